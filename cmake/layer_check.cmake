@@ -1,0 +1,13 @@
+# The door layer never includes a header of the host system.
+set(FORBIDDEN "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread")
+foreach(dir app door dropfiles serial console)
+  file(GLOB_RECURSE files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "${FORBIDDEN}")
+        message(FATAL_ERROR "${f}: the door layer must not include this: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()

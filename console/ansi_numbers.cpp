@@ -1,0 +1,38 @@
+// Parameter reading and SGR: the one place numbers are read from esc_buf.
+#include "console/ansi.h"
+
+const uint8_t sgr_fg_table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+const uint8_t sgr_bg_table[8] = {0x00, 0x40, 0x20, 0x60, 0x10, 0x50, 0x30, 0x70};
+
+int16_t is_digit(int16_t ch)
+{
+    const uint16_t u = uint16_t(ch);
+    return u >= '0' && u <= '9' ? 1 : 0;
+}
+
+// 16-bit and wrapping: "40000" reads as a negative number, as it always has.
+int16_t ansi_parse_number(int16_t p, int16_t* out)
+{
+    int16_t n = 0;
+    while (p < ANSI_ESC_BUF && is_digit(ansi_state.esc_buf[p])) {
+        n = int16_t(n * 10 + (ansi_state.esc_buf[p] - '0'));
+        p++;
+    }
+    *out = n;
+    return p;
+}
+
+int16_t sgr_to_attr(int16_t attr, int16_t n)
+{
+    if (n == 0)
+        return 7;
+    if (n == 1)
+        return int16_t(attr | 0x08);
+    if (n == 5)
+        return int16_t(attr | 0x80);
+    if (n >= 30 && n <= 37)
+        return int16_t((attr & 0xF8) | sgr_fg_table[n - 30]);
+    if (n >= 40 && n <= 47)
+        return int16_t((attr & 0x8F) | sgr_bg_table[n - 40]);
+    return attr;
+}

@@ -1,0 +1,124 @@
+// The emulator's feed: screen repair, then one handler per parser state.
+#include "console/ansi.h"
+#include "console/screen.h"
+#include "door/status.h"
+#include "platform/dos.h"
+#include "platform/speaker.h"
+
+AnsiState ansi_state = {ANSI_IDLE, {}, 1, 1};
+
+void ansi_state_reset() { ansi_state = AnsiState{ANSI_IDLE, {}, 1, 1}; }
+
+namespace {
+constexpr uint8_t ESC = 27;
+
+void store(uint8_t ch) { ansi_state.esc_buf[ansi_state.esc_len++] = ch; }
+void drop() { ansi_state.esc_len = ANSI_IDLE; }
+
+void bell()
+{
+    speaker_tone(1000);
+    dos_delay(250);
+    speaker_tone(500);
+    dos_delay(250);
+    speaker_off();
+}
+
+// Something outside the emulator left the cursor in the status rows:
+// scroll the window, blank the bar and let it redraw itself.
+void repair_screen()
+{
+    scr_move(2, 1, SCR_WINDOW_BOTTOM, SCR_COLS, 1, 1);
+    scr_fill(SCR_WINDOW_BOTTOM, 1, SCR_WINDOW_BOTTOM, SCR_COLS, ' ', SCR_BLANK_ATTR);
+    scr_fill(24, 1, 25, SCR_COLS, ' ', 0x70);
+    scr_set_cursor(SCR_WINDOW_BOTTOM, 1);
+    draw_status_line();
+}
+
+void idle_char(uint8_t ch)
+{
+    switch (ch) {
+    case ESC:
+        store(ch);
+        break;
+    case 7:
+        bell();
+        break;
+    case 8:
+    case 127:
+        scr_putc(8);
+        break;
+    case 9:  // at least one blank, up to the next of columns 1, 9, ..., 73
+        do
+            scr_putc(' ');
+        while (scr_get_col() % 8 != 1);
+        break;
+    case 10:
+        scr_putc(10);
+        scr_putc(13);
+        break;
+    case 12:
+        ansi_clear_window();
+        break;
+    default:  // CR and every other code, control characters painted as glyphs
+        scr_putc(ch);
+    }
+}
+
+void escape_char(uint8_t ch)
+{
+    if (ch == '[') {
+        store(ch);
+        return;
+    }
+    scr_putc(ESC);  // the ESC was not a sequence after all
+    if (ch != ESC) {
+        scr_putc(ch);
+        drop();
+    }
+}
+
+void bracket_char(uint8_t ch)
+{
+    if (is_digit(ch)) {
+        store(ch);
+        return;
+    }
+    drop();
+    ansi_run_bare(ch);
+}
+
+void params_char(uint8_t ch)
+{
+    if (is_digit(ch) || ch == ';') {
+        if (ansi_state.esc_len - ANSI_BRACKET >= ANSI_PARAM_MAX)
+            drop();  // too long: abandoned, nothing shown
+        else
+            store(ch);
+        return;
+    }
+    ansi_state.esc_buf[ansi_state.esc_len] = ch;  // stops the number reader
+    drop();
+    ansi_run_params(ch);
+}
+}  // namespace
+
+void ansi_local_putc(int16_t ch16)
+{
+    const uint8_t ch = uint8_t(ch16);
+    if (scr_get_row() > SCR_WINDOW_BOTTOM)
+        repair_screen();
+    switch (ansi_state.esc_len) {
+    case ANSI_IDLE:
+        idle_char(ch);
+        break;
+    case ANSI_ESCAPE:
+        escape_char(ch);
+        break;
+    case ANSI_BRACKET:
+        bracket_char(ch);
+        break;
+    default:
+        params_char(ch);
+    }
+}

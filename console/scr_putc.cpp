@@ -1,0 +1,36 @@
+// One character painted or carried out at the cursor, inside rows 1-23.
+#include "console/screen.h"
+
+int16_t scr_putc(int16_t ch)
+{
+    const int16_t row = scr_get_row();
+    const int16_t col = scr_get_col();
+    switch (ch) {
+    case 8:  // backspace: never erases
+        if (col > 1)
+            scr_set_cursor(row, int16_t(col - 1));
+        else if (row > 1)
+            scr_set_cursor(int16_t(row - 1), SCR_COLS);
+        break;
+    case 10:  // line feed: the column stays
+        if (row == SCR_WINDOW_BOTTOM) {
+            scr_move(2, 1, SCR_WINDOW_BOTTOM, SCR_COLS, 1, 1);
+            scr_fill(SCR_WINDOW_BOTTOM, 1, SCR_WINDOW_BOTTOM, SCR_COLS, ' ', SCR_BLANK_ATTR);
+        } else {
+            scr_set_cursor(int16_t(row + 1), col);
+        }
+        break;
+    case 13:
+        scr_set_cursor(row, 1);
+        break;
+    default:
+        scr_put_cell(row, col, ch, int16_t(screen.bg_color * 16 + screen.fg_color));
+        if (col == SCR_COLS) {
+            scr_putc(13);
+            scr_putc(10);
+        } else {
+            scr_set_cursor(row, int16_t(col + 1));
+        }
+    }
+    return ch;
+}

@@ -1,0 +1,52 @@
+// Screen primitives: the 80 x 25 text screen, the hardware cursor and the
+// local keyboard. Rows and columns count from 1; rectangles are top, left,
+// bottom, right, inclusive. No operation checks its arguments.
+#pragma once
+#include <cstdint>
+
+constexpr int SCR_ROWS = 25;
+constexpr int SCR_COLS = 80;
+constexpr int SCR_BYTES = SCR_ROWS * SCR_COLS * 2;
+constexpr int SCR_WINDOW_BOTTOM = 23;  // rows 24-25 are the status bar
+constexpr int16_t SCR_BLANK_ATTR = 0x07;
+
+constexpr uint16_t SEG_COLOUR = 0xB800;
+constexpr uint16_t SEG_MONO = 0xB000;
+
+struct ScreenState {
+    int16_t snow_free;       // 0: CGA, time every write against the display
+    uint16_t video_segment;  // 0xB800 or 0xB000
+    int16_t cursor_start;    // cursor shape as first found; -1 until captured
+    int16_t cursor_end;
+    int16_t fg_color;        // colours scr_putc paints with, 0-15
+    int16_t bg_color;        // 8-15 set the blink bit
+};
+extern ScreenState screen;
+void screen_reset();
+
+void scr_init();
+int scr_cell_offset(int16_t row, int16_t col);
+void scr_fill(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t ch, int16_t attr);
+void scr_put_cell(int16_t row, int16_t col, int16_t ch, int16_t attr);
+void scr_save(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t* buffer);
+void scr_restore(int16_t top, int16_t left, int16_t bottom, int16_t right, const uint8_t* buffer);
+void scr_move(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t dest_row, int16_t dest_col);
+void scr_put_string(int16_t row, int16_t col, const char* text);
+
+int16_t scr_key_ready();
+int16_t scr_get_key();
+
+void scr_hide_cursor();
+void scr_show_cursor();
+void scr_set_cursor(int16_t row, int16_t col);
+int16_t scr_get_row();
+int16_t scr_get_col();
+
+int16_t scr_putc(int16_t ch);
+
+// CGA display blank around bulk copies.
+void scr_video_off();
+void scr_video_on();
+void scr_save_cursor_shape();
+// A CGA single-cell write of n bytes (2: character and attribute, 1: character).
+void scr_timed_write(uint8_t* cell, const uint8_t* bytes, int n);

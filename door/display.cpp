@@ -1,0 +1,48 @@
+// Showing a screen file with a more-prompt every 22 lines.
+#include "door/input.h"
+#include "door/output.h"
+#include "platform/dos.h"
+
+namespace {
+constexpr int PAGE = 22;
+constexpr char PROMPT[] = "<N>onstop or <ENTER> for more? ";
+constexpr char ERASER[] = "\r                               \r";
+
+// true: nonstop for the rest of the file
+bool more_prompt()
+{
+    door_puts(PROMPT);
+    bool nonstop = false;
+    for (;;) {
+        int key = door_getch() & 0xFF;
+        if (key >= 'a' && key <= 'z')
+            key -= 'a' - 'A';
+        if (key == 13)
+            break;
+        if (key == 'N') {
+            nonstop = true;
+            break;
+        }
+    }
+    door_puts(ERASER);
+    return nonstop;
+}
+}  // namespace
+
+int16_t door_display_file(const char* path)
+{
+    DosFile* f = dos_fopen(path, "rt");
+    if (!f)
+        return 0;
+    int16_t lines = 0;
+    bool nonstop = false;
+    int ch;
+    while ((ch = dos_fgetc(f)) >= 0) {
+        door_putc(ch);
+        if (ch == '\n' && !nonstop && ++lines == PAGE) {
+            lines = 0;
+            nonstop = more_prompt();
+        }
+    }
+    return int16_t(dos_fclose(f));
+}

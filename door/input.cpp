@@ -1,0 +1,81 @@
+// Waiting for a key, and the watchdog that runs while the door waits.
+#include <cstdlib>
+
+#include "console/screen.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "platform/dos.h"
+#include "platform/idle.h"
+#include "serial/com.h"
+
+namespace {
+constexpr int32_t DAY = 86400;
+constexpr int32_t PERIOD = 60;
+constexpr int PERIODS = 3;
+
+int32_t seconds_now()
+{
+    DosTime t;
+    dos_get_time(&t);
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// Across midnight the day starts again at 0.
+int32_t elapsed(int32_t from, int32_t to) { return to >= from ? to - from : to + DAY - from; }
+
+[[noreturn]] void end_with(const char* message)
+{
+    door_set_color(14, 0);
+    door_printf("%s", message);
+    dos_delay(1000);
+    exit(0);
+}
+}  // namespace
+
+int door_minutes_on()
+{
+    const int32_t start = start_time.hour * 3600 + start_time.minute * 60 + start_time.second;
+    return int(elapsed(start, seconds_now()) / 60);
+}
+
+int door_minutes_left() { return door.minutes_allowed - door_minutes_on(); }
+
+int door_key_pressed()
+{
+    if (scr_key_ready())
+        return 1;
+    return door.baud_rate ? com_char_ready() : 0;
+}
+
+int door_getch()
+{
+    for (;;) {  // a handled sysop key starts the wait over
+        int32_t reference = seconds_now();
+        draw_status_line();
+        int periods = 0;
+        for (;;) {
+            if (scr_key_ready()) {
+                const int key = sysop_key();
+                if (key)
+                    return key;
+                break;
+            }
+            if (door.baud_rate && com_char_ready())
+                return com_getc();
+
+            if (door.baud_rate && !com_carrier())
+                exit(0);  // the exit handler reports it
+            if (elapsed(reference, seconds_now()) > PERIOD) {
+                draw_status_line();
+                reference = seconds_now();
+                if (++periods == PERIODS)
+                    end_with("\nKeyboard input time has expired!\n");
+            }
+            if (door_minutes_left() < 1)
+                end_with("\nSorry, your time has expired!\n");
+            platform_idle();
+        }
+    }
+}

@@ -1,0 +1,11 @@
+// Keys from either side, and the time limits watched while waiting.
+#pragma once
+#include <cstdint>
+
+int door_getch();
+int door_key_pressed();
+int door_minutes_on();
+int door_minutes_left();
+
+// A screen file to both sides, paging every 22 lines.
+int16_t door_display_file(const char* path);

@@ -1,0 +1,69 @@
+// The one road of an output character: the local emulator, then the port.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/ansi.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "serial/com.h"
+
+void door_putc(int ch)
+{
+    ansi_local_putc(int16_t(ch));
+    if (!door.baud_rate)
+        return;
+    if (ch == '\n') {  // LF CR on the line; the emulator returns by itself
+        com_putc(10);
+        com_putc(13);
+    } else {
+        com_putc(int16_t(ch));
+    }
+}
+
+void door_puts(const char* s)
+{
+    for (; *s; s++)
+        door_putc(uint8_t(*s));
+}
+
+// The whole text goes out however long: past the usual 1024 bytes a buffer
+// of the right size is taken instead.
+int door_printf(const char* format, ...)
+{
+    va_list ap, again;
+    va_start(ap, format);
+    va_copy(again, ap);
+    char* buf = static_cast<char*>(malloc(1024));
+    int n = buf ? vsnprintf(buf, 1024, format, ap) : -1;
+    if (n >= 1024) {
+        free(buf);
+        buf = static_cast<char*>(malloc(size_t(n) + 1));
+        n = buf ? vsnprintf(buf, size_t(n) + 1, format, again) : -1;
+    }
+    va_end(again);
+    va_end(ap);
+    if (buf && n > 0)
+        door_puts(buf);
+    free(buf);
+    return n;
+}
+
+void string_append_char(char* s, int ch)
+{
+    const size_t n = strlen(s);
+    s[n] = char(ch);
+    s[n + 1] = 0;
+}
+
+void console_printf(const char* format, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    const int n = vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    if (n > 0)
+        dos_console_write(buf, n >= int(sizeof buf) ? sizeof buf - 1 : size_t(n));
+}

@@ -1,0 +1,81 @@
+// The session record, the reading state and the small helpers that the
+// configuration reader and the drop-file readers share.
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "door/output.h"
+#include "door/session.h"
+
+DoorSession door;
+StartTime start_time;
+DosFile* cur_file;
+char line_buf[DOOR_LINE];
+char path_buf[DOOR_LINE];
+int door_argc;
+char** door_argv;
+
+void door_session_reset()
+{
+    memset(&door, 0, sizeof door);
+    door.ansi = 1;
+    door.minutes_allowed = 60;
+    door.node = 1;
+    start_time = StartTime{};
+    cur_file = nullptr;
+    line_buf[0] = path_buf[0] = 0;
+}
+
+namespace {
+struct SessionInit {
+    SessionInit() { door_session_reset(); }
+} session_init;
+}  // namespace
+
+void copy_text(char* dst, const char* src, int size)
+{
+    int n = 0;
+    while (n < size - 1 && src[n]) {
+        dst[n] = src[n];
+        n++;
+    }
+    dst[n] = 0;
+}
+
+void upper_case(char* s)
+{
+    for (; *s; s++)
+        if (*s >= 'a' && *s <= 'z')
+            *s = char(*s - 'a' + 'A');
+}
+
+void door_fail(const char* format, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    const int n = vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    dos_console_write(buf, n < 0 ? 0 : n >= int(sizeof buf) ? sizeof buf - 1 : size_t(n));
+    exit(1);
+}
+
+char* read_line(DosFile* file, char* buf, int size)
+{
+    if (dos_feof(file) || !dos_fgets(buf, size, file))
+        return nullptr;
+    const size_t n = strlen(buf);
+    if (n && buf[n - 1] == '\n')
+        buf[n - 1] = 0;
+    return buf;
+}
+
+char* read_drop_line()
+{
+    if (!read_line(cur_file, line_buf, DOOR_LINE))
+        door_fail("\xfe Error reading file: %s!\n\a\a", path_buf);
+    return line_buf;
+}
+
+int16_t file_exists(const char* path) { return int16_t(dos_file_exists(path)); }

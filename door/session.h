@@ -1,0 +1,60 @@
+// The session: who is on, how, and the reading state shared by the
+// configuration reader and the drop-file readers.
+#pragma once
+#include <cstdint>
+
+#include "platform/dos.h"
+
+constexpr int DOOR_TEXT = 81;  // 80 characters and a NUL
+constexpr int DOOR_LINE = 256;
+
+struct DoorSession {
+    char user_name[DOOR_TEXT];
+    char first_name[DOOR_TEXT];
+    char door_name[DOOR_TEXT];
+    char city[DOOR_TEXT];
+    char phone[DOOR_TEXT];
+    char sysop_name[DOOR_TEXT];
+    char bbs_name[DOOR_TEXT];
+    char alias[DOOR_TEXT];
+    int16_t ansi;
+    int16_t security_level;
+    int16_t minutes_allowed;
+    int16_t node;
+    int16_t error_correcting;
+    int32_t baud_rate;    // 0: a local session
+    int32_t locked_baud;  // 0: none
+    int16_t irq;          // 0: the port's standard line
+    char drop_path[DOOR_TEXT];
+    int16_t com_port;     // 1-4; 0: no port
+};
+extern DoorSession door;
+
+struct StartTime {
+    int16_t hour, minute, second;
+};
+extern StartTime start_time;
+
+extern DosFile* cur_file;
+extern char line_buf[DOOR_LINE];
+extern char path_buf[DOOR_LINE];
+
+// The command line, as main was given it.
+extern int door_argc;
+extern char** door_argv;
+
+void door_session_reset();
+
+void door_init();
+void read_config();
+void door_exit_handler();
+char* read_line(DosFile* file, char* buf, int size);
+char* read_drop_line();
+int16_t file_exists(const char* path);
+int32_t door_atol(const char* s);
+// Copies at most size - 1 characters of src and terminates dst.
+void copy_text(char* dst, const char* src, int size);
+// Upper-cases the letters a-z in place.
+void upper_case(char* s);
+// A start-up failure: the message on the console, exit code 1.
+[[noreturn]] void door_fail(const char* format, ...);

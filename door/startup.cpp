@@ -1,0 +1,67 @@
+// Start-up in its fixed order, and what every ending does.
+#include <cstdlib>
+#include <cstring>
+
+#include "console/screen.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "platform/ports.h"
+#include "serial/com.h"
+
+namespace {
+// A remote caller's line that cannot be opened ends start-up: never run on
+// with a dead line. A local session whose drop file names a port anyway
+// goes on without it.
+void open_port()
+{
+    if (door.com_port < 1 || door.com_port > 4)
+        return;
+    char device[256], var[32];
+    if (port_link_open(door.com_port, device, sizeof device, var, sizeof var)) {
+        com_open(door.com_port);
+        return;
+    }
+    if (door.baud_rate)
+        door_fail("\xfe ERROR: Unable to open serial device %s for COM%d (set %s to name another)!\a\a\n",
+                  device, door.com_port, var);
+}
+}  // namespace
+
+void door_init()
+{
+    scr_init();
+    read_config();
+
+    copy_text(door.first_name, door.user_name, DOOR_TEXT);
+    if (char* blank = strchr(door.first_name, ' '))
+        *blank = 0;
+
+    if (door_argc >= 3) {
+        door.irq = int16_t(door_atol(door_argv[2]));
+        if (door.irq < 0 || door.irq > 15)
+            door_fail("\xfe ERROR: Invalid Nonstandard IRQ!\a\a\n");
+    }
+
+    open_port();
+    com_configure(door.locked_baud ? door.locked_baud : door.baud_rate, 8, 0, 1);
+    atexit(door_exit_handler);
+
+    DosTime now;
+    dos_get_time(&now);
+    start_time = StartTime{now.hour, now.minute, now.second};
+
+    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
+    scr_set_cursor(1, 1);
+    draw_status_line();
+}
+
+void door_exit_handler()
+{
+    if (door.baud_rate && com.is_open && !com_carrier())
+        console_printf("\nCarrier Lost!!!!!\n\a\a");
+    door_set_color(7, 0);
+    com_close();
+    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
+    scr_set_cursor(1, 1);
+}

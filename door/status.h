@@ -1,0 +1,9 @@
+// The sysop's status bar in rows 24-25 and the sysop's keys.
+#pragma once
+#include <cstdint>
+
+extern int16_t status_help;  // 1: the key-help layout
+extern int16_t in_chat;      // 1 while the chat runs
+
+void draw_status_line();
+int16_t sysop_key();

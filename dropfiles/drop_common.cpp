@@ -1,0 +1,42 @@
+// What every drop-file reader shares: finding and opening the file, and
+// the conversion rules for its lines.
+#include <cstring>
+
+#include "door/session.h"
+#include "dropfiles/dropfiles.h"
+
+void open_drop_file(const char* name, const char* mode)
+{
+    copy_text(path_buf, door.drop_path, DOOR_LINE);
+    strncat(path_buf, name, DOOR_LINE - 1 - strlen(path_buf));
+    if (!file_exists(path_buf))
+        door_fail("\xfe ERROR: %s not found!\a\a\n", path_buf);
+    cur_file = dos_fopen(path_buf, mode);
+    if (!cur_file)
+        door_fail("\xfe ERROR opening file: %s!\a\a\n", path_buf);
+}
+
+void drop_text(char* field) { copy_text(field, read_drop_line(), DOOR_TEXT); }
+
+int32_t drop_number() { return door_atol(read_drop_line()); }
+
+// "COM2:" gives 2; a line of fewer than three characters gives 0.
+int32_t drop_number_after_prefix()
+{
+    const char* line = read_drop_line();
+    return strlen(line) < 3 ? 0 : door_atol(line + 3);
+}
+
+int16_t drop_flag(const char* word) { return strcmp(read_drop_line(), word) == 0 ? 1 : 0; }
+
+void drop_skip(int lines)
+{
+    while (lines-- > 0)
+        read_drop_line();
+}
+
+void drop_close()
+{
+    dos_fclose(cur_file);
+    cur_file = nullptr;
+}

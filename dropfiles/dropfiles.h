@@ -1,0 +1,17 @@
+// Drop-file readers: each fills the session from its BBS family's file and
+// ends the program with a message when the file is missing or short.
+#pragma once
+#include <cstdint>
+
+void open_drop_file(const char* name, const char* mode);
+
+// The conversion rules every text reader uses, on the line just read.
+void drop_text(char* field);                  // Text, cut to the field's 80 characters
+int32_t drop_number();                        // Number: leading blanks, sign, digits
+int32_t drop_number_after_prefix();           // Number after the first three characters
+int16_t drop_flag(const char* word);          // Flag: 1 when the line is exactly word
+void drop_skip(int lines);                    // lines that must be there, unread
+void drop_close();
+
+void read_door_sys();
+void read_dorinfo_def();

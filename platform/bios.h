@@ -1,0 +1,35 @@
+// BIOS video and keyboard services, the timer tick word and the text buffer.
+#pragma once
+#include <cstdint>
+
+// Video service 0Fh: the current mode (2, 3 and 7 are the 80 x 25 text modes).
+uint8_t bios_video_mode();
+// Video service 00h: set a mode; the screen is cleared and the cursor homed.
+void bios_set_video_mode(uint8_t mode);
+// Video service 05h: select the display page (only page 0 is used).
+void bios_set_page(uint8_t page);
+// Video service 12h with BL = 10h: the BL that comes back. 0x10 means no EGA
+// or VGA answered.
+uint8_t bios_ega_info();
+
+// Video service 03h for page 0: cursor row and column (0-based) and shape.
+void bios_get_cursor(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end);
+// Video service 02h for page 0: move the cursor (0-based row and column).
+void bios_set_cursor(uint8_t row, uint8_t col);
+// Video service 01h: cursor shape; bit 5 of `start` hides the cursor.
+void bios_set_cursor_shape(uint8_t start, uint8_t end);
+
+// The 4000-byte text buffer of page 0 at `segment` (0xB800 or 0xB000).
+// Writes show on the screen at the next idle point, delay or cursor move.
+uint8_t* bios_text_buffer(uint16_t segment);
+
+// Keyboard service 01h: 1 when a key waits (it stays waiting), else 0.
+int bios_key_peek();
+// Keyboard service 00h: waits for a key and removes it; the character code
+// in the low byte, the scan code in the high byte.
+uint16_t bios_key_read();
+
+// The tick word at 0040:006C: about 18.2 increments a second, wrapping.
+uint16_t bios_ticks();
+// The CRT mode-control byte at 0040:0065.
+uint8_t bios_crt_mode_byte();

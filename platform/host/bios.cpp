@@ -1,0 +1,72 @@
+// The video and keyboard BIOS on the host: a VGA in mode 3 whose text
+// buffer is painted into the door's terminal.
+#include <cstring>
+#include <ctime>
+
+#include "platform/bios.h"
+#include "platform/host/terminal.h"
+#include "platform/host/wake.h"
+#include "platform/idle.h"
+
+uint8_t bios_video_mode()
+{
+    host::term_setup();
+    return 3;
+}
+void bios_set_video_mode(uint8_t)
+{
+    uint8_t* t = host::term_text(0xB800);
+    for (int i = 0; i < 4000; i += 2) {
+        t[i] = ' ';
+        t[i + 1] = 7;
+    }
+    bios_set_cursor(0, 0);
+}
+void bios_set_page(uint8_t) {}
+uint8_t bios_ega_info() { return 0x00; }  // a VGA answers: no CGA snow to time
+
+void bios_get_cursor(uint8_t* row, uint8_t* col, uint8_t* start, uint8_t* end)
+{
+    const host::Cursor& c = host::term_cursor();
+    *row = c.row;
+    *col = c.col;
+    *start = c.start;
+    *end = c.end;
+}
+
+void bios_set_cursor(uint8_t row, uint8_t col)
+{
+    host::Cursor& c = host::term_cursor();
+    c.row = row;
+    c.col = col;
+    host::term_touched();
+}
+
+void bios_set_cursor_shape(uint8_t start, uint8_t end)
+{
+    host::Cursor& c = host::term_cursor();
+    c.start = start;
+    c.end = end;
+    host::term_touched();
+}
+
+uint8_t* bios_text_buffer(uint16_t segment) { return host::term_text(segment); }
+
+int bios_key_peek() { return host::term_key_waiting() ? 1 : 0; }
+
+uint16_t bios_key_read()
+{
+    while (!host::term_key_waiting())  // ends when a key is typed
+        platform_idle();
+    return host::term_key_take();
+}
+
+uint16_t bios_ticks()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const unsigned __int128 ns = (unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec);
+    return uint16_t(ns * 1193182u / 65536u / 1000000000u);
+}
+
+uint8_t bios_crt_mode_byte() { return 0x29; }

@@ -1,0 +1,16 @@
+// The host's 16550 and 8259 model, bound to serial devices and
+// pseudo-terminals.
+#pragma once
+#include <mutex>
+
+namespace host {
+// Held while "interrupts are disabled", and by the link thread while it runs
+// the installed handler.
+std::mutex& interrupt_lock();
+// Hands bytes written to the transmitter to the link now, not when a batch
+// fills: called at every idle point and delay.
+void uart_flush();
+// The driver last found a status bit (THRE or CTS) that only time or the far
+// side can change: idle wakes at tick rate so the transmit budget is real.
+bool uart_wants_ticks();
+}  // namespace host

@@ -1,0 +1,80 @@
+// Controls of the simulated PC, for tests. Everything starts as a PC with a
+// VGA in mode 3 would, and sim_reset() brings it back there.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+void sim_reset();
+
+// Video: the adapter answers the EGA query (VGA) or not (CGA, MONO).
+enum class SimAdapter { VGA, CGA, MONO };
+void sim_set_adapter(SimAdapter a, uint8_t mode);
+uint8_t sim_video_mode();
+int sim_mode_sets();  // how many times the mode was set
+uint8_t* sim_text(uint16_t segment = 0xB800);
+// The character at (row, col), 1-based, and its attribute.
+char sim_char(int row, int col);
+uint8_t sim_attr(int row, int col);
+std::string sim_row_text(int row);  // the 80 characters of a row
+// True while nothing was written around the colour text buffer.
+bool sim_guards_intact();
+void sim_cursor(int* row, int* col);  // 1-based
+bool sim_cursor_hidden();
+void sim_cursor_shape(uint8_t* start, uint8_t* end);
+
+// Keyboard: BIOS codes, character in the low byte, scan code in the high.
+void sim_push_key(uint16_t bios_code);
+void sim_push_text(const std::string& s);
+size_t sim_keys_waiting();
+
+// Virtual clock: moves only through sim_advance, dos_delay and
+// platform_idle (one timer tick per call).
+void sim_set_time(int hour, int minute, int second);
+void sim_advance_ms(int64_t ms);
+int64_t sim_now_ms();          // since sim_reset
+int64_t sim_idle_calls();
+std::vector<int> sim_delays();  // every dos_delay, in ms
+// Runs fn once the virtual clock reaches at_ms (since sim_reset).
+void sim_at(int64_t at_ms, std::function<void()> fn);
+
+// Port traffic, in order.
+struct PortAccess {
+    bool out;
+    uint16_t addr;
+    uint8_t value;
+    bool operator==(const PortAccess&) const = default;
+};
+// cpu_disable and cpu_enable are logged too, as writes of 0 and 1 to SIM_CPU.
+constexpr uint16_t SIM_CPU = 0xFFFF;
+const std::vector<PortAccess>& sim_port_log();
+void sim_clear_port_log();
+int sim_interrupts_disabled();  // 1 while cpu_disable is in force
+
+// The speaker: each change, frequency or 0 for silence, at its time.
+struct SimTone {
+    int hz;
+    int64_t at_ms;
+};
+const std::vector<SimTone>& sim_tones();
+
+// The console: what was written, and lines for the local logon.
+const std::string& sim_console();
+void sim_console_input(const std::string& line);  // one line, without newline
+void sim_console_eof();
+
+// The command interpreter: how many times it ran.
+int sim_shell_runs();
+
+// The UART on COMn. Received bytes raise the interrupt as the hardware
+// would: IER bit 0, MCR OUT2, the controller's mask and interrupts enabled.
+void sim_uart_receive(const std::string& bytes, int com = 1);
+const std::string& sim_uart_sent(int com = 1);
+void sim_uart_clear_sent(int com = 1);
+void sim_uart_set_cts(bool on, int com = 1);
+void sim_uart_set_dcd(bool on, int com = 1);
+void sim_uart_set_stuck(bool stuck, int com = 1);  // THRE never comes back
+void sim_uart_set_irq(int irq, int com = 1);        // the line the card is set to
+size_t sim_uart_pending(int com = 1);               // received, not yet read by the driver
+void sim_link_missing(int com, bool missing);

@@ -1,0 +1,78 @@
+// Bytes in and out once the port is open.
+#include "serial/com.h"
+#include "serial/uart_regs.h"
+#include "platform/bios.h"
+#include "platform/idle.h"
+#include "platform/ports.h"
+
+int16_t com_getc()
+{
+    const uint16_t tail = ring.tail.load(std::memory_order_relaxed);
+    if (tail == ring.head.load(std::memory_order_acquire))
+        return -1;
+    const uint8_t b = ring.data[tail];
+    ring.tail.store(uint16_t((tail + 1) % RING_SIZE), std::memory_order_release);
+    return b;
+}
+
+int16_t com_char_ready()
+{
+    return ring.tail.load(std::memory_order_relaxed) != ring.head.load(std::memory_order_acquire) ? 1 : 0;
+}
+
+int16_t com_carrier() { return (port_in(com.base_port + UART_MSR) & UART_MSR_DCD) ? 1 : 0; }
+
+namespace {
+// One tick budget for the CTS and transmitter waits of a byte. Each change
+// of the tick word costs one; false when it is spent.
+struct TickBudget {
+    uint16_t last = bios_ticks();
+    int left = COM_TICK_BUDGET;
+    bool spend()
+    {
+        const uint16_t now = bios_ticks();
+        if (now != last) {
+            last = now;
+            if (--left <= 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+bool status_set(uint16_t reg, uint8_t bit) { return port_in(com.base_port + reg) & bit; }
+}  // namespace
+
+int16_t com_putc(int16_t ch)
+{
+    TickBudget budget;
+    port_out(com.base_port + UART_MCR,
+             uint8_t(port_in(com.base_port + UART_MCR) | UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2));
+
+    // CTS: ends when the modem is clear to send, or the budget is spent
+    while (!status_set(UART_MSR, UART_MSR_CTS)) {
+        if (!budget.spend())
+            return 0;
+        platform_idle();
+    }
+    // XOFF: ends at XON or any other byte (com_isr clears the flag) or when
+    // carrier drops; no time limit
+    while (com.xoff_received.load() && status_set(UART_MSR, UART_MSR_DCD))
+        platform_idle();
+    // transmitter: ends when THR is empty, or the budget is spent
+    while (!status_set(UART_LSR, UART_LSR_THRE)) {
+        if (!budget.spend())
+            return 0;
+        platform_idle();
+    }
+    cpu_disable();  // the byte written as one access
+    port_out(com.base_port + UART_TX, uint8_t(ch));
+    cpu_enable();
+    return ch;
+}
+
+void com_send_string(const char* s)
+{
+    for (; *s; s++)
+        com_putc(uint8_t(*s));
+}

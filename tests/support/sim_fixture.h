@@ -1,0 +1,26 @@
+// Every unit test starts from a PC just switched on and a door not yet started.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "app/tutorial.h"
+#include "console/ansi.h"
+#include "console/screen.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "platform/sim/sim.h"
+#include "serial/com.h"
+
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim_reset();
+        screen_reset();
+        ansi_state_reset();
+        com_reset();
+        door_session_reset();
+        status_help = 0;
+        in_chat = 0;
+        rip = 0;
+    }
+};
