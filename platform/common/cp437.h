@@ -36,3 +36,8 @@ constexpr char32_t cp437_unicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// UTF-8 for one CP437 byte; returns the number of bytes written to out (1-3).
+int cp437_to_utf8(unsigned char ch, char* out);
+// The CP437 byte of a Unicode character; '?' when the code page has none.
+unsigned char cp437_from_unicode(char32_t u);

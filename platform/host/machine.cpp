@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/common/cp437.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/host/terminal.h"
@@ -116,12 +117,22 @@ int dos_shell()
 
 void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }
 
+// A typed line arrives in UTF-8 and is kept in CP437, as the door shows it.
 char* dos_console_gets(char* buf, size_t size)
 {
     std::string line;
     int c;
-    while ((c = getchar()) != EOF && c != '\n')
-        line += char(c);
+    while ((c = getchar()) != EOF && c != '\n') {
+        char32_t u = char32_t(c);
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more)
+            u = char32_t(c & (0x3F >> more));
+        for (; more > 0 && (c = getchar()) != EOF && c != '\n'; more--)
+            u = (u << 6) | char32_t(c & 0x3F);
+        if (c == '\n' && more)
+            break;
+        line += char(cp437_from_unicode(u));
+    }
     if (c == EOF && line.empty())
         return nullptr;
     if (!line.empty() && line.back() == '\r')

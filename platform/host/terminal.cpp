@@ -296,10 +296,8 @@ uint16_t char_key(wint_t wc)
     }
     if (wc < 128)
         return uint16_t((scan_of(int(wc)) << 8) | wc);
-    for (int i = 128; i < 256; i++)  // a typed é is CP437 0x82
-        if (cp437_unicode[i] == char32_t(wc))
-            return uint16_t(i);
-    return 0;
+    const unsigned char ch = cp437_from_unicode(char32_t(wc));  // a typed é is 0x82
+    return ch == '?' ? 0 : ch;
 }
 
 void pump_keys()
@@ -351,13 +349,19 @@ int term_key_fd() { return state == Term::Active ? STDIN_FILENO : -1; }
 
 // ---- 4. console text, hand-over to a program, bell ------------------------
 
+// The door speaks CP437 ("\xfe" is its bullet); the console speaks UTF-8.
 void term_console_write(const char* text, unsigned long len)
 {
+    std::string utf8;
+    for (unsigned long i = 0; i < len; i++) {
+        char buf[3];
+        utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
+    }
     if (state == Term::Active) {
-        held_console.append(text, len);
+        held_console += utf8;
         return;
     }
-    if (write(STDOUT_FILENO, text, len) < 0) {
+    if (write(STDOUT_FILENO, utf8.data(), utf8.size()) < 0) {
         // no console to tell
     }
 }

@@ -1,0 +1,42 @@
+# Kelvane: make demo runs a local session, make test runs every test.
+BUILD ?= build
+SANITIZED ?= build-sanitize
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps demo demo-screens test bench clean
+
+all: $(BUILD)/kelvane
+
+deps:
+	@scripts/need-packages
+
+$(BUILD)/Makefile: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(BUILD)/kelvane: deps $(BUILD)/Makefile FORCE
+	$(MAKE) -C $(BUILD) -j$(JOBS) kelvane
+
+demo: $(BUILD)/kelvane
+	cd examples && ../$(BUILD)/kelvane door.cfg LOCAL
+
+# The same session with the sample screen files in place of the built-in texts.
+demo-screens: $(BUILD)/kelvane
+	cd examples/screens && ../../$(BUILD)/kelvane ../door.cfg LOCAL
+
+test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	$(MAKE) -C $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
+	$(MAKE) -C $(SANITIZED) -j$(JOBS)
+	cd $(SANITIZED) && ctest --output-on-failure -j$(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
+	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
+	$(BUILD)-bench/bench_ansi
+
+clean:
+	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench
+
+FORCE:

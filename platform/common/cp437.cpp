@@ -1,0 +1,29 @@
+#include "platform/common/cp437.h"
+
+int cp437_to_utf8(unsigned char ch, char* out)
+{
+    const char32_t u = ch < 0x80 ? ch : cp437_unicode[ch];
+    if (u < 0x80) {
+        out[0] = char(u);
+        return 1;
+    }
+    if (u < 0x800) {
+        out[0] = char(0xC0 | (u >> 6));
+        out[1] = char(0x80 | (u & 0x3F));
+        return 2;
+    }
+    out[0] = char(0xE0 | (u >> 12));
+    out[1] = char(0x80 | ((u >> 6) & 0x3F));
+    out[2] = char(0x80 | (u & 0x3F));
+    return 3;
+}
+
+unsigned char cp437_from_unicode(char32_t u)
+{
+    if (u < 0x80)
+        return static_cast<unsigned char>(u);
+    for (int i = 0x80; i < 256; i++)
+        if (cp437_unicode[i] == u)
+            return static_cast<unsigned char>(i);
+    return '?';
+}

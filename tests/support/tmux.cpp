@@ -1,0 +1,211 @@
+#include "tests/support/tmux.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+std::string shell_quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+std::string Tmux::run(const std::string& args)
+{
+    const std::string cmd = "tmux -u -L " + socket_ + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    if (!p)
+        return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+        out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+Tmux::Tmux(const std::string& cmd, const std::string& term)
+{
+    static int serial = 0;
+    socket_ = "kelvane-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    run("-f /dev/null new-session -d -x 80 -y 25 -s t " +
+        shell_quote("exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " /bin/sh -c " + shell_quote(cmd)));
+    run("set-option -t t -g remain-on-exit on");
+    run("set-option -t t -g status off");
+}
+
+Tmux::~Tmux() { run("kill-server"); }
+
+void Tmux::keys(const std::string& k) { run("send-keys -t t " + k); }
+void Tmux::type(const std::string& literal) { run("send-keys -t t -l " + shell_quote(literal)); }
+
+std::vector<std::string> Tmux::rows()
+{
+    std::vector<std::string> out;
+    std::string all = run("capture-pane -t t -p");
+    size_t i = 0;
+    while (out.size() < 25) {
+        const size_t j = all.find('\n', i);
+        if (j == std::string::npos) {
+            out.push_back(i < all.size() ? all.substr(i) : "");
+            i = all.size();
+            continue;
+        }
+        out.push_back(all.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string Tmux::screen_text()
+{
+    std::string s;
+    for (const std::string& r : rows())
+        s += r + "\n";
+    return s;
+}
+
+std::string Tmux::history_text() { return run("capture-pane -t t -p -S - -E -"); }
+
+namespace {
+// xterm colour index to PC colour number.
+int pc_colour(int xterm)
+{
+    static const int base[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return xterm < 8 ? base[xterm] : xterm < 16 ? base[xterm - 8] + 8 : 7;
+}
+
+struct Pen {
+    int fg = 7, bg = 0;
+    bool bold = false, blink = false;
+};
+
+void apply_sgr(const std::string& params, Pen* pen)
+{
+    std::vector<int> v;
+    size_t i = 0;
+    while (i <= params.size()) {
+        size_t j = params.find(';', i);
+        if (j == std::string::npos)
+            j = params.size();
+        v.push_back(j > i ? atoi(params.substr(i, j - i).c_str()) : 0);
+        i = j + 1;
+    }
+    for (size_t k = 0; k < v.size(); k++) {
+        const int n = v[k];
+        if (n == 0)
+            *pen = Pen{};
+        else if (n == 1)
+            pen->bold = true;
+        else if (n == 22)
+            pen->bold = false;
+        else if (n == 5)
+            pen->blink = true;
+        else if (n == 25)
+            pen->blink = false;
+        else if (n >= 30 && n <= 37)
+            pen->fg = pc_colour(n - 30);
+        else if (n == 39)
+            pen->fg = 7;
+        else if (n >= 40 && n <= 47)
+            pen->bg = pc_colour(n - 40);
+        else if (n == 49)
+            pen->bg = 0;
+        else if (n >= 90 && n <= 97)
+            pen->fg = pc_colour(n - 90) + 8;
+        else if ((n == 38 || n == 48) && k + 2 < v.size() && v[k + 1] == 5) {
+            (n == 38 ? pen->fg : pen->bg) = pc_colour(v[k + 2]);
+            k += 2;
+        }
+    }
+}
+
+// On an 8-colour terminal bold is how the door shows a bright foreground.
+TermCell cell_of(const Pen& pen, const std::string& glyph)
+{
+    TermCell c;
+    c.glyph = glyph;
+    c.fg = pen.bold && pen.fg < 8 ? pen.fg + 8 : pen.fg;
+    c.bg = pen.bg;
+    c.blink = pen.blink;
+    return c;
+}
+}  // namespace
+
+std::vector<std::vector<TermCell>> Tmux::cells()
+{
+    std::vector<std::vector<TermCell>> out(25, std::vector<TermCell>(80, TermCell{" "}));
+    const std::string all = run("capture-pane -t t -p -e");
+    Pen pen;
+    int row = 0, col = 0;
+    for (size_t i = 0; i < all.size() && row < 25;) {
+        const unsigned char c = all[i];
+        if (c == 0x1b && i + 1 < all.size() && all[i + 1] == '[') {
+            size_t j = i + 2;
+            while (j < all.size() && !isalpha(static_cast<unsigned char>(all[j])))
+                j++;
+            if (j < all.size() && all[j] == 'm')
+                apply_sgr(all.substr(i + 2, j - i - 2), &pen);
+            i = j + 1;
+            continue;
+        }
+        if (c == '\n') {
+            row++;
+            col = 0;
+            i++;
+            continue;
+        }
+        const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (col < 80)
+            out[row][col] = cell_of(pen, all.substr(i, len));
+        col++;
+        i += len;
+    }
+    return out;
+}
+
+bool Tmux::wait_for(const std::string& text, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (screen_text().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void Tmux::cursor(int* row, int* col, bool* visible)
+{
+    const std::string s = run("display-message -t t -p '#{cursor_y} #{cursor_x} #{cursor_flag}'");
+    int y = 0, x = 0, f = 0;
+    sscanf(s.c_str(), "%d %d %d", &y, &x, &f);
+    *row = y + 1;
+    *col = x + 1;
+    *visible = f;
+}
+
+bool Tmux::dead() { return run("display-message -t t -p '#{pane_dead}'").rfind("1", 0) == 0; }
+
+int Tmux::exit_status() { return atoi(run("display-message -t t -p '#{pane_dead_status}'").c_str()); }
+
+bool Tmux::wait_dead(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (dead())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}

@@ -1,0 +1,35 @@
+// A real terminal for end-to-end tests: one tmux server of our own, one
+// 80 x 25 pane running a command, read back through capture-pane.
+#pragma once
+#include <string>
+#include <vector>
+
+struct TermCell {
+    std::string glyph;  // UTF-8
+    int fg = 7, bg = 0;  // PC colour numbers (bright foregrounds 8-15); bg of written cells only
+    bool blink = false;
+};
+
+class Tmux {
+public:
+    // cmd runs under /bin/sh in the pane; the pane stays after it ends.
+    Tmux(const std::string& cmd, const std::string& term = "tmux-256color");
+    ~Tmux();
+    void keys(const std::string& tmux_keys);   // send-keys words: "F6", "Enter", "-l text"
+    void type(const std::string& literal);
+    std::vector<std::string> rows();           // the 25 rows as text
+    std::vector<std::vector<TermCell>> cells();  // 25 x 80
+    bool wait_for(const std::string& text, double seconds = 10);  // anywhere on screen
+    void cursor(int* row, int* col, bool* visible);  // 1-based
+    bool dead();
+    int exit_status();  // of the pane's command, once dead
+    bool wait_dead(double seconds = 10);
+    std::string screen_text();  // rows joined by newlines
+    std::string history_text();  // the scrolled-off lines too: tmux may push early output there
+
+private:
+    std::string run(const std::string& args);
+    std::string socket_;
+};
+
+std::string shell_quote(const std::string& s);
