@@ -6,9 +6,8 @@
 
 std::string dos_path_resolve(const char* dos_path)
 {
-    std::string p = dos_path;
-    if (p.size() >= 2 && p[1] == ':' && isalpha(static_cast<unsigned char>(p[0])))
-        p.erase(0, 2);
+    const bool drive = dos_path[0] && dos_path[1] == ':' && isalpha(static_cast<unsigned char>(dos_path[0]));
+    std::string p = dos_path + (drive ? 2 : 0);
     for (char& c : p)
         if (c == '\\')
             c = '/';
@@ -41,7 +40,5 @@ std::string dos_path_resolve(const char* dos_path)
         if (j < p.size())
             out += '/';
     }
-    if (out.empty())
-        out = ".";
-    return out;
+    return out.empty() ? std::string(".") : out;
 }

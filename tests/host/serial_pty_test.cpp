@@ -1,0 +1,158 @@
+// The driver over the host's UART model and a real pseudo-terminal. Each
+// case runs in a child of its own: the link binds once per process.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <poll.h>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "door/session.h"
+#include "platform/ports.h"
+#include "platform/idle.h"
+#include "serial/com.h"
+#include "tests/support/pty.h"
+
+namespace {
+
+template <class F>
+void in_child(F body)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above)";
+}
+
+void open_com1(const PtyPair& pty)
+{
+    setenv("KELVANE_COM1", pty.slave.c_str(), 1);
+    door_session_reset();
+    com_reset();
+    com_open(1);
+    com_configure(115200, 8, 0, 1);
+}
+
+std::string payload(size_t n, bool no_flow_bytes)
+{
+    std::mt19937 rng(7);
+    std::string s;
+    while (s.size() < n) {
+        const char c = char(rng());
+        if (no_flow_bytes && (c == 0x11 || c == 0x13))
+            continue;
+        s += c;
+    }
+    return s;
+}
+
+TEST(SerialPty, CallerToDoorIntactAndInOrder)
+{
+    in_child([] {
+        PtyPair pty;
+        open_com1(pty);
+        const std::string sent = payload(100 * 1024, true);
+        std::atomic<size_t> received{0};
+        // The door never holds the caller back, so the caller keeps within
+        // the ring's 1023 bytes of what the door has read.
+        std::thread caller([&] {
+            size_t done = 0;
+            while (done < sent.size()) {
+                if (done - received.load() > 768) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                const size_t n = std::min<size_t>(256, sent.size() - done);
+                pty.write_all(sent.substr(done, n));
+                done += n;
+            }
+        });
+        std::string got;
+        while (got.size() < sent.size()) {
+            const int16_t c = com_getc();
+            if (c < 0) {
+                platform_idle();
+                continue;
+            }
+            got += char(c);
+            received = got.size();
+        }
+        caller.join();
+        EXPECT_TRUE(got == sent) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
+        EXPECT_EQ(com_char_ready(), 0);
+        com_close();
+    });
+}
+
+TEST(SerialPty, DoorToCallerWithXoffAndXon)
+{
+    in_child([] {
+        PtyPair pty;
+        open_com1(pty);
+        const std::string sent = payload(100 * 1024, false);
+        std::string got;
+        size_t at_xoff = 0, after_pause = 0;
+        std::thread caller([&] {
+            got = pty.read_for(20, sent.substr(40 * 1024 - 16, 16));  // about 40 KB in
+            pty.write_all("\x13");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was in flight lands
+            got += pty.read_for(0.2);
+            at_xoff = got.size();
+            got += pty.read_for(0.5);
+            after_pause = got.size();
+            pty.write_all("\x11");
+            while (got.size() < sent.size()) {
+                const std::string more = pty.read_for(5, sent.substr(sent.size() - 16));
+                if (more.empty())
+                    break;
+                got += more;
+            }
+        });
+        for (unsigned char c : sent)
+            EXPECT_EQ(com_putc(c), c);
+        caller.join();
+        EXPECT_EQ(at_xoff, after_pause) << "nothing is sent while the caller holds XOFF";
+        EXPECT_LT(at_xoff, sent.size());
+        EXPECT_TRUE(got == sent) << got.size() << " of " << sent.size() << " bytes";
+        EXPECT_EQ(com_char_ready(), 0) << "XON and XOFF are never stored";
+        com_close();
+    });
+}
+
+TEST(SerialPty, HangUpIsCarrierLoss)
+{
+    in_child([] {
+        PtyPair pty;
+        open_com1(pty);
+        EXPECT_EQ(com_carrier(), 1);
+        pty.write_all("hi");
+        pty.hang_up();
+        for (int i = 0; i < 50 && com_carrier(); i++)
+            platform_idle();
+        EXPECT_EQ(com_carrier(), 0);
+        com_close();
+    });
+}
+
+TEST(SerialPty, MissingDeviceIsReported)
+{
+    in_child([] {
+        setenv("KELVANE_COM2", "/nonexistent/tty", 1);
+        char device[64], var[32];
+        EXPECT_EQ(port_link_open(2, device, sizeof device, var, sizeof var), 0);
+        EXPECT_STREQ(device, "/nonexistent/tty");
+        EXPECT_STREQ(var, "KELVANE_COM2");
+    });
+}
+
+}  // namespace
