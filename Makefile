@@ -35,6 +35,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
 	$(BUILD)-bench/bench_ansi < /dev/null
+	$(BUILD)-bench/bench_serial < /dev/null
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench

@@ -9,6 +9,7 @@
 //
 // Lock order: interrupt_lock (cpu_disable) before a link's mutex; the link
 // thread never holds its mutex while it takes interrupt_lock.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -44,7 +45,7 @@ constexpr size_t TX_BATCH = 256;    // handed to the link thread in runs of this
 struct Link {
     std::mutex mu;
     int com = 0;
-    bool tried = false;
+    std::atomic<bool> tried{false};
     int fd = -1;
     int event = -1;  // wakes the link thread
     bool tty = false;
@@ -52,12 +53,17 @@ struct Link {
     bool hung_up = false;
     bool stop = false;
     bool stalled = false;  // the handler took nothing: wait for a register change
-    bool thread_idle_tx = true;
+    bool thread_idle_tx = true;  // the thread waits for a batch or a flush
+    bool flush = false;          // send what is queued, batch or not
     termios saved = {};
     bool have_saved = false;
     std::string device, var;
     std::deque<uint8_t> rx;
-    std::deque<uint8_t> tx;
+    // The transmitter: the driver fills it, the link thread empties it into
+    // the device without taking the mutex (one producer, one consumer).
+    uint8_t tx[TX_QUEUE];
+    std::atomic<size_t> tx_head{0}, tx_tail{0};
+    size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
     uint8_t ier = 0, lcr = 0, mcr = 0, fcr = 0, scr = 0, dll = 0x0C, dlm = 0;
     int msr_cache = -1;
     int64_t msr_cache_ms = 0;
@@ -167,9 +173,9 @@ uint8_t read_msr(Link& l)
 void thread_main(Link* l);
 void close_links();
 
+// The caller holds l.mu; `tried` is set last, once the link is whole.
 void open_link(Link& l, int com)
 {
-    l.tried = true;
     l.com = com;
     l.var = "KELVANE_COM" + std::to_string(com);
     const char* env = getenv(l.var.c_str());
@@ -178,8 +184,10 @@ void open_link(Link& l, int com)
     // signal to the door. O_NONBLOCK: a modem without carrier must not hold
     // the open.
     const int fd = open(l.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        l.tried.store(true, std::memory_order_release);
         return;
+    }
     l.tty = isatty(fd);
     if (l.tty) {
         l.have_saved = tcgetattr(fd, &l.saved) == 0;
@@ -196,6 +204,7 @@ void open_link(Link& l, int com)
     }
     l.fd = fd;
     l.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    l.tried.store(true, std::memory_order_release);
     static bool registered = false;
     if (!registered) {
         registered = true;
@@ -211,9 +220,11 @@ Link* link_for(uint16_t addr, unsigned* reg)
         if (addr >= bases[i] && addr < bases[i] + 8) {
             *reg = addr - bases[i];
             Link& l = links[i];
-            std::lock_guard<std::mutex> g(l.mu);
-            if (!l.tried)
-                open_link(l, i + 1);
+            if (!l.tried.load(std::memory_order_acquire)) {
+                std::lock_guard<std::mutex> g(l.mu);
+                if (!l.tried)
+                    open_link(l, i + 1);
+            }
             return &l;
         }
     }
@@ -264,20 +275,20 @@ void receive(Link& l)
     }
 }
 
+// Runs without the link's mutex: the driver goes on filling the queue.
 void transmit(Link& l)
 {
-    uint8_t buf[TX_QUEUE];
-    size_t n = 0;
-    for (uint8_t b : l.tx)
-        buf[n++] = b;
-    const ssize_t w = write(l.fd, buf, n);
+    const size_t tail = l.tx_tail.load(std::memory_order_relaxed);
+    const size_t used = l.tx_head.load(std::memory_order_acquire) - tail;
+    const size_t start = tail % TX_QUEUE;
+    const size_t n = std::min(used, TX_QUEUE - start);  // the contiguous part
+    const ssize_t w = write(l.fd, l.tx + start, n);
     if (w > 0) {
-        const bool was_full = l.tx.size() >= TX_QUEUE;
-        l.tx.erase(l.tx.begin(), l.tx.begin() + w);
-        if (was_full)
+        l.tx_tail.store(tail + size_t(w), std::memory_order_release);
+        if (used == TX_QUEUE)
             wake_up();  // THRE is back
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        l.tx.clear();  // the line is gone: what was queued is lost with it
+        l.tx_tail.store(l.tx_head.load());  // the line is gone: what was queued goes with it
         l.hung_up = true;
         wake_up();
     }
@@ -296,10 +307,15 @@ void thread_main(Link* lp)
         if (!l.hung_up) {
             if (l.rx.size() < RX_FIFO)
                 fds[1].events |= POLLIN;
-            if (!l.tx.empty())
+            // Writes go out in batches: one system call per byte would
+            // cost more than the byte.
+            const size_t used = l.tx_used();
+            if (used == 0)
+                l.flush = false;
+            if (used >= TX_BATCH || (used && l.flush))
                 fds[1].events |= POLLOUT;
         }
-        l.thread_idle_tx = l.tx.empty();
+        l.thread_idle_tx = !(fds[1].events & POLLOUT);
         g.unlock();
         poll(fds, l.hung_up ? 1 : 2, -1);
         g.lock();
@@ -316,8 +332,11 @@ void thread_main(Link* lp)
             l.hung_up = true;
             wake_up();
         }
-        if ((fds[1].revents & POLLOUT) && !l.tx.empty())
+        if ((fds[1].revents & POLLOUT) && l.tx_used()) {
+            g.unlock();
             transmit(l);
+            g.lock();
+        }
     }
 }
 
@@ -335,7 +354,7 @@ void close_links()
         }
         l.thread.join();
         const int64_t deadline = mono_ms() + 2000;
-        while (!l.tx.empty() && !l.hung_up && mono_ms() < deadline) {
+        while (l.tx_used() && !l.hung_up && mono_ms() < deadline) {
             pollfd p = {l.fd, POLLOUT, 0};
             if (poll(&p, 1, 100) > 0)
                 transmit(l);
@@ -378,9 +397,10 @@ uint8_t reg_read(Link& l, unsigned reg)
     case 4:
         return l.mcr;
     case 5: {
-        const bool thre = l.tx.size() < TX_QUEUE;
+        const size_t used = l.tx_used();
+        const bool thre = used < TX_QUEUE;
         wants_ticks = !thre;
-        return uint8_t((l.rx.empty() ? 0 : 0x01) | (thre ? 0x20 : 0) | (l.tx.empty() ? 0x40 : 0));
+        return uint8_t((l.rx.empty() ? 0 : 0x01) | (thre ? 0x20 : 0) | (used == 0 ? 0x40 : 0));
     }
     case 6: {
         const uint8_t msr = read_msr(l);
@@ -396,14 +416,17 @@ void reg_write(Link& l, unsigned reg, uint8_t v)
 {
     if (l.fd < 0)
         return;
+    const uint8_t ier = l.ier, mcr = l.mcr;
     switch (reg) {
     case 0:
         if (dlab(l)) {
             l.dll = v;
-        } else if (!l.hung_up && l.tx.size() < TX_QUEUE) {
-            l.tx.push_back(v);
+        } else if (!l.hung_up && l.tx_used() < TX_QUEUE) {
+            const size_t head = l.tx_head.load(std::memory_order_relaxed);
+            l.tx[head % TX_QUEUE] = v;
+            l.tx_head.store(head + 1, std::memory_order_release);
             wants_ticks = false;
-            if (l.tx.size() >= TX_BATCH && l.thread_idle_tx) {
+            if (l.tx_used() >= TX_BATCH && l.thread_idle_tx) {
                 l.thread_idle_tx = false;
                 poke(l);
             }
@@ -436,7 +459,7 @@ void reg_write(Link& l, unsigned reg, uint8_t v)
     default:
         break;
     }
-    if (reg == 1 || reg == 4) {
+    if (l.ier != ier || l.mcr != mcr) {
         l.stalled = false;
         poke(l);  // the interrupt may be deliverable now
     }
@@ -454,7 +477,8 @@ void uart_flush()
         if (l.fd < 0)
             continue;
         std::lock_guard<std::mutex> g(l.mu);
-        if (!l.tx.empty() && l.thread_idle_tx) {
+        if (l.tx_used() && !l.flush) {
+            l.flush = true;
             l.thread_idle_tx = false;
             poke(l);
         }
