@@ -1,0 +1,275 @@
+// Command line, configuration file, local logon and start-up failures.
+#include <unistd.h>
+#include <vector>
+
+#include "door/output.h"
+#include "tests/support/child.h"
+#include "tests/support/files.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+// The door started in `dir` with these arguments (the program name first).
+void set_args(const std::vector<std::string>& args)
+{
+    static std::vector<std::string> keep;
+    static std::vector<char*> argv;
+    keep = args;
+    argv.clear();
+    for (std::string& a : keep)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    door_argc = int(keep.size());
+    door_argv = argv.data();
+}
+
+// A DOOR.SYS for a remote caller on COM1 at `speed`.
+std::string door_sys(const std::string& port, const std::string& speed)
+{
+    std::string s = port + "\n" + speed + "\n";
+    for (int line = 3; line <= 36; line++)
+        s += line == 10 ? "Jane Doe\n" : line == 20 ? "GR\n" : line == 19 ? "45\n" : "x\n";
+    return s;
+}
+
+class Startup : public SimTest {
+protected:
+    TempDir dir;
+    // Runs door_init in a child, in the fixture directory, and says what
+    // the session became.
+    ChildResult start(const std::vector<std::string>& args, const std::vector<std::string>& input = {})
+    {
+        return run_child([&] {
+            if (chdir(dir.path().c_str()) != 0)
+                abort();
+            for (const std::string& line : input)
+                sim_console_input(line);
+            set_args(args);
+            door_init();
+            console_printf("[user=%s|alias=%s|first=%s|path=%s|irq=%d|baud=%ld|locked=%ld|sysop=%s|bbs=%s]",
+                           door.user_name, door.alias, door.first_name, door.drop_path, door.irq,
+                           long(door.baud_rate), long(door.locked_baud), door.sysop_name, door.bbs_name);
+        });
+    }
+    std::string config(const std::string& type, const std::string& path, const std::string& locked = "0")
+    {
+        return dir.write("door.cfg", type + "\n" + path + "\nThe Sysop\nThe Board\n" + locked + "\n");
+    }
+};
+
+struct FailCase {
+    const char* name;
+    const char* config;  // null: no file
+    const char* args;    // after the program name; "" none
+    const char* message;
+};
+
+class StartupFails : public Startup, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(StartupFails, WithItsMessageAndCodeOne)
+{
+    const FailCase& c = GetParam();
+    if (c.config)
+        dir.write("door.cfg", c.config);
+    std::vector<std::string> args = {"kelvane"};
+    if (*c.args) {
+        std::string a = c.args;
+        for (size_t i = 0; i <= a.size();) {
+            const size_t j = std::min(a.find(' ', i), a.size());
+            args.push_back(a.substr(i, j - i));
+            i = j + 1;
+        }
+    }
+    const ChildResult r = start(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.console, c.message);
+    EXPECT_EQ(r.sent, "") << "no port was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
+    FailCase{"no_argument", nullptr, "", "\xfe ERROR: Config file name not specified on command line!\a\a\n"},
+    FailCase{"missing_file", nullptr, "nosuch.cfg", "\xfe ERROR: Unable to open file: NOSUCH.CFG!\a\a\n"},
+    FailCase{"a_directory", nullptr, ".", "\xfe ERROR: Unable to open file: .!\a\a\n"},
+    FailCase{"empty_file", "", "door.cfg", "\xfe Error reading file: DOOR.CFG!\n\a\a"},
+    FailCase{"four_lines", "GAP\n.\nS\nB\n", "door.cfg", "\xfe Error reading file: DOOR.CFG!\n\a\a"},
+    FailCase{"binary_and_short", "\x01\x02\x00\xff\xfe\n\x1a\n\n\n\n", "door.cfg",
+             "\xfe Error reading file: DOOR.CFG!\n\a\a"},
+    FailCase{"unknown_type", "foo\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type FOO!\a\a\n"},
+    FailCase{"type_without_reader_yet", "pcb\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type PCB!\a\a\n"},
+    FailCase{"type_with_blank", "GAP \n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n"},
+    FailCase{"drop_path_upper_cased", "gap\nc:\\doors\nS\nB\n0\n", "door.cfg",
+             "\xfe ERROR: C:\\DOORS\\DOOR.SYS not found!\a\a\n"},
+    FailCase{"drop_path_kept", "RBBS\nC:\\DOORS\\\nS\nB\n0\n", "door.cfg",
+             "\xfe ERROR: C:\\DOORS\\DORINFO1.DEF not found!\a\a\n"},
+    FailCase{"drop_path_empty", "GAP\n\nS\nB\n0\n", "door.cfg", "\xfe ERROR: \\DOOR.SYS not found!\a\a\n"},
+    FailCase{"config_crlf", "GAP\r\nnowhere\r\nS\r\nB\r\n0\r\n", "door.cfg",
+             "\xfe ERROR: NOWHERE\\DOOR.SYS not found!\a\a\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, LongLinesAreReadAsTheirPiecesAndFieldsCutAt80)
+{
+    const std::string long_name(300, 'n');
+    dir.write("door.cfg", "GAP\n.\n" + long_name + "\nB\n0\n");
+    const ChildResult r = start({"kelvane", "door.cfg", "LOCAL"}, {"Ann"});
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    // 300 characters read as 255 and 45: line 4 is the rest, line 5 is "B".
+    EXPECT_NE(r.console.find("|sysop=" + std::string(80, 'n') + "|bbs=" + std::string(45, 'n') + "]"),
+              std::string::npos)
+        << r.console;
+}
+
+TEST_F(Startup, FiveLinesWithoutFinalNewline)
+{
+    dir.write("door.cfg", "GAP\n.\nS\nB\n19200");
+    const ChildResult r = start({"kelvane", "door.cfg", "local"}, {"Ann"});
+    EXPECT_NE(r.console.find("|locked=19200|"), std::string::npos) << r.console;
+}
+
+TEST_F(Startup, LocalLogonAsksAgainForAnEmptyName)
+{
+    config("ignored", ".");
+    const ChildResult r = start({"kelvane", "door.cfg", "Local", "5"}, {"", "John Smith"});
+    EXPECT_EQ(r.exit_code, 200);
+    EXPECT_EQ(r.console.substr(0, r.console.find('[')),
+              "\xfe Local Logon\n\xfe Please enter your name: \xfe Please enter your name: ");
+    EXPECT_NE(r.console.find("[user=John Smith|alias=John Smith|first=John|path=.|irq=0|baud=0|"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.sent, "");
+}
+
+TEST_F(Startup, FirstNameCases)
+{
+    config("GAP", ".");
+    EXPECT_NE(start({"k", "door.cfg", "LOCAL"}, {"Cher"}).console.find("|first=Cher|"), std::string::npos);
+    EXPECT_NE(start({"k", "door.cfg", "LOCAL"}, {" Lead"}).console.find("|first=|"), std::string::npos);
+    const std::string long_name(120, 'x');
+    EXPECT_NE(start({"k", "door.cfg", "LOCAL"}, {long_name}).console.find("[user=" + std::string(80, 'x') + "|"),
+              std::string::npos);
+}
+
+TEST_F(Startup, ConsoleClosedDuringLogon)
+{
+    config("GAP", ".");
+    const ChildResult r = start({"kelvane", "door.cfg", "LOCAL"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.console.find("ERROR: No name entered at the console!"), std::string::npos);
+}
+
+TEST_F(Startup, RemoteCallerWithIrqAndLockedSpeed)
+{
+    config("GAP", dir.path(), "19200");
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    const ChildResult r = start({"kelvane", "door.cfg", "5"});
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    EXPECT_NE(r.console.find("|irq=5|baud=2400|locked=19200|"), std::string::npos) << r.console;
+}
+
+struct IrqCase {
+    const char* arg;
+    int exit_code;
+    int irq;
+};
+class StartupIrq : public Startup, public ::testing::WithParamInterface<IrqCase> {};
+
+TEST_P(StartupIrq, CheckedAfterTheDropFile)
+{
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    const ChildResult r = start({"kelvane", "door.cfg", GetParam().arg});
+    EXPECT_EQ(r.exit_code, GetParam().exit_code) << r.console;
+    if (GetParam().exit_code == 1) {
+        EXPECT_EQ(r.console, "\xfe ERROR: Invalid Nonstandard IRQ!\a\a\n");
+    } else {
+        EXPECT_NE(r.console.find("|irq=" + std::to_string(GetParam().irq) + "|"), std::string::npos) << r.console;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupIrq,
+    ::testing::Values(IrqCase{"16", 1, 0}, IrqCase{"-1", 1, 0}, IrqCase{"65541", 200, 5}, IrqCase{"X", 200, 0}));
+
+TEST_F(Startup, PortAndScreenAfterStartUp)
+{
+    config("GAP", dir.path(), "19200");
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    ChildResult r = run_child([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            abort();
+        set_args({"kelvane", "door.cfg"});
+        door_init();
+        int dll = -1;
+        bool dlab = false;
+        for (const PortAccess& a : sim_port_log()) {
+            if (a.out && a.addr == 0x3FB)
+                dlab = a.value & 0x80;
+            if (a.out && dlab && a.addr == 0x3F8)
+                dll = a.value;
+        }
+        int row, col;
+        sim_cursor(&row, &col);
+        console_printf("divisor=%d open=%d cursor=%d,%d attr24=%d", dll, com.is_open, row, col, sim_attr(24, 1));
+    });
+    EXPECT_NE(r.console.find("divisor=6 open=1 cursor=1,1 attr24=112"), std::string::npos)
+        << "the locked speed sets the port: " << r.console;
+}
+
+TEST_F(Startup, DeadLineEndsARemoteSession)
+{
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    ChildResult r = run_child([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            abort();
+        sim_link_missing(1, true);
+        set_args({"kelvane", "door.cfg"});
+        door_init();
+    });
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.console,
+              "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1 (set KELVANE_COM1 to name another)!\a\a\n");
+}
+
+TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
+{
+    config("RBBS", dir.path());
+    dir.write("DORINFO1.DEF", "BBS\nSYSOP\nX\nCOM2\n0 BAUD\nx\nJOHN\nSMITH\nTOWN\n1\n10\n30\n");
+    ChildResult r = run_child([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            abort();
+        sim_link_missing(2, true);
+        set_args({"kelvane", "door.cfg"});
+        door_init();
+        console_printf("open=%d", com.is_open);
+        exit(0);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, "open=0") << "no carrier message for a local caller either";
+}
+
+TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
+{
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    ChildResult r = run_child([&] {
+        if (chdir(dir.path().c_str()) != 0)
+            abort();
+        set_args({"kelvane", "door.cfg"});
+        door_init();
+        door_set_color(14, 1);
+        scr_put_cell(5, 5, 'x', 0x1E);
+        sim_uart_clear_sent();
+        sim_uart_set_dcd(false);
+        exit(0);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    EXPECT_EQ(r.sent, "\x1b[0;37;40m");
+    std::string blank;
+    for (int i = 0; i < 2000; i++)
+        blank += " \x07";
+    EXPECT_TRUE(r.screen == blank) << "the whole screen blank in grey on black";
+    EXPECT_EQ(r.row, 1);
+    EXPECT_EQ(r.col, 1);
+}
+
+}  // namespace
