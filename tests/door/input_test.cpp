@@ -128,7 +128,10 @@ TEST_F(Input, CarrierLossEndsAtOnce)
     remote();
     start_at(12, 0, 0);
     sim_at(5000, [] { sim_uart_set_dcd(false); });
-    const ChildResult r = run_child([] { door_getch(); });
+    const ChildResult r = run_child([] {
+        atexit(door_exit_handler);
+        door_getch();
+    });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
 }

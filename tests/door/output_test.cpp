@@ -99,7 +99,7 @@ TEST(AttrToAnsi, Table)
 TEST_F(Output, PrintfCountsTheFormattedText)
 {
     remote();
-    EXPECT_EQ(door_printf("%s\n%d", "ab", 42), 6);
+    EXPECT_EQ(door_printf("%s\n%d", "ab", 42), 5);
     EXPECT_EQ(sim_uart_sent(), "ab\n\r42") << "the expansion is not counted";
 }
 

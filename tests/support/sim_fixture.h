@@ -22,5 +22,6 @@ protected:
         status_help = 0;
         in_chat = 0;
         rip = 0;
+        start_time = StartTime{12, 0, 0};  // the door started as the clock did
     }
 };

@@ -1,0 +1,25 @@
+// Door code ends the program with exit(0). Reached by mistake inside a test
+// in the test process itself, that would look like a pass: make it a
+// failure instead.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+pid_t test_process;
+
+const bool installed = [] {
+    test_process = getpid();
+    atexit([] {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (getpid() == test_process && test) {
+            fprintf(stderr, "\n%s.%s ended the test process: door code called exit outside run_child\n",
+                    test->test_suite_name(), test->name());
+            _exit(1);
+        }
+    });
+    return true;
+}();
+}  // namespace
