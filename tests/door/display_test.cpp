@@ -1,0 +1,121 @@
+// Screen files with the more-prompt every 22 lines.
+#include <string>
+
+#include "door/input.h"
+#include "tests/support/files.h"
+#include "tests/support/sim_fixture.h"
+
+namespace {
+
+const std::string PROMPT = "<N>onstop or <ENTER> for more? ";
+const std::string ERASER = "\r" + std::string(31, ' ') + "\r";
+
+std::string lines(int from, int to)
+{
+    std::string s;
+    for (int i = from; i <= to; i++)
+        s += "line " + std::to_string(i) + "\n";
+    return s;
+}
+
+// What the caller receives, newlines as the port sends them.
+std::string on_line(const std::string& text)
+{
+    std::string s;
+    for (char c : text)
+        s += c == '\n' ? std::string("\n\r") : std::string(1, c);
+    return s;
+}
+
+class Display : public SimTest {
+protected:
+    TempDir dir;
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        door.baud_rate = 2400;
+        com_open(1);
+        sim_uart_clear_sent();
+    }
+    std::string show(const std::string& content, const std::string& keys = "")
+    {
+        sim_push_text(keys);
+        const std::string path = dir.write("screen.ans", content);
+        EXPECT_EQ(door_display_file(path.c_str()), 0);
+        return sim_uart_sent();
+    }
+};
+
+TEST_F(Display, TwentyOneLinesNoPrompt) { EXPECT_EQ(show(lines(1, 21)), on_line(lines(1, 21))); }
+
+TEST_F(Display, TwentyTwoLinesPromptOnceAtTheEnd)
+{
+    EXPECT_EQ(show(lines(1, 22), "\r"), on_line(lines(1, 22)) + PROMPT + ERASER);
+}
+
+TEST_F(Display, TwentyThreeLinesStopAfterTheTwentySecond)
+{
+    EXPECT_EQ(show(lines(1, 23), "\r"), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 23)));
+    EXPECT_EQ(sim_row_text(21).substr(0, 8), "line 22 ");
+    EXPECT_EQ(sim_row_text(22).substr(0, 8), "line 23 ") << "written where the prompt stood, then scrolled";
+}
+
+TEST_F(Display, OtherKeysAreIgnoredUntilEnterOrN)
+{
+    sim_push_key(0x4800);  // Up, an extended key
+    EXPECT_EQ(show(lines(1, 23), " Yy\r"), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 23)));
+    EXPECT_EQ(sim_keys_waiting(), 0u);
+}
+
+TEST_F(Display, NonstopForTheRestOfTheFile)
+{
+    for (const char* answer : {"n", "N"}) {
+        sim_uart_clear_sent();
+        EXPECT_EQ(show(lines(1, 100), answer), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 100)))
+            << answer;
+    }
+}
+
+TEST_F(Display, CallersKeyAnswersToo)
+{
+    sim_uart_receive("n");
+    EXPECT_EQ(show(lines(1, 50)), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 50)));
+}
+
+TEST_F(Display, TextModeRules)
+{
+    EXPECT_EQ(show("a\r\nb\x1a" "after\n"), "a\n\rb") << "CR dropped, Ctrl-Z ends the file";
+    sim_uart_clear_sent();
+    EXPECT_EQ(show("last line without newline"), "last line without newline");
+    sim_uart_clear_sent();
+    EXPECT_EQ(show(""), "");
+    sim_uart_clear_sent();
+    EXPECT_EQ(show("\x1b[2J" + lines(1, 21) + "\x1b[2J" + lines(22, 22), "\r"),
+              on_line("\x1b[2J" + lines(1, 21) + "\x1b[2J" + lines(22, 22)) + PROMPT + ERASER)
+        << "a clear does not reset the count";
+}
+
+TEST_F(Display, MissingOrUnreadableFileSendsNothing)
+{
+    EXPECT_EQ(door_display_file((dir.path() + "/nope.ans").c_str()), 0);
+    dir.mkdir("adir");
+    EXPECT_EQ(door_display_file((dir.path() + "/adir").c_str()), 0);
+    EXPECT_EQ(sim_uart_sent(), "");
+}
+
+TEST_F(Display, EachFileStartsAFreshCount)
+{
+    const std::string a = dir.write("a.asc", lines(1, 15));
+    door_display_file(a.c_str());
+    door_display_file(a.c_str());
+    EXPECT_EQ(sim_uart_sent(), on_line(lines(1, 15)) + on_line(lines(1, 15)));
+}
+
+TEST_F(Display, SysopKeysAtThePromptAreNotAnswers)
+{
+    sim_push_key(0x4100);  // F7
+    EXPECT_EQ(show(lines(1, 22), "\r"), on_line(lines(1, 22)) + PROMPT + ERASER);
+    EXPECT_EQ(door.minutes_allowed, 65);
+}
+
+}  // namespace
