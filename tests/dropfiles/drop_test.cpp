@@ -3,8 +3,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "dropfiles/dropfiles.h"
 #include "tests/support/child.h"
@@ -173,12 +171,11 @@ TEST_F(Drop, MissingDirectoryNamesTheFullPath)
     EXPECT_EQ(r.console, "\xfe ERROR: C:\\BBS\\DOOR.SYS not found!\a\a\n");
 }
 
-TEST_F(Drop, UnreadableFile)
+TEST_F(Drop, ExistsButCannotBeOpened)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens any file";
-    chmod(dir.write("DOOR.SYS", join(door_sys_lines())).c_str(), 0);
+    dir.mkdir("DOOR.SYS");  // there, but no file: even root cannot open it as one
     const ChildResult r = fails(read_door_sys);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console, "\xfe ERROR opening file: " + std::string(door.drop_path) + "DOOR.SYS!\a\a\n");
 }
 
