@@ -23,7 +23,12 @@ demo: $(BUILD)/kelvane
 demo-screens: $(BUILD)/kelvane
 	cd examples/screens && ../../$(BUILD)/kelvane ../door.cfg LOCAL
 
-test: deps
+# The terminal emulator that renders the caller's screen in the tests.
+tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock.json | deps
+	cd tests/e2e && npm ci --no-audit --no-fund
+	touch $@
+
+test: deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(MAKE) -C $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -7,33 +7,12 @@
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/tutorial_stream.h"
 
 namespace {
 
-std::string on_line(const std::string& text)
-{
-    std::string s;
-    for (char c : text)
-        s += c == '\n' ? std::string("\n\r") : std::string(1, c);
-    return s;
-}
-
-const std::string CONTINUE = "\x1b[0;1;37;40mPress any key to Continue...\r" + std::string(28, ' ') + "\r";
-
-const std::string TEXT1_TAIL =
-    "their files. Well, basically its because it shows to have the best\n"
-    "compression around. Unfortunately, many people do not know about it.\n"
-    "This program is designed to help you out\n\n"
-    "First of all, download LHA213.EXE. This is the latest version around\n"
-    "Sysop Sam has it laying around somewhere.\n\n"
-    "Once you get LHA213, make a directory for it and copy it in there.\n"
-    "Lets say you created LHA on your C Drive.\n\nMD C:\\LZH\nCOPY C:\\QM\\DOWNLOAD\\LHA213.EXE C:\\LZH\n\n"
-    "Then type LHA213.EXE. LHA213.EXE is a self extracting archive. It will\nuncompress a few files.\n\n";
-const std::string TEXT2 =
-    "Of these, you need LHA.EXE. Read the documentation for the authors \nsuggestions on running the software.\n\n"
-    "Usually you will use this: \n\nLHA A [filename] \n\nto add files to/create an archive, and use this: \n\n"
-    "LHA E [filename]\n\nto decompress a file.\n"
-    "\nI hope you enjoyed this little tutorial!\n\n";
+const std::string CONTINUE = stream_continue(true);
+const std::string SYSOP = "Sysop Sam";
 
 class Tutorial : public SimTest {
 protected:
@@ -60,42 +39,22 @@ protected:
             show_banner();
         });
     }
-    // Everything up to and including the RIPscrip query.
-    static std::string banner()
-    {
-        return "\x1b[0;1;32;41m\x1b[2J"
-               "              Kelvane v2.01  -  the LHA archiver tutorial door              \n\r"
-               "\x1b[0;1;34;41m"
-               "   Where to get LHA, how to install it, and how to pack and unpack files    \n\r"
-               "\x1b[0;1;34;40m\x1b[!";
-    }
 };
 
 TEST_F(Tutorial, AnsiCallerGetsTheWholeStream)
 {
     const ChildResult r = run("ab");
     EXPECT_EQ(r.exit_code, 0);
-    const std::string want = banner() + "\x1b[0;1;36;40m" +
-                             on_line("\nMany people ask why Sysop Sam uses LHA.EXE for compressing\n" + TEXT1_TAIL) +
-                             CONTINUE + "\x1b[0;1;36;40m" + on_line(TEXT2) + CONTINUE +
-                             on_line(" Thanks for learning LHA with Kelvane - happy archiving!\n") + "\x1b[0;37;40m";
-    EXPECT_EQ(r.sent, want);
+    EXPECT_EQ(r.sent, stream_banner(true) + stream_help1(SYSOP, true) + CONTINUE + stream_help2(true) + CONTINUE +
+                          stream_closing(true));
 }
 
 TEST_F(Tutorial, PlainCallerGetsNoColourAndNoLeadingNewline)
 {
     const ChildResult r = run("ab", 0);
     EXPECT_EQ(r.exit_code, 0);
-    const std::string want =
-        "\x0c"
-        "              Kelvane v2.01  -  the LHA archiver tutorial door              \n\r"
-        "   Where to get LHA, how to install it, and how to pack and unpack files    \n\r"
-        "\x1b[!" +
-        on_line("Many people ask why Sysop Sam uses LHA.EXE for compressing\n" + TEXT1_TAIL) +
-        "Press any key to Continue...\r" + std::string(28, ' ') + "\r" + on_line(TEXT2) +
-        "Press any key to Continue...\r" + std::string(28, ' ') + "\r" +
-        on_line(" Thanks for learning LHA with Kelvane - happy archiving!\n");
-    EXPECT_EQ(r.sent, want);
+    EXPECT_EQ(r.sent, stream_banner(false) + stream_help1(SYSOP, false) + stream_continue(false) +
+                          stream_help2(false) + stream_continue(false) + stream_closing(false));
 }
 
 TEST_F(Tutorial, RipscripReplyInAnyCaseIsDetected)
@@ -109,7 +68,7 @@ TEST_F(Tutorial, RipscripReplyInAnyCaseIsDetected)
     ASSERT_NE(query, std::string::npos);
     EXPECT_EQ(r.sent.substr(query + 3),
               "WELCOME\n\r" + CONTINUE + "HELP ONE\n\r" + CONTINUE + "HELP TWO RIP\n\r" + CONTINUE +
-                  on_line(" Thanks for learning LHA with Kelvane - happy archiving!\n") + "\x1b[0;37;40m")
+                  stream_closing(true))
         << "a plain caller who answers is a RIPscrip and ANSI caller from then on";
 }
 

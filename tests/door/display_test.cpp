@@ -4,6 +4,7 @@
 #include "door/input.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"
+#include "tests/support/tutorial_stream.h"
 
 namespace {
 
@@ -15,15 +16,6 @@ std::string lines(int from, int to)
     std::string s;
     for (int i = from; i <= to; i++)
         s += "line " + std::to_string(i) + "\n";
-    return s;
-}
-
-// What the caller receives, newlines as the port sends them.
-std::string on_line(const std::string& text)
-{
-    std::string s;
-    for (char c : text)
-        s += c == '\n' ? std::string("\n\r") : std::string(1, c);
     return s;
 }
 

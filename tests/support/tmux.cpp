@@ -75,15 +75,15 @@ std::string Tmux::screen_text()
     return s;
 }
 
-std::string Tmux::history_text() { return run("capture-pane -t t -p -S - -E -"); }
+std::string Tmux::history_text() { return run("capture-pane -t t -p -J -S - -E -"); }
 
-namespace {
-// xterm colour index to PC colour number.
-int pc_colour(int xterm)
+int xterm_to_pc(int xterm)
 {
     static const int base[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return xterm < 8 ? base[xterm] : xterm < 16 ? base[xterm - 8] + 8 : 7;
 }
+
+namespace {
 
 struct Pen {
     int fg = 7, bg = 0;
@@ -114,17 +114,17 @@ void apply_sgr(const std::string& params, Pen* pen)
         else if (n == 25)
             pen->blink = false;
         else if (n >= 30 && n <= 37)
-            pen->fg = pc_colour(n - 30);
+            pen->fg = xterm_to_pc(n - 30);
         else if (n == 39)
             pen->fg = 7;
         else if (n >= 40 && n <= 47)
-            pen->bg = pc_colour(n - 40);
+            pen->bg = xterm_to_pc(n - 40);
         else if (n == 49)
             pen->bg = 0;
         else if (n >= 90 && n <= 97)
-            pen->fg = pc_colour(n - 90) + 8;
+            pen->fg = xterm_to_pc(n - 90) + 8;
         else if ((n == 38 || n == 48) && k + 2 < v.size() && v[k + 1] == 5) {
-            (n == 38 ? pen->fg : pen->bg) = pc_colour(v[k + 2]);
+            (n == 38 ? pen->fg : pen->bg) = xterm_to_pc(v[k + 2]);
             k += 2;
         }
     }

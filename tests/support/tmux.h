@@ -33,3 +33,5 @@ private:
 };
 
 std::string shell_quote(const std::string& s);
+// xterm's colour index (0-15) as a PC colour number.
+int xterm_to_pc(int xterm);

@@ -1,0 +1,11 @@
+// What the tutorial sends a remote caller, piece by piece, as the tests
+// that check the caller's byte stream expect it.
+#pragma once
+#include <string>
+
+std::string on_line(const std::string& text);  // newlines as the port sends them: LF CR
+std::string stream_banner(bool ansi);          // up to and including the RIPscrip query
+std::string stream_help1(const std::string& sysop, bool coloured);
+std::string stream_help2(bool ansi);
+std::string stream_continue(bool ansi);
+std::string stream_closing(bool ansi);         // the closing line and, for ANSI, the exit's colour reset
