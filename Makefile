@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZED ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo demo-screens test bench clean
+.PHONY: all deps demo demo-screens demo-remote test bench clean
 
 all: $(BUILD)/kelvane
 
@@ -28,13 +28,17 @@ tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock
 	cd tests/e2e && npm ci --no-audit --no-fund
 	touch $@
 
+# Be the caller of a remote session (needs socat and tmux).
+demo-remote: $(BUILD)/kelvane
+	scripts/remote-demo gap
+
 test: deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	$(MAKE) -C $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS)
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
-	cd $(SANITIZED) && ctest --output-on-failure -j$(JOBS)
+	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF

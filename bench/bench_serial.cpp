@@ -12,9 +12,12 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
+#include "door/input.h"
 #include "door/session.h"
+#include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 
@@ -102,6 +105,43 @@ void BM_ReceiveLatency(benchmark::State& state)
     state.counters["worst_us"] = us.back();
 }
 BENCHMARK(BM_ReceiveLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// From the caller's key leaving the far side to door_getch returning it,
+// the door waiting as it does at a prompt.
+void BM_DoorGetchLatency(benchmark::State& state)
+{
+    open_line();
+    if (reader > 0) {
+        kill(reader, SIGTERM);
+        waitpid(reader, nullptr, 0);
+        reader = 0;
+    }
+    door.baud_rate = 38400;
+    DosTime now;
+    dos_get_time(&now);
+    start_time = StartTime{now.hour, now.minute, now.second};
+    std::vector<double> us;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; i++) {
+            std::chrono::steady_clock::time_point t0;
+            std::thread caller([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(500));  // the door is waiting by then
+                t0 = std::chrono::steady_clock::now();
+                if (write(master, "k", 1) != 1)
+                    abort();
+            });
+            door_getch();
+            const auto t1 = std::chrono::steady_clock::now();
+            caller.join();
+            us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["worst_us"] = us.back();
+}
+BENCHMARK(BM_DoorGetchLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -41,6 +41,7 @@ constexpr uint16_t bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
 constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
 constexpr size_t TX_BATCH = 256;    // handed to the link thread in runs of this
+constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 
 struct Link {
     std::mutex mu;
@@ -316,9 +317,13 @@ void thread_main(Link* lp)
                 fds[1].events |= POLLOUT;
         }
         l.thread_idle_tx = !(fds[1].events & POLLOUT);
+        // A short batch still goes out on its own, as a UART's would.
+        const int timeout = l.thread_idle_tx && l.tx_used() && !l.hung_up ? TX_LINGER_MS : -1;
         g.unlock();
-        poll(fds, l.hung_up ? 1 : 2, -1);
+        const int ready = poll(fds, l.hung_up ? 1 : 2, timeout);
         g.lock();
+        if (ready == 0)
+            l.flush = true;
         if (fds[0].revents & POLLIN) {
             uint64_t v;
             if (read(l.event, &v, sizeof v) < 0) {

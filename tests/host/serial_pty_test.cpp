@@ -24,6 +24,7 @@ void in_child(F body)
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        alarm(60);  // a hang is a failure, not a stuck suite
         body();
         _exit(::testing::Test::HasFailure() ? 1 : 0);
     }
@@ -67,11 +68,11 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
         std::thread caller([&] {
             size_t done = 0;
             while (done < sent.size()) {
-                if (done - received.load() > 768) {
+                const size_t n = std::min<size_t>(256, sent.size() - done);
+                if (done + n - received.load() > 1000) {
                     std::this_thread::yield();
                     continue;
                 }
-                const size_t n = std::min<size_t>(256, sent.size() - done);
                 pty.write_all(sent.substr(done, n));
                 done += n;
             }

@@ -55,6 +55,7 @@ ChildResult run_child(const std::function<void()>& body)
     if (pid == 0) {
         close(fds[0]);
         report_fd = fds[1];
+        alarm(60);  // a hang is a failure, not a stuck suite
         atexit(report);
         body();
         exit(200);  // the code came back

@@ -38,13 +38,22 @@ Tmux::Tmux(const std::string& cmd, const std::string& term)
 {
     static int serial = 0;
     socket_ = "kelvane-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
-    run("-f /dev/null new-session -d -x 80 -y 25 -s t " +
+    // The options come with the server: a command that ends at once must
+    // still leave its pane to be read.
+    conf_ = "/tmp/" + socket_ + ".conf";
+    if (FILE* f = fopen(conf_.c_str(), "w")) {
+        fputs("set -g remain-on-exit on\nset -g status off\n", f);
+        fclose(f);
+    }
+    run("-f " + conf_ + " new-session -d -x 80 -y 25 -s t " +
         shell_quote("exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " /bin/sh -c " + shell_quote(cmd)));
-    run("set-option -t t -g remain-on-exit on");
-    run("set-option -t t -g status off");
 }
 
-Tmux::~Tmux() { run("kill-server"); }
+Tmux::~Tmux()
+{
+    run("kill-server");
+    unlink(conf_.c_str());
+}
 
 void Tmux::keys(const std::string& k) { run("send-keys -t t " + k); }
 void Tmux::type(const std::string& literal) { run("send-keys -t t -l " + shell_quote(literal)); }

@@ -30,6 +30,7 @@ public:
 private:
     std::string run(const std::string& args);
     std::string socket_;
+    std::string conf_;
 };
 
 std::string shell_quote(const std::string& s);
