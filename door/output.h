@@ -1,5 +1,6 @@
 // Output to the caller and the local screen.
 #pragma once
+#include <cstdarg>
 
 void door_putc(int ch);
 int door_printf(const char* format, ...);
@@ -13,3 +14,4 @@ void ansi_local_puts(const char* s);
 void string_append_char(char* s, int ch);
 // printf to the local console (standard output), never to the caller.
 void console_printf(const char* format, ...);
+void console_vprintf(const char* format, va_list ap);

@@ -52,12 +52,10 @@ void upper_case(char* s)
 
 void door_fail(const char* format, ...)
 {
-    char buf[1024];
     va_list ap;
     va_start(ap, format);
-    const int n = vsnprintf(buf, sizeof buf, format, ap);
+    console_vprintf(format, ap);
     va_end(ap);
-    dos_console_write(buf, n < 0 ? 0 : n >= int(sizeof buf) ? sizeof buf - 1 : size_t(n));
     exit(1);
 }
 

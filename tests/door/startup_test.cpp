@@ -1,4 +1,5 @@
 // Command line, configuration file, local logon and start-up failures.
+#include <functional>
 #include <unistd.h>
 #include <vector>
 
@@ -35,21 +36,34 @@ std::string door_sys(const std::string& port, const std::string& speed)
 class Startup : public SimTest {
 protected:
     TempDir dir;
-    // Runs door_init in a child, in the fixture directory, and says what
-    // the session became.
-    ChildResult start(const std::vector<std::string>& args, const std::vector<std::string>& input = {})
+    // Runs door_init in a child, in the fixture directory, between what
+    // the test sets up and what it looks at afterwards.
+    ChildResult start_with(const std::vector<std::string>& args, const std::function<void()>& before,
+                           const std::function<void()>& after)
     {
         return run_child([&] {
             if (chdir(dir.path().c_str()) != 0)
                 abort();
-            for (const std::string& line : input)
-                sim_console_input(line);
+            before();
             set_args(args);
             door_init();
-            console_printf("[user=%s|alias=%s|first=%s|path=%s|irq=%d|baud=%ld|locked=%ld|sysop=%s|bbs=%s]",
-                           door.user_name, door.alias, door.first_name, door.drop_path, door.irq,
-                           long(door.baud_rate), long(door.locked_baud), door.sysop_name, door.bbs_name);
+            after();
         });
+    }
+    // The same, telling what the session became.
+    ChildResult start(const std::vector<std::string>& args, const std::vector<std::string>& input = {})
+    {
+        return start_with(
+            args,
+            [&] {
+                for (const std::string& line : input)
+                    sim_console_input(line);
+            },
+            [] {
+                console_printf("[user=%s|alias=%s|first=%s|path=%s|irq=%d|baud=%ld|locked=%ld|sysop=%s|bbs=%s]",
+                               door.user_name, door.alias, door.first_name, door.drop_path, door.irq,
+                               long(door.baud_rate), long(door.locked_baud), door.sysop_name, door.bbs_name);
+            });
     }
     std::string config(const std::string& type, const std::string& path, const std::string& locked = "0")
     {
@@ -192,11 +206,7 @@ TEST_F(Startup, PortAndScreenAfterStartUp)
 {
     config("GAP", dir.path(), "19200");
     dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
-    ChildResult r = run_child([&] {
-        if (chdir(dir.path().c_str()) != 0)
-            abort();
-        set_args({"kelvane", "door.cfg"});
-        door_init();
+    ChildResult r = start_with({"kelvane", "door.cfg"}, [] {}, [] {
         int dll = -1;
         bool dlab = false;
         for (const PortAccess& a : sim_port_log()) {
@@ -217,13 +227,7 @@ TEST_F(Startup, DeadLineEndsARemoteSession)
 {
     config("GAP", dir.path());
     dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
-    ChildResult r = run_child([&] {
-        if (chdir(dir.path().c_str()) != 0)
-            abort();
-        sim_link_missing(1, true);
-        set_args({"kelvane", "door.cfg"});
-        door_init();
-    });
+    ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_missing(1, true); }, [] {});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console,
               "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1 (set KELVANE_COM1 to name another)!\a\a\n");
@@ -233,12 +237,7 @@ TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
 {
     config("RBBS", dir.path());
     dir.write("DORINFO1.DEF", "BBS\nSYSOP\nX\nCOM2\n0 BAUD\nx\nJOHN\nSMITH\nTOWN\n1\n10\n30\n");
-    ChildResult r = run_child([&] {
-        if (chdir(dir.path().c_str()) != 0)
-            abort();
-        sim_link_missing(2, true);
-        set_args({"kelvane", "door.cfg"});
-        door_init();
+    ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_missing(2, true); }, [] {
         console_printf("open=%d", com.is_open);
         exit(0);
     });
@@ -250,11 +249,7 @@ TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
 {
     config("GAP", dir.path());
     dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
-    ChildResult r = run_child([&] {
-        if (chdir(dir.path().c_str()) != 0)
-            abort();
-        set_args({"kelvane", "door.cfg"});
-        door_init();
+    ChildResult r = start_with({"kelvane", "door.cfg"}, [] {}, [] {
         door_set_color(14, 1);
         scr_put_cell(5, 5, 'x', 0x1E);
         sim_uart_clear_sent();
