@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZED ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo demo-screens demo-remote test bench clean
+.PHONY: all deps demo demo-screens demo-remote test bench fuzz clean
 
 all: $(BUILD)/kelvane
 
@@ -46,7 +46,14 @@ bench: deps
 	$(BUILD)-bench/bench_ansi < /dev/null
 	$(BUILD)-bench/bench_serial < /dev/null
 
+# A minute of coverage-guided fuzzing of the emulator (needs clang).
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS) ansi_fuzz
+	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
+
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench
+	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench $(BUILD)-fuzz
 
 FORCE:

@@ -97,6 +97,15 @@ TEST_F(Tutorial, ScreenFileChainsByTerminal)
     EXPECT_NE(r.sent.find("Of these, you need LHA.EXE"), std::string::npos);
 }
 
+TEST_F(Tutorial, ScreenFileThatIsADirectoryCountsAsMissing)
+{
+    dir.mkdir("help1.ans");
+    dir.write("help1.asc", "ASC ONE\n");
+    const ChildResult r = run("ab", 1);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.sent.find("ASC ONE"), std::string::npos) << "the next file of the chain";
+}
+
 TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
 {
     const ChildResult r = run_child([] {

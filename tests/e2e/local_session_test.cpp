@@ -140,3 +140,39 @@ TEST(LocalSession, StartUpFailureIsPlainConsoleText)
 }
 
 }  // namespace
+
+namespace {
+
+// TERM=screen has 8 colours: the bright foregrounds show as bold.
+TEST(LocalSession, EightColourTerminalShowsBrightAsBold)
+{
+    Tmux t(door_command(examples, "door.cfg LOCAL"), "screen");
+    log_on(t, "Eight Colours");
+    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
+    const auto cells = t.cells();
+    EXPECT_EQ(cells[0][20].fg, 10) << "light green: green and bold";
+    EXPECT_EQ(cells[0][20].bg, 4);
+    EXPECT_EQ(cells[3][0].fg, 11) << "light cyan";
+    EXPECT_EQ(cells[23][2].fg, 0);
+    EXPECT_EQ(cells[23][2].bg, 7);
+    t.keys("F9");
+    ASSERT_TRUE(t.wait_dead());
+    EXPECT_NE(t.history_text().find("TTY-RESTORED"), std::string::npos);
+}
+
+// Killed by the BBS: the door still gives the terminal back in order.
+TEST(LocalSession, TerminatedByASignal)
+{
+    // A third argument, ignored by the door, tells this one from the others.
+    Tmux t(door_command(examples, "door.cfg LOCAL sigterm-test"));
+    log_on(t, "Sig Term");
+    ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
+    ASSERT_EQ(system(("pkill -TERM -f " + shell_quote("^" + bin + " door.cfg LOCAL sigterm-test$")).c_str()), 0);
+    ASSERT_TRUE(t.wait_dead()) << t.screen_text();
+    const std::string after = t.history_text();
+    EXPECT_NE(after.find("EXIT=143"), std::string::npos) << after;
+    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Press any key"), std::string::npos);
+}
+
+}  // namespace
