@@ -1,6 +1,4 @@
 // The banner and the question to the caller's terminal: RIPscrip or not.
-#include <cctype>
-
 #include "app/tutorial.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -27,9 +25,13 @@ void detect_rip()
         rip = 0;
         return;
     }
-    for (const char* p = reply; *p; p++)
-        if (toupper(door_getch() & 0xFF) != *p)
+    for (const char* p = reply; *p; p++) {
+        int key = door_getch();
+        if (key >= 'a' && key <= 'z')
+            key -= 'a' - 'A';
+        if (key != *p)  // an extended key (Ins is 256 + 'R') never matches
             return;
+    }
     rip = 1;
     door.ansi = 1;
     for (int i = 0; i < 6; i++)

@@ -187,6 +187,7 @@ void term_setup()
     sa.sa_handler = note_signal;
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
         sigaction(sig, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
     wake_fd();
 }
 

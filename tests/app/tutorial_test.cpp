@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "tests/support/child.h"
@@ -19,7 +20,8 @@ protected:
     TempDir dir;
     // A remote caller whose bytes arrive one at each scheduled second.
     // A reply to the query arrives during its pause.
-    ChildResult run(const std::string& caller_keys, int16_t ansi = 1, const std::string& reply = "")
+    ChildResult run(const std::string& caller_keys, int16_t ansi = 1, const std::string& reply = "",
+                    const std::function<void()>& more = [] {})
     {
         return run_child([&] {
             if (chdir(dir.path().c_str()) != 0)
@@ -36,6 +38,7 @@ protected:
                 const char k = caller_keys[i];
                 sim_at(int64_t(2000 * (i + 1)), [k] { sim_uart_receive(std::string(1, k)); });
             }
+            more();
             show_banner();
         });
     }
@@ -95,6 +98,15 @@ TEST_F(Tutorial, ScreenFileChainsByTerminal)
     EXPECT_NE(r.sent.find("ASC ONE"), std::string::npos);
     EXPECT_EQ(r.sent.find("ANS TWO"), std::string::npos) << "a plain caller sees only .asc";
     EXPECT_NE(r.sent.find("Of these, you need LHA.EXE"), std::string::npos);
+}
+
+TEST_F(Tutorial, ExtendedKeyIsNotALetterOfTheReply)
+{
+    dir.write("welcome.asc", "WELCOME\n");
+    // Ins is 256 + 0x52, whose low byte is 'R'; the caller's "IPSCRIP..." follows.
+    const ChildResult r = run("ab", 1, "IPSCRIP015400", [] { sim_at(600, [] { sim_push_key(0x5200); }); });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.sent.find("WELCOME"), std::string::npos) << "not taken for a RIPscrip reply";
 }
 
 TEST_F(Tutorial, ScreenFileThatIsADirectoryCountsAsMissing)
