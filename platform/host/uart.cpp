@@ -427,12 +427,17 @@ void reg_write(Link& l, unsigned reg, uint8_t v)
         if (dlab(l)) {
             l.dll = v;
         } else if (!l.hung_up && l.tx_used() < TX_QUEUE) {
+            const size_t used = l.tx_used();
             const size_t head = l.tx_head.load(std::memory_order_relaxed);
             l.tx[head % TX_QUEUE] = v;
             l.tx_head.store(head + 1, std::memory_order_release);
             wants_ticks = false;
-            if (l.tx_used() >= TX_BATCH && l.thread_idle_tx) {
+            // The thread hears of a batch's first byte (it then sends within
+            // TX_LINGER_MS) and of a full batch (it sends at once).
+            if (l.thread_idle_tx && used + 1 >= TX_BATCH) {
                 l.thread_idle_tx = false;
+                poke(l);
+            } else if (l.thread_idle_tx && used == 0) {
                 poke(l);
             }
         }
