@@ -29,13 +29,12 @@ void sim_push_key(uint16_t bios_code);
 void sim_push_text(const std::string& s);
 size_t sim_keys_waiting();
 
-// Virtual clock: moves only through sim_advance, dos_delay and
+// Virtual clock: moves only through sim_advance_ms, dos_delay and
 // platform_idle (one timer tick per call).
 void sim_set_time(int hour, int minute, int second);
 void sim_advance_ms(int64_t ms);
 int64_t sim_now_ms();          // since sim_reset
 int64_t sim_idle_calls();
-std::vector<int> sim_delays();  // every dos_delay, in ms
 // Runs fn once the virtual clock reaches at_ms (since sim_reset).
 void sim_at(int64_t at_ms, std::function<void()> fn);
 
@@ -50,7 +49,6 @@ struct PortAccess {
 constexpr uint16_t SIM_CPU = 0xFFFF;
 const std::vector<PortAccess>& sim_port_log();
 void sim_clear_port_log();
-int sim_interrupts_disabled();  // 1 while cpu_disable is in force
 
 // The speaker: each change, frequency or 0 for silence, at its time.
 struct SimTone {
@@ -59,13 +57,10 @@ struct SimTone {
 };
 const std::vector<SimTone>& sim_tones();
 
-// The console: what was written, and lines for the local logon.
+// The console: what was written, and lines for the local logon (none
+// left: the end of input).
 const std::string& sim_console();
 void sim_console_input(const std::string& line);  // one line, without newline
-void sim_console_eof();
-
-// The command interpreter: how many times it ran.
-int sim_shell_runs();
 
 // The UART on COMn. Received bytes raise the interrupt as the hardware
 // would: IER bit 0, MCR OUT2, the controller's mask and interrupts enabled.

@@ -35,7 +35,6 @@ struct Machine {
     int64_t now_us = 0;
     int64_t start_tod_us = 0;  // time of day at sim_reset
     int64_t idle_calls = 0;
-    std::vector<int> delays;
     std::multimap<int64_t, std::function<void()>> events;
 
     std::vector<PortAccess> log;
@@ -46,8 +45,6 @@ struct Machine {
     std::vector<SimTone> tones;
     std::string console;
     std::deque<std::string> input;
-    bool input_eof = false;
-    int shell_runs = 0;
     Uart uart[4];
 };
 

@@ -65,14 +65,10 @@ void sim_set_time(int hour, int minute, int second)
 void sim_advance_ms(int64_t ms) { sim::advance_us(ms * 1000); }
 int64_t sim_now_ms() { return m.now_us / 1000; }
 int64_t sim_idle_calls() { return m.idle_calls; }
-std::vector<int> sim_delays() { return m.delays; }
 void sim_at(int64_t at_ms, std::function<void()> fn) { m.events.emplace(at_ms, std::move(fn)); }
-int sim_interrupts_disabled() { return m.irq_off ? 1 : 0; }
 const std::vector<SimTone>& sim_tones() { return m.tones; }
 const std::string& sim_console() { return m.console; }
 void sim_console_input(const std::string& line) { m.input.push_back(line); }
-void sim_console_eof() { m.input_eof = true; }
-int sim_shell_runs() { return m.shell_runs; }
 
 void platform_idle()
 {
@@ -107,17 +103,9 @@ void dos_get_time(DosTime* t)
     t->hundredths = uint8_t(tod / 10000 % 100);
 }
 
-void dos_delay(int ms)
-{
-    m.delays.push_back(ms);
-    sim::advance_us(int64_t(ms) * 1000);
-}
+void dos_delay(int ms) { sim::advance_us(int64_t(ms) * 1000); }
 
-int dos_shell()
-{
-    m.shell_runs++;
-    return 0;
-}
+int dos_shell() { return 0; }  // nothing to run: the shell comes back at once
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }
 
