@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "tests/support/tmux.h"
 
@@ -173,6 +174,26 @@ TEST(LocalSession, TerminatedByASignal)
     EXPECT_NE(after.find("EXIT=143"), std::string::npos) << after;
     EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
     EXPECT_EQ(after.find("Press any key"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt-D is a sysop key (it does nothing yet, and is no answer); a lone
+// Escape, told from it by the escape delay, is an ordinary key.
+TEST(LocalSession, AltLetterAndLoneEscape)
+{
+    Tmux t(door_command(examples, "door.cfg LOCAL"));
+    log_on(t, "Keys");
+    ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
+    t.keys("M-d");
+    usleep(600000);
+    EXPECT_EQ(t.screen_text().find("Of these, you need LHA.EXE"), std::string::npos) << "Alt-D answered the prompt";
+    t.keys("Escape");
+    EXPECT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
+    t.keys("F9");
+    ASSERT_TRUE(t.wait_dead());
 }
 
 }  // namespace
