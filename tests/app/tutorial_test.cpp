@@ -125,9 +125,11 @@ TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
         atexit(door_exit_handler);
         sim_at(2000, [] { sim_push_key(0x4800); });  // Up
         sim_at(4000, [] { sim_push_key(0x5000); });  // Down
+        sim_at(9000, [] { dos_console_write("still waiting", 13); });
         show_banner();
     });
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, "") << "both prompts were answered and the tutorial ended";
     EXPECT_EQ(r.sent, "") << "a local session sends nothing to the port";
 }
 
