@@ -74,6 +74,8 @@ void platform_idle()
         timeout = 55;  // a status bit that only time changes: count real ticks
     pollfd fds[2] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
     poll(fds, fds[1].fd >= 0 ? 2 : 1, int(timeout));
+    if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        host::term_keyboard_gone();  // or every later idle would return at once
     host::wake_drain();
     host::check_signal();
 }

@@ -346,7 +346,13 @@ uint16_t term_key_take()
     return k;
 }
 
-int term_key_fd() { return state == Term::Active ? STDIN_FILENO : -1; }
+namespace {
+bool keyboard_gone = false;
+}
+
+int term_key_fd() { return state == Term::Active && !keyboard_gone ? STDIN_FILENO : -1; }
+
+void term_keyboard_gone() { keyboard_gone = true; }
 
 // ---- 4. console text, hand-over to a program, bell ------------------------
 

@@ -27,6 +27,8 @@ bool term_key_waiting();
 uint16_t term_key_take();
 // The descriptor to poll for keys; -1 when no key can ever come.
 int term_key_fd();
+// The keyboard's terminal hung up: no key will come from it any more.
+void term_keyboard_gone();
 
 // Hands the terminal to a program and takes it back afterwards.
 void term_suspend();
