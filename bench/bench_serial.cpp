@@ -62,6 +62,24 @@ void start_reader()
     });
 }
 
+void report(benchmark::State& state, std::vector<double>& us)
+{
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["worst_us"] = us.back();
+}
+
+// The caller's end stops reading: the latency cases write and read it themselves.
+void stop_reader()
+{
+    if (reader > 0) {
+        kill(reader, SIGTERM);
+        waitpid(reader, nullptr, 0);
+        reader = 0;
+    }
+}
+
 void BM_ComPutcIntoPty(benchmark::State& state)
 {
     open_line();
@@ -80,11 +98,7 @@ BENCHMARK(BM_ComPutcIntoPty)->Unit(benchmark::kMillisecond)->Iterations(8);
 void BM_ReceiveLatency(benchmark::State& state)
 {
     open_line();
-    if (reader > 0) {
-        kill(reader, SIGTERM);
-        waitpid(reader, nullptr, 0);
-        reader = 0;
-    }
+    stop_reader();
     std::vector<double> us;
     for (auto _ : state) {
         us.clear();
@@ -99,10 +113,7 @@ void BM_ReceiveLatency(benchmark::State& state)
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[us.size() * 99 / 100];
-    state.counters["worst_us"] = us.back();
+    report(state, us);
 }
 BENCHMARK(BM_ReceiveLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -111,11 +122,7 @@ BENCHMARK(BM_ReceiveLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_DoorGetchLatency(benchmark::State& state)
 {
     open_line();
-    if (reader > 0) {
-        kill(reader, SIGTERM);
-        waitpid(reader, nullptr, 0);
-        reader = 0;
-    }
+    stop_reader();
     door.baud_rate = 38400;
     DosTime now;
     dos_get_time(&now);
@@ -136,10 +143,7 @@ void BM_DoorGetchLatency(benchmark::State& state)
             us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         }
     }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[us.size() * 99 / 100];
-    state.counters["worst_us"] = us.back();
+    report(state, us);
 }
 BENCHMARK(BM_DoorGetchLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
 

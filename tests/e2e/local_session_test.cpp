@@ -19,6 +19,17 @@ std::string door_command(const std::string& dir, const std::string& args)
            "; code=$?; [ \"$before\" = \"$(stty -g)\" ] && echo TTY-RESTORED; echo EXIT=$code";
 }
 
+// The door has ended with `code` and the terminal came back in its modes;
+// returns what the terminal shows, scrolled-off lines included.
+std::string ended(Tmux& t, const std::string& code)
+{
+    EXPECT_TRUE(t.wait_dead()) << t.screen_text();
+    const std::string after = t.history_text();
+    EXPECT_NE(after.find("EXIT=" + code), std::string::npos) << after;
+    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    return after;
+}
+
 void log_on(Tmux& t, const std::string& name)
 {
     ASSERT_TRUE(t.wait_for("Please enter your name:")) << t.screen_text();
@@ -26,11 +37,17 @@ void log_on(Tmux& t, const std::string& name)
     t.keys("Enter");
 }
 
+// Logged on and waiting at the first continue prompt.
+void at_first_prompt(Tmux& t, const std::string& name)
+{
+    log_on(t, name);
+    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
+}
+
 TEST(LocalSession, ScreenFilesShowInTheirColoursAndGlyphs)
 {
     Tmux t(door_command(examples + "/screens", "../door.cfg LOCAL"));
-    log_on(t, "Ada Lovelace");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
+    at_first_prompt(t, "Ada Lovelace");
     const auto rows = t.rows();
     const auto cells = t.cells();
 
@@ -66,10 +83,7 @@ TEST(LocalSession, ScreenFilesShowInTheirColoursAndGlyphs)
     ASSERT_TRUE(t.wait_for("Using LHA")) << t.screen_text();
     ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
     t.keys("x");
-    ASSERT_TRUE(t.wait_dead()) << t.screen_text();
-    const std::string after = t.history_text();
-    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
-    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
+    const std::string after = ended(t, "0");
     EXPECT_NE(after.find("Local Logon"), std::string::npos) << "the sysop's own screen is back";
     EXPECT_EQ(after.find("Kelvane v2.01"), std::string::npos) << "nothing of the door is left";
     for (const auto& r : t.cells())
@@ -80,8 +94,7 @@ TEST(LocalSession, ScreenFilesShowInTheirColoursAndGlyphs)
 TEST(LocalSession, TutorialWithSysopKeys)
 {
     Tmux t(door_command(examples, "door.cfg local"));
-    log_on(t, "John Smith");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
+    at_first_prompt(t, "John Smith");
     auto rows = t.rows();
     EXPECT_EQ(rows[0].find("Kelvane v2.01  -  the LHA archiver tutorial door"), 14u);
     EXPECT_EQ(rows[2], "");
@@ -111,45 +124,30 @@ TEST(LocalSession, TutorialWithSysopKeys)
     ASSERT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
     ASSERT_TRUE(t.wait_for("I hope you enjoyed this little tutorial!"));
     t.keys("Space");
-    ASSERT_TRUE(t.wait_dead()) << t.screen_text();
-    const std::string after = t.history_text();
-    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
-    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    ended(t, "0");
 }
 
 TEST(LocalSession, F9EndsTheDoor)
 {
     Tmux t(door_command(examples, "door.cfg LOCAL"));
-    log_on(t, "Sysop");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
+    at_first_prompt(t, "Sysop");
     t.keys("F9");
-    ASSERT_TRUE(t.wait_dead()) << t.screen_text();
-    const std::string after = t.history_text();
-    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
-    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
-    EXPECT_EQ(after.find("Press any key"), std::string::npos);
+    EXPECT_EQ(ended(t, "0").find("Press any key"), std::string::npos);
 }
 
 TEST(LocalSession, StartUpFailureIsPlainConsoleText)
 {
     Tmux t(door_command(examples, "missing.cfg"));
-    ASSERT_TRUE(t.wait_dead());
-    const std::string after = t.history_text();
+    const std::string after = ended(t, "1");
     EXPECT_NE(after.find("\u25a0 ERROR: Unable to open file: MISSING.CFG!"), std::string::npos) << after;
-    EXPECT_NE(after.find("EXIT=1"), std::string::npos) << after;
-    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
 }
 
-}  // namespace
-
-namespace {
 
 // TERM=screen has 8 colours: the bright foregrounds show as bold.
 TEST(LocalSession, EightColourTerminalShowsBrightAsBold)
 {
     Tmux t(door_command(examples, "door.cfg LOCAL"), "screen");
-    log_on(t, "Eight Colours");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
+    at_first_prompt(t, "Eight Colours");
     const auto cells = t.cells();
     EXPECT_EQ(cells[0][20].fg, 10) << "light green: green and bold";
     EXPECT_EQ(cells[0][20].bg, 4);
@@ -157,8 +155,7 @@ TEST(LocalSession, EightColourTerminalShowsBrightAsBold)
     EXPECT_EQ(cells[23][2].fg, 0);
     EXPECT_EQ(cells[23][2].bg, 7);
     t.keys("F9");
-    ASSERT_TRUE(t.wait_dead());
-    EXPECT_NE(t.history_text().find("TTY-RESTORED"), std::string::npos);
+    ended(t, "0");
 }
 
 // Killed by the BBS: the door still gives the terminal back in order.
@@ -166,34 +163,25 @@ TEST(LocalSession, TerminatedByASignal)
 {
     // A third argument, ignored by the door, tells this one from the others.
     Tmux t(door_command(examples, "door.cfg LOCAL sigterm-test"));
-    log_on(t, "Sig Term");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
+    at_first_prompt(t, "Sig Term");
     ASSERT_EQ(system(("pkill -TERM -f " + shell_quote("^" + bin + " door.cfg LOCAL sigterm-test$")).c_str()), 0);
-    ASSERT_TRUE(t.wait_dead()) << t.screen_text();
-    const std::string after = t.history_text();
-    EXPECT_NE(after.find("EXIT=143"), std::string::npos) << after;
-    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
-    EXPECT_EQ(after.find("Press any key"), std::string::npos);
+    EXPECT_EQ(ended(t, "143").find("Press any key"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
 
 // Alt-D is a sysop key (it does nothing yet, and is no answer); a lone
 // Escape, told from it by the escape delay, is an ordinary key.
 TEST(LocalSession, AltLetterAndLoneEscape)
 {
     Tmux t(door_command(examples, "door.cfg LOCAL"));
-    log_on(t, "Keys");
-    ASSERT_TRUE(t.wait_for("Press any key to Continue..."));
+    at_first_prompt(t, "Keys");
     t.keys("M-d");
     usleep(600000);
     EXPECT_EQ(t.screen_text().find("Of these, you need LHA.EXE"), std::string::npos) << "Alt-D answered the prompt";
     t.keys("Escape");
     EXPECT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
     t.keys("F9");
-    ASSERT_TRUE(t.wait_dead());
+    ended(t, "0");
 }
 
 }  // namespace
