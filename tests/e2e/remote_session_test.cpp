@@ -202,9 +202,6 @@ TEST_F(Remote, DeadDeviceEndsStartUp)
     EXPECT_NE(console.find("EXIT=1"), std::string::npos);
 }
 
-}  // namespace
-
-namespace {
 
 // The bundled samples start as their README rows say.
 TEST(Samples, RemoteCallersOnCom1)
