@@ -5,7 +5,7 @@
 #include "platform/bios.h"
 
 namespace {
-uint8_t* text() { return bios_text_buffer(screen.video_segment); }
+uint8_t* video() { return bios_text_buffer(screen.video_segment); }
 
 // A bulk operation blanks a CGA once for the whole rectangle.
 struct BulkTiming {
@@ -17,7 +17,7 @@ struct BulkTiming {
 void scr_fill(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t ch, int16_t attr)
 {
     BulkTiming timing;
-    uint8_t* row = text() + scr_cell_offset(top, left);
+    uint8_t* row = video() + scr_cell_offset(top, left);
     for (int r = top; r <= bottom; r++, row += 160) {
         for (int c = 0; c <= right - left; c++) {
             row[c * 2] = uint8_t(ch);
@@ -28,7 +28,7 @@ void scr_fill(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
 
 void scr_put_cell(int16_t row, int16_t col, int16_t ch, int16_t attr)
 {
-    uint8_t* cell = text() + scr_cell_offset(row, col);
+    uint8_t* cell = video() + scr_cell_offset(row, col);
     const uint8_t word[2] = {uint8_t(ch), uint8_t(attr)};
     if (screen.snow_free) {
         cell[0] = word[0];
@@ -42,7 +42,7 @@ void scr_save(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t*
 {
     BulkTiming timing;
     const int width = (right - left + 1) * 2;
-    const uint8_t* row = text() + scr_cell_offset(top, left);
+    const uint8_t* row = video() + scr_cell_offset(top, left);
     for (int r = top; r <= bottom; r++, row += 160, buffer += width)
         memcpy(buffer, row, size_t(width));
 }
@@ -51,7 +51,7 @@ void scr_restore(int16_t top, int16_t left, int16_t bottom, int16_t right, const
 {
     BulkTiming timing;
     const int width = (right - left + 1) * 2;
-    uint8_t* row = text() + scr_cell_offset(top, left);
+    uint8_t* row = video() + scr_cell_offset(top, left);
     for (int r = top; r <= bottom; r++, row += 160, buffer += width)
         memcpy(row, buffer, size_t(width));
 }
@@ -63,7 +63,7 @@ void scr_move(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
     BulkTiming timing;
     const int rows = bottom - top + 1;
     const int width = (right - left + 1) * 2;
-    uint8_t* buf = text();
+    uint8_t* buf = video();
     const int src = scr_cell_offset(top, left);
     const int dst = scr_cell_offset(dest_row, dest_col);
     if (dst <= src) {
@@ -75,10 +75,10 @@ void scr_move(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
     }
 }
 
-void scr_put_string(int16_t row, int16_t col, const char* text_in)
+void scr_put_string(int16_t row, int16_t col, const char* text)
 {
-    uint8_t* cell = text() + scr_cell_offset(row, col);
-    for (const char* p = text_in; *p; p++, cell += 2) {
+    uint8_t* cell = video() + scr_cell_offset(row, col);
+    for (const char* p = text; *p; p++, cell += 2) {
         const uint8_t ch = uint8_t(*p);
         if (screen.snow_free)
             cell[0] = ch;
