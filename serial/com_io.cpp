@@ -1,6 +1,6 @@
 // Bytes in and out once the port is open.
 #include "serial/com.h"
-#include "serial/uart_regs.h"
+#include "platform/uart_regs.h"
 #include "platform/bios.h"
 #include "platform/idle.h"
 #include "platform/ports.h"

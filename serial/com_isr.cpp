@@ -1,6 +1,6 @@
 // The receive interrupt.
 #include "serial/com.h"
-#include "serial/uart_regs.h"
+#include "platform/uart_regs.h"
 #include "platform/ports.h"
 
 // Runs as the interrupt, with interrupts disabled; takes every byte the

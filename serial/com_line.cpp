@@ -1,6 +1,6 @@
 // Speed, line format and FIFO.
 #include "serial/com.h"
-#include "serial/uart_regs.h"
+#include "platform/uart_regs.h"
 #include "platform/ports.h"
 
 void com_configure(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits)

@@ -1,7 +1,7 @@
 // Taking the UART and its interrupt, and giving them back.
 #include "door/session.h"
 #include "serial/com.h"
-#include "serial/uart_regs.h"
+#include "platform/uart_regs.h"
 #include "platform/ports.h"
 
 ComPort com;

@@ -7,17 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/model/pic.h"
+#include "platform/model/uart.h"
 #include "platform/sim/sim.h"
+#include "platform/sim/sim_link.h"
 
 namespace sim {
 
 constexpr int SIM_GUARD = 4096;
 
+// A card: the UART on its scripted line, set to one IRQ line. A test may
+// inject any number of bytes at once, so the receiver holds them all.
 struct Uart {
-    std::deque<uint8_t> rx;
-    std::string tx;
-    uint8_t ier = 0, lcr = 0, mcr = 0, fcr = 0, scr = 0, dll = 0x0C, dlm = 0;
-    bool cts = true, dcd = true, stuck = false, missing = false;
+    ScriptedLink link;
+    model::Uart chip{link, SIZE_MAX};
+    bool missing = false;
     int irq = 4;
 };
 
@@ -39,7 +43,7 @@ struct Machine {
 
     std::vector<PortAccess> log;
     unsigned cga_reads = 0;
-    uint8_t pic_mask[2] = {0xB8, 0xFF};
+    model::Pic pic;
     bool irq_off = false;
     bool in_isr = false;
     std::vector<SimTone> tones;

@@ -1,0 +1,52 @@
+// A 16550 UART: its registers, receive FIFO and status, with the read and
+// write side effects of the chip. It knows nothing of termios, threads or
+// files: its line is a UartLink, and whoever runs it serialises the calls.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/model/uart_link.h"
+
+namespace model {
+
+class Uart {
+public:
+    // `rx_fifo`: bytes the receiver holds before a further one overruns.
+    Uart(UartLink& link, size_t rx_fifo) : link_(link), rx_fifo_(rx_fifo) { reset(); }
+
+    void reset();  // as at power-on
+    uint8_t read(unsigned reg);
+    void write(unsigned reg, uint8_t v);
+
+    // The UART's interrupt output, as it reaches the controller (OUT2).
+    bool interrupt_due();
+
+    // The receiver: bytes from the line. Beyond the FIFO, a byte is lost
+    // and LSR reports an overrun.
+    void rx_push(uint8_t b);
+    size_t rx_count() const { return rx_.size(); }
+    size_t rx_room() const { return rx_.size() < rx_fifo_ ? rx_fifo_ - rx_.size() : 0; }
+    void rx_clear() { rx_.clear(); }
+
+    uint8_t ier() const { return ier_; }
+    uint8_t mcr() const { return mcr_; }
+
+private:
+    bool dlab() const { return lcr_ & 0x80; }
+    uint8_t iir();
+    uint8_t lsr();
+    uint8_t msr();
+    void sample_modem();
+    LineParams line() const;
+
+    UartLink& link_;
+    size_t rx_fifo_;
+    std::deque<uint8_t> rx_;
+    uint8_t ier_, lcr_, mcr_, fcr_, scr_, dll_, dlm_;
+    uint8_t lsr_errors_;  // kept until LSR is read
+    uint8_t msr_lines_, msr_deltas_;  // deltas kept until MSR is read
+    bool thri_;  // THRE interrupt pending until IIR reports it or THR is written
+};
+
+}  // namespace model

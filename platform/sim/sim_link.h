@@ -1,0 +1,31 @@
+// The simulated PC's line: what the test scripts. Received bytes go
+// straight into the UART's receiver; what the UART sends is kept for the
+// test to read.
+#pragma once
+#include <string>
+
+#include "platform/model/uart_link.h"
+#include "platform/uart_regs.h"
+
+namespace sim {
+
+class ScriptedLink : public model::UartLink {
+public:
+    bool cts = true, dcd = true;
+    bool stuck = false;  // the transmitter never empties
+    std::string sent;
+    model::LineParams line = {};
+
+    void line_changed(const model::LineParams& p) override { line = p; }
+    void modem_out_changed(uint8_t) override {}
+    // A modem that is switched on: DSR always.
+    uint8_t modem_in() override
+    {
+        return uint8_t((cts ? UART_MSR_CTS : 0) | UART_MSR_DSR | (dcd ? UART_MSR_DCD : 0));
+    }
+    bool tx_room() override { return !stuck; }
+    bool tx_empty() override { return !stuck; }
+    void tx(uint8_t b) override { sent += char(b); }
+};
+
+}  // namespace sim
