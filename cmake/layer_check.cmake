@@ -1,12 +1,45 @@
-# The door layer never includes a header of the host system.
-set(FORBIDDEN "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread")
-foreach(dir app door dropfiles serial console)
-  file(GLOB_RECURSE files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.h)
+cmake_minimum_required(VERSION 3.25)
+# The arrows allowed between the rooms of the tree, and the headers of the
+# host system that the door layer never sees. A new arrow fails the build.
+#
+# Each room lists the project headers its files may include, as regular
+# expressions over the include path. "seam" is platform/'s own headers.
+set(SEAM "platform/[a-z_0-9]+\\.h")
+set(DOOR_LAYER "app|door|dropfiles|serial|console")
+
+set(ALLOW_app       "app/.*|door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
+set(ALLOW_door      "door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
+# The three upward calls of the door layer's own design: the drop-file
+# readers fill the session record, the driver reads the IRQ from it, and the
+# emulator's screen repair draws the status line.
+set(ALLOW_dropfiles "dropfiles/.*|door/session\\.h|${SEAM}")
+set(ALLOW_serial    "serial/.*|door/session\\.h|${SEAM}")
+set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
+# The seam's headers stand alone; the hardware model and the portable
+# helpers see only the seam; each platform sees the seam, the model and the
+# portable helpers, never the other platform.
+set(ALLOW_platform        "${SEAM}")
+set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
+set(ALLOW_platform_common "platform/common/.*|${SEAM}")
+set(ALLOW_platform_host   "platform/host/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|${SEAM}")
+
+set(SYSTEM_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h")
+set(PORTABLE_ROOMS app door dropfiles serial console platform/model)
+
+foreach(room app door dropfiles serial console platform platform/model platform/common platform/host platform/sim)
+  string(REPLACE "/" "_" key ${room})
+  file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
-      if(line MATCHES "${FORBIDDEN}")
-        message(FATAL_ERROR "${f}: the door layer must not include this: ${line}")
+      if(line MATCHES "\"([^\"]+)\"")
+        set(target ${CMAKE_MATCH_1})
+        if(NOT target MATCHES "^(${ALLOW_${key}})$")
+          message(FATAL_ERROR "${f}: ${room}/ may not include ${target}")
+        endif()
+      elseif(room IN_LIST PORTABLE_ROOMS AND line MATCHES "${SYSTEM_HEADERS}")
+        message(FATAL_ERROR "${f}: ${room}/ must not include a header of the host system: ${line}")
       endif()
     endforeach()
   endforeach()
