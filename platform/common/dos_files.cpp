@@ -50,6 +50,10 @@ int dos_fgetc(DosFile* f)
     }
 }
 
+// A character dos_fgetc gave is neither a carriage return nor the Ctrl-Z
+// that ends a text file, so the stream can take it back as it is.
+int dos_ungetc(int c, DosFile* f) { return ungetc(c, f->fp); }
+
 char* dos_fgets(char* buf, int size, DosFile* f)
 {
     if (size <= 0)
