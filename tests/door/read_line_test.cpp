@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, ::testing::Values(
     LineCase{"255_then_ctrl_z", a255 + "\x1a" + "after\n", {a255}},
     LineCase{"255_with_a_nul", std::string(100, 'a') + '\0' + std::string(154, 'a') + "\nnext\n",
              {std::string(100, 'a'), "next"}},
+    LineCase{"nul_in_a_short_line_after_a_full_one", a255 + "\n" + std::string("ab\0cd\n", 6) + "\nnext\n",
+             {a255, "ab", "", "next"}},
     LineCase{"256", a256 + "\nnext\n", {a255, "a", "next"}},
     LineCase{"510", a255 + b255 + "\nnext\n", {a255, b255, "next"}},
     LineCase{"511", a255 + b255 + "c\nnext\n", {a255, b255, "c", "next"}}),
