@@ -15,8 +15,12 @@ namespace {
 // goes on without it.
 void open_port()
 {
-    if (door.com_port < 1 || door.com_port > 4)
+    if (door.com_port < 1 || door.com_port > 4) {
+        if (door.com_port && door.baud_rate)  // a remote caller on a port the door has not got
+            door_fail("\xfe ERROR: The drop file names COM%d; only COM1 to COM4 can be opened!\a\a\n",
+                      door.com_port);
         return;
+    }
     char device[256], var[32];
     if (port_link_open(door.com_port, device, sizeof device, var, sizeof var)) {
         com_open(door.com_port);

@@ -5,6 +5,7 @@
 
 #include "door/output.h"
 #include "tests/support/child.h"
+#include "tests/support/drop_samples.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"
 
@@ -109,7 +110,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
     FailCase{"binary_and_short", "\x01\x02\x00\xff\xfe\n\x1a\n\n\n\n", "door.cfg",
              "\xfe Error reading file: DOOR.CFG!\n\a\a"},
     FailCase{"unknown_type", "foo\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type FOO!\a\a\n"},
-    FailCase{"type_without_reader_yet", "pcb\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type PCB!\a\a\n"},
+    FailCase{"type_pcb", "pcb\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\PCBOARD.SYS not found!\a\a\n"},
+    FailCase{"type_sf", "Sf\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\SFDOORS.DAT not found!\a\a\n"},
+    FailCase{"type_wc", "wc\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CALLINFO.BBS not found!\a\a\n"},
+    FailCase{"type_tribbs", "tribbs\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\TRIBBS.SYS not found!\a\a\n"},
+    FailCase{"type_wwiv", "WWIV\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CHAIN.TXT not found!\a\a\n"},
+    FailCase{"type_with_a_letter_more", "WWIVX\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type WWIVX!\a\a\n"},
     FailCase{"type_with_blank", "GAP \n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n"},
     FailCase{"drop_path_upper_cased", "gap\nc:\\doors\nS\nB\n0\n", "door.cfg",
              "\xfe ERROR: C:\\DOORS\\DOOR.SYS not found!\a\a\n"},
@@ -130,6 +136,13 @@ TEST_F(Startup, LongLinesAreReadAsTheirPiecesAndFieldsCutAt80)
     EXPECT_NE(r.console.find("|sysop=" + std::string(80, 'n') + "|bbs=" + std::string(45, 'n') + "]"),
               std::string::npos)
         << r.console;
+}
+
+TEST_F(Startup, LineOf255IsOneLine)
+{
+    dir.write("door.cfg", "GAP\n.\n" + std::string(255, 'n') + "\nThe Board\n0\n");
+    const ChildResult r = start({"kelvane", "door.cfg", "LOCAL"}, {"Ann"});
+    EXPECT_NE(r.console.find("|sysop=" + std::string(80, 'n') + "|bbs=The Board]"), std::string::npos) << r.console;
 }
 
 TEST_F(Startup, FiveLinesWithoutFinalNewline)
@@ -266,5 +279,60 @@ TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
     EXPECT_EQ(r.row, 1);
     EXPECT_EQ(r.col, 1);
 }
+
+
+// A port the door has not got: a remote caller ends start-up with a message
+// naming it, a local one goes on; no port is opened either way.
+struct NoPortCase {
+    const char* name;
+    std::function<void(const TempDir&)> files;
+    const char* type;
+    int exit_code;       // 200: the session started
+    const char* output;  // found on the console
+};
+class StartupNoPort : public Startup, public ::testing::WithParamInterface<NoPortCase> {};
+
+TEST_P(StartupNoPort, NeverOpensIt)
+{
+    const NoPortCase& c = GetParam();
+    config(c.type, dir.path());
+    c.files(dir);
+    const auto uart_accesses = [] {  // at the very end, however start-up ended
+        int n = 0;
+        for (const PortAccess& a : sim_port_log())
+            n += a.addr >= 0x2E8 && a.addr <= 0x3FF;
+        console_printf("[uart=%d]", n);
+    };
+    const ChildResult r = start_with({"kelvane", "door.cfg"}, [&] { atexit(uart_accesses); }, [] {
+        console_printf("open=%d com=%d baud=%ld", com.is_open, door.com_port, long(door.baud_rate));
+    });
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.console;
+    EXPECT_NE(r.console.find(c.output), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("[uart=0]"), std::string::npos) << r.console;
+    EXPECT_EQ(r.sent, "");
+}
+
+void pcb_files(const TempDir& d, int port, const char* speed)
+{
+    PcbSys p;
+    p.port = port;
+    p.speed = speed;
+    d.write("pcboard.sys", p.bytes());
+    d.write("users", PcbUsers{}.bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupNoPort, ::testing::Values(
+    NoPortCase{"pcb_binary_1_remote", [](const TempDir& d) { pcb_files(d, 1, "9600"); }, "PCB", 1, "COM-47"},
+    NoPortCase{"pcb_binary_1_local", [](const TempDir& d) { pcb_files(d, 1, "Local"); }, "PCB", 200,
+               "open=0 com=-47 baud=0"},
+    NoPortCase{"pcb_blank_record_is_local", [](const TempDir& d) {
+                   std::string s = PcbSys{}.bytes();
+                   s.replace(9, 119, std::string(119, ' '));
+                   d.write("PCBOARD.SYS", s);
+                   d.write("USERS", PcbUsers{}.bytes());
+               }, "PCB", 200, "open=0 com=-16 baud=0"},
+    NoPortCase{"door_sys_com5_remote", [](const TempDir& d) { d.write("DOOR.SYS", door_sys("COM5:", "2400")); },
+               "GAP", 1, "COM5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
