@@ -204,32 +204,45 @@ TEST_F(Remote, DeadDeviceEndsStartUp)
 
 
 // The bundled samples start as their README rows say.
-TEST(Samples, RemoteCallersOnCom1)
+struct Sample {
+    const char* family;
+    const char* speed;  // of the remote caller, as the status bar shows them
+    const char* name;
+};
+class Samples : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(Samples, RemoteCallerOnCom1)
 {
-    for (const char* family : {"gap", "rbbs"}) {
-        PtyPair caller;
-        Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/remote") +
-                   " && KELVANE_COM1=" + shell_quote(caller.slave) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
-        const std::string got = caller.read_for(10, "Press any key to Continue...");
-        EXPECT_NE(got.find("\x1b[0;1;36;40m\n\rMany people ask why Sysop Sam"), std::string::npos) << family;
-        EXPECT_TRUE(sysop.wait_for("(38400)")) << family;
-        caller.hang_up();
-        ASSERT_TRUE(sysop.wait_dead()) << family;
-        EXPECT_NE(sysop.history_text().find("Carrier Lost!!!!!"), std::string::npos) << family;
-    }
+    const char* family = GetParam().family;
+    PtyPair caller;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/remote") +
+               " && KELVANE_COM1=" + shell_quote(caller.slave) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_NE(got.find("\x1b[0;1;36;40m\n\rMany people ask why Sysop Sam"), std::string::npos) << family;
+    EXPECT_TRUE(sysop.wait_for(GetParam().speed)) << family;
+    EXPECT_EQ(sysop.rows()[23].find(GetParam().name), 1u) << family;
+    caller.hang_up();
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("Carrier Lost!!!!!"), std::string::npos) << family;
 }
 
-TEST(Samples, LocalLogonsFromTheDropFile)
+TEST_P(Samples, LocalLogonFromTheDropFile)
 {
-    for (const char* family : {"gap", "rbbs"}) {
-        Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") + " && " +
-                   shell_quote(bin) + " door.cfg; echo EXIT=$?");
-        ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << family << sysop.screen_text();
-        EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << family;
-        sysop.keys("F9");
-        ASSERT_TRUE(sysop.wait_dead()) << family;
-        EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
-    }
+    const char* family = GetParam().family;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") + " && " +
+               shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << family << sysop.screen_text();
+    EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << family;
+    sysop.keys("F9");
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Samples, ::testing::Values(
+    Sample{"gap", "(38400)", "Jane Caller"}, Sample{"rbbs", "(38400)", "JANE CALLER"},
+    Sample{"wc", "(19200)", "Jane Caller"}, Sample{"sf", "(38400)", "Jane Caller"},
+    Sample{"pcb", "(38400)", "JANE CALLER"}, Sample{"wwiv", "(38400)", "Jane Caller"},
+    Sample{"tribbs", "(38400)", "Jane Caller"}),
+    [](const auto& info) { return std::string(info.param.family); });
 
 }  // namespace
