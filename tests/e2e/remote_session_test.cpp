@@ -2,10 +2,13 @@
 // caller's byte stream, and the sysop seeing what the caller sees.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,14 +39,17 @@ protected:
     std::string received;
     size_t matched = 0;  // the end of the text `until` last found
 
-    void start(const std::string& drop, const std::string& locked = "0", const std::string& device = "")
+    // `prefix` goes before the door on its command line (an environment,
+    // another user); `args` after it.
+    void start(const std::string& drop, const std::string& locked = "0", const std::string& device = "",
+               const std::string& args = "door.cfg", const std::string& prefix = "")
     {
         dir.mkdir("Node1");
         dir.write("Node1/door.sys", drop);
         dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n" + locked + "\n");
         const std::string dev = device.empty() ? caller.slave : device;
         sysop = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && KELVANE_COM1=" + shell_quote(dev) +
-                                       " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+                                       " " + prefix + " " + shell_quote(bin) + " " + args + "; echo EXIT=$?");
     }
     // Reads the line until `text` has arrived after what was found last
     // (or ten seconds pass without it).
@@ -202,6 +208,50 @@ TEST_F(Remote, DeadDeviceEndsStartUp)
     EXPECT_NE(console.find("EXIT=1"), std::string::npos);
 }
 
+
+// The clocks change a few seconds into the session, by a TZ rule (the
+// machine's clock is not touched): time on stays real elapsed time.
+struct ClockCase {
+    const char* name;
+    bool forward;  // the clocks go forward an hour, else back
+};
+
+class RemoteClock : public Remote, public ::testing::WithParamInterface<ClockCase> {};
+
+std::string tz_date(time_t t)  // day of the year (from 0) and time, as a TZ rule gives them
+{
+    tm g;
+    gmtime_r(&t, &g);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%d/%02d:%02d:%02d", g.tm_yday, g.tm_hour, g.tm_min, g.tm_sec);
+    return buf;
+}
+
+TEST_P(RemoteClock, TimeOnIsElapsedTime)
+{
+    const time_t change = time(nullptr) + 4;
+    // AAA is UTC, BBB an hour ahead; a rule's time is in the offset in force
+    // before it.
+    const std::string tz = GetParam().forward
+                               ? "AAA0BBB," + tz_date(change) + "," + tz_date(change + 3 * 3600)
+                               : "AAA0BBB," + tz_date(change - 2 * 3600) + "," + tz_date(change + 3600);
+    start(door_sys("COM1:", "2400"), "0", "", "door.cfg", "TZ=" + shell_quote(tz));
+    until("Press any key to Continue...");
+    ASSERT_LT(time(nullptr), change) << "the door started after the change";
+    // The door reads its clock every second: give it one after the change.
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(change) + std::chrono::milliseconds(1500));
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+    EXPECT_NE(sysop->screen_text().find("Time On  :   0"), std::string::npos) << sysop->screen_text();
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_dead());
+    received += caller.read_for(1);
+    EXPECT_EQ(received.find("Sorry, your time has expired!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteClock,
+    ::testing::Values(ClockCase{"forward", true}, ClockCase{"back", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The bundled samples start as their README rows say.
 TEST(Samples, RemoteCallersOnCom1)
