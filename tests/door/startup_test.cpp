@@ -275,8 +275,43 @@ TEST_F(Startup, DeadLineEndsARemoteSession)
     ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_missing(1, true); }, [] {});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console,
-              "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1 (set KELVANE_COM1 to name another)!\a\a\n");
+              "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1: No such file or directory!\a\a\n");
 }
+
+// The driver serves COM1 to COM4: a remote caller on any other port would
+// get a session with no line.
+struct PortCase {
+    const char* name;
+    const char* port;  // DOOR.SYS line 1
+    const char* speed;
+    const char* message;  // null: the session goes on
+};
+
+class StartupPort : public Startup, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(StartupPort, OutsideTheDriversPorts)
+{
+    const PortCase& c = GetParam();
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys(c.port, c.speed));
+    const ChildResult r = start({"kelvane", "door.cfg"});
+    if (c.message) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.console, c.message);
+    } else {
+        EXPECT_EQ(r.exit_code, 200) << r.console;
+    }
+    EXPECT_EQ(r.sent, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupPort, ::testing::Values(
+    PortCase{"com5", "COM5:", "38400", "\xfe ERROR: Unable to open COM5: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com9", "COM9", "2400", "\xfe ERROR: Unable to open COM9: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com_minus_1", "COM-1:", "14400",
+             "\xfe ERROR: Unable to open COM-1: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com5_local_speed_0", "COM5:", "0", nullptr},
+    PortCase{"com0_local", "COM0:", "38400", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
 {
