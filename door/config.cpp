@@ -9,11 +9,11 @@
 namespace {
 struct BbsType {
     const char* keyword;
-    void (*reader)();  // null: this family's reader is not part of the door yet
+    void (*reader)();
 };
 constexpr BbsType bbs_types[] = {
-    {"GAP", read_door_sys}, {"PCB", nullptr},  {"SF", nullptr},     {"RBBS", read_dorinfo_def},
-    {"WC", nullptr},        {"TRIBBS", nullptr}, {"WWIV", nullptr},
+    {"GAP", read_door_sys},      {"PCB", read_pcboard_sys},   {"SF", read_sfdoors_dat},  {"RBBS", read_dorinfo_def},
+    {"WC", read_callinfo_bbs},   {"TRIBBS", read_tribbs_sys}, {"WWIV", read_chain_txt},
 };
 
 void local_logon()
@@ -74,7 +74,7 @@ void read_config()
     upper_case(door.drop_path);
     upper_case(keyword);
     for (const BbsType& t : bbs_types) {
-        if (strcmp(keyword, t.keyword) == 0 && t.reader) {
+        if (strcmp(keyword, t.keyword) == 0) {
             t.reader();
             return;
         }

@@ -56,19 +56,3 @@ void string_append_char(char* s, int ch)
     s[n] = char(ch);
     s[n + 1] = 0;
 }
-
-void console_vprintf(const char* format, va_list ap)
-{
-    char buf[1024];
-    const int n = vsnprintf(buf, sizeof buf, format, ap);
-    if (n > 0)
-        dos_console_write(buf, n >= int(sizeof buf) ? sizeof buf - 1 : size_t(n));
-}
-
-void console_printf(const char* format, ...)
-{
-    va_list ap;
-    va_start(ap, format);
-    console_vprintf(format, ap);
-    va_end(ap);
-}

@@ -50,6 +50,8 @@ void read_config();
 void door_exit_handler();
 char* read_line(DosFile* file, char* buf, int size);
 char* read_drop_line();
+// The reading message for path_buf, exit code 1.
+[[noreturn]] void door_read_failed();
 int16_t file_exists(const char* path);
 int32_t door_atol(const char* s);
 // Copies at most size - 1 characters of src and terminates dst.

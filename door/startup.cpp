@@ -15,16 +15,20 @@ namespace {
 // goes on without it.
 void open_port()
 {
-    if (door.com_port < 1 || door.com_port > 4)
+    if (door.com_port < 1 || door.com_port > 4) {
+        if (door.com_port && door.baud_rate)  // a remote caller on a port the door has not got
+            door_fail("\xfe ERROR: Unable to open COM%d: the serial driver serves COM1 to COM4 only!\a\a\n",
+                      door.com_port);
         return;
-    char device[256], var[32];
-    if (port_link_open(door.com_port, device, sizeof device, var, sizeof var)) {
+    }
+    PortLinkError err;
+    if (port_link_open(door.com_port, door.irq, &err)) {
         com_open(door.com_port);
         return;
     }
     if (door.baud_rate)
-        door_fail("\xfe ERROR: Unable to open serial device %s for COM%d (set %s to name another)!\a\a\n",
-                  device, door.com_port, var);
+        door_fail("\xfe ERROR: Unable to open serial device %s for COM%d: %s!\a\a\n", err.device, door.com_port,
+                  err.reason);
 }
 }  // namespace
 

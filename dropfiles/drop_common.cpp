@@ -29,6 +29,12 @@ int32_t drop_number_after_prefix()
 
 int16_t drop_flag(const char* word) { return strcmp(read_drop_line(), word) == 0 ? 1 : 0; }
 
+void drop_error_correcting(const char* word)
+{
+    if (drop_flag(word))
+        door.error_correcting = 1;
+}
+
 void drop_skip(int lines)
 {
     while (lines-- > 0)
@@ -39,4 +45,13 @@ void drop_close()
 {
     dos_fclose(cur_file);
     cur_file = nullptr;
+}
+
+void strip_spaces(char* s)
+{
+    while (s[0] == ' ')
+        memmove(s, s + 1, strlen(s));  // the rest and its NUL, one place left
+    size_t n = strlen(s);
+    while (n && s[n - 1] == ' ')
+        s[--n] = 0;
 }

@@ -10,8 +10,17 @@ void drop_text(char* field);                  // Text, cut to the field's 80 cha
 int32_t drop_number();                        // Number: leading blanks, sign, digits
 int32_t drop_number_after_prefix();           // Number after the first three characters
 int16_t drop_flag(const char* word);          // Flag: 1 when the line is exactly word
+void drop_error_correcting(const char* word); // Flag that only ever raises error_correcting
 void drop_skip(int lines);                    // lines that must be there, unread
 void drop_close();
 
+// Removes the blanks (32 only) at both ends of s, in place.
+void strip_spaces(char* s);
+
 void read_door_sys();
 void read_dorinfo_def();
+void read_callinfo_bbs();
+void read_sfdoors_dat();
+void read_pcboard_sys();
+void read_chain_txt();
+void read_tribbs_sys();

@@ -19,6 +19,7 @@ void dos_delay(int ms);
 struct DosFile;
 DosFile* dos_fopen(const char* path, const char* mode);  // null on failure
 int dos_fgetc(DosFile* f);                 // 0-255, or -1 at end or error
+int dos_ungetc(int c, DosFile* f);         // puts back the character just read, as ungetc
 char* dos_fgets(char* buf, int size, DosFile* f);  // fgets semantics
 size_t dos_fread(void* buf, size_t size, DosFile* f);  // bytes read
 int dos_feof(DosFile* f);

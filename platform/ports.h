@@ -11,8 +11,14 @@
 uint8_t port_in(uint16_t addr);
 void port_out(uint16_t addr, uint8_t value);
 
+// Why a link cannot be used, for start-up's message.
+struct PortLinkError {
+    char device[256];  // the device's name
+    char reason[256];  // why, with a hint at what to do where there is one
+};
 // Opens the link behind COMn (1-4) now, so that start-up can refuse a dead
-// line. Returns 1 when the link is usable; else 0, with the device's name
-// and the environment variable that names it written to `device` and `var`
-// (NUL-terminated, cut to the sizes given).
-int port_link_open(int com, char* device, size_t device_size, char* var, size_t var_size);
+// line, and sets the line its UART interrupts on: `irq` 1-15, or 0 for the
+// port's standard one (there are no jumpers to set, so the card is put
+// where the driver was told to look). Returns 1 when the link is usable;
+// else 0, with `err` filled in.
+int port_link_open(int com, int irq, PortLinkError* err);

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +21,18 @@ DosFile* dos_fopen(const char* path, const char* mode)
     const bool text = strcmp(mode, "rt") == 0;
     if (!text && strcmp(mode, "rb") != 0)
         return nullptr;  // read-only services
+    // Only a regular file is read: a FIFO would block the open (and so
+    // start-up) for ever, a device such as /dev/zero would never end, and
+    // DOS cannot open a directory. O_NONBLOCK lets the open return to be
+    // looked at.
     const std::string real = dos_path_resolve(path);
-    FILE* fp = fopen(real.c_str(), "rb");
-    if (!fp)
+    const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return nullptr;
     struct stat st;
-    if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {  // DOS cannot open a directory
-        fclose(fp);
+    FILE* fp = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!fp) {
+        close(fd);
         return nullptr;
     }
     return new DosFile{fp, text, false};
@@ -49,6 +55,10 @@ int dos_fgetc(DosFile* f)
         return c;
     }
 }
+
+// A character dos_fgetc gave is neither a carriage return nor the Ctrl-Z
+// that ends a text file, so the stream can take it back as it is.
+int dos_ungetc(int c, DosFile* f) { return ungetc(c, f->fp); }
 
 char* dos_fgets(char* buf, int size, DosFile* f)
 {

@@ -40,18 +40,6 @@ void cpu_enable() { host::interrupt_lock().unlock(); }
 isr_fn cpu_get_vector(uint8_t n) { return __atomic_load_n(&vectors[n], __ATOMIC_ACQUIRE); }
 void cpu_set_vector(uint8_t n, isr_fn handler) { __atomic_store_n(&vectors[n], handler, __ATOMIC_RELEASE); }
 
-void dos_get_time(DosTime* t)
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local;
-    localtime_r(&ts.tv_sec, &local);
-    t->hour = uint8_t(local.tm_hour);
-    t->minute = uint8_t(local.tm_min);
-    t->second = uint8_t(local.tm_sec);
-    t->hundredths = uint8_t(ts.tv_nsec / 10000000);
-}
-
 void dos_delay(int ms)
 {
     host::term_paint();

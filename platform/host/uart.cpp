@@ -22,12 +22,13 @@
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <termios.h>
+#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/cpu.h"
+#include "platform/host/tty_line.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/ports.h"
@@ -38,6 +39,7 @@ namespace {
 // ---- 1. the model's state -------------------------------------------------
 
 constexpr uint16_t bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
 constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
 constexpr size_t TX_BATCH = 256;    // handed to the link thread in runs of this
@@ -46,19 +48,19 @@ constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 struct Link {
     std::mutex mu;
     int com = 0;
+    int irq = 4;  // the line the card interrupts on: its standard one unless bound to another
     std::atomic<bool> tried{false};
     int fd = -1;
     int event = -1;  // wakes the link thread
-    bool tty = false;
     bool modem_lines = false;  // TIOCMGET works: a real serial device
     bool hung_up = false;
     bool stop = false;
     bool stalled = false;  // the handler took nothing: wait for a register change
     bool thread_idle_tx = true;  // the thread waits for a batch or a flush
     bool flush = false;          // send what is queued, batch or not
-    termios saved = {};
-    bool have_saved = false;
+    TtySavedPtr saved;  // null: not a terminal
     std::string device, var;
+    std::string error;  // why the device is no link
     std::deque<uint8_t> rx;
     // The transmitter: the driver fills it, the link thread empties it into
     // the device without taking the mutex (one producer, one consumer).
@@ -66,6 +68,7 @@ struct Link {
     std::atomic<size_t> tx_head{0}, tx_tail{0};
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
     uint8_t ier = 0, lcr = 0, mcr = 0, fcr = 0, scr = 0, dll = 0x0C, dlm = 0;
+    bool divisor_written = false;  // until then the device keeps the speed it has
     int msr_cache = -1;
     int64_t msr_cache_ms = 0;
     std::thread thread;
@@ -74,7 +77,6 @@ struct Link {
 Link links[4];
 std::mutex irq_mutex;
 std::atomic<uint8_t> pic_mask[2] = {0xB8, 0xFF};
-std::atomic<int> irq_line{4};  // no jumpers here: the line the driver unmasks
 std::atomic<bool> wants_ticks{false};
 
 int64_t mono_ms()
@@ -94,51 +96,16 @@ void poke(Link& l)
 
 // ---- 2. the link -------------------------------------------------------------
 
-speed_t speed_constant(long bps)
-{
-    static const struct {
-        long bps;
-        speed_t c;
-    } table[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},     {150, B150},
-                 {200, B200},     {300, B300},     {600, B600},     {1200, B1200},   {1800, B1800},
-                 {2400, B2400},   {4800, B4800},   {9600, B9600},   {19200, B19200}, {38400, B38400},
-                 {57600, B57600}, {115200, B115200}};
-    speed_t best = B115200;
-    long best_diff = -1;
-    for (const auto& e : table) {
-        const long d = labs(e.bps - bps);
-        if (best_diff < 0 || d < best_diff) {
-            best = e.c;
-            best_diff = d;
-        }
-    }
-    return best;
-}
-
-// Speed from the divisor latch (0 keeps the speed) and format from LCR.
+// Speed from the divisor latch, once the driver has written it, and
+// format from LCR.
 void apply_line(Link& l)
 {
-    if (!l.tty)
-        return;
-    termios t;
-    if (tcgetattr(l.fd, &t) != 0)
+    if (!l.saved)
         return;
     const unsigned divisor = unsigned(l.dll | (l.dlm << 8));
-    if (divisor) {
-        cfsetispeed(&t, speed_constant(115200L / long(divisor)));
-        cfsetospeed(&t, speed_constant(115200L / long(divisor)));
-    }
-    static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD);
-    t.c_cflag |= sizes[l.lcr & 3];
-    if (l.lcr & 0x04)
-        t.c_cflag |= CSTOPB;
-    if (l.lcr & 0x08) {
-        t.c_cflag |= PARENB;
-        if (!(l.lcr & 0x10))
-            t.c_cflag |= PARODD;
-    }
-    tcsetattr(l.fd, TCSANOW, &t);
+    const char parity = !(l.lcr & 0x08) ? 'N' : (l.lcr & 0x10) ? 'E' : 'O';
+    tty_set_line(l.fd, LineFormat{l.divisor_written && divisor ? 115200UL / divisor : 0, 5 + (l.lcr & 3),
+                                  bool(l.lcr & 0x04), parity});
 }
 
 void apply_mcr(Link& l)
@@ -174,32 +141,53 @@ uint8_t read_msr(Link& l)
 void thread_main(Link* l);
 void close_links();
 
+// Only these carry a caller; anything else (a regular file, above all)
+// is never read or written.
+const char* not_a_link(mode_t mode)
+{
+    if (S_ISCHR(mode) || S_ISSOCK(mode))
+        return nullptr;
+    return S_ISREG(mode)    ? "not a serial device but a regular file"
+           : S_ISFIFO(mode) ? "not a serial device but a FIFO"
+                            : "not a serial device";
+}
+
+// Why, and what the sysop can do about it.
+void refuse(Link& l, const char* reason, bool permission, bool named)
+{
+    std::string hint = permission ? "add this user to the dialout group" : "";
+    if (!named)
+        hint += (hint.empty() ? "set " : ", or set ") + l.var + " to name another";
+    l.error = hint.empty() ? reason : std::string(reason) + " (" + hint + ")";
+    l.tried.store(true, std::memory_order_release);
+}
+
 // The caller holds l.mu; `tried` is set last, once the link is whole.
 void open_link(Link& l, int com)
 {
     l.com = com;
+    l.irq = standard_irq[com - 1];
     l.var = "KELVANE_COM" + std::to_string(com);
     const char* env = getenv(l.var.c_str());
-    l.device = env && *env ? env : "/dev/ttyS" + std::to_string(com - 1);
+    const bool named = env && *env;
+    l.device = named ? env : "/dev/ttyS" + std::to_string(com - 1);
     // O_NOCTTY: the caller's hang-up is carrier loss for the driver, not a
     // signal to the door. O_NONBLOCK: a modem without carrier must not hold
     // the open.
     const int fd = open(l.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        l.tried.store(true, std::memory_order_release);
+        const int err = errno;
+        refuse(l, strerror(err), err == EACCES || err == EPERM, named);
         return;
     }
-    l.tty = isatty(fd);
-    if (l.tty) {
-        l.have_saved = tcgetattr(fd, &l.saved) == 0;
-        termios t = l.saved;
-        cfmakeraw(&t);  // the driver sees every byte, XON and XOFF included
-        t.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
-        t.c_cflag &= ~tcflag_t(CRTSCTS | HUPCL);  // closing must not drop DTR
-        t.c_cflag |= CLOCAL | CREAD;
-        t.c_cc[VMIN] = 1;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd, TCSANOW, &t);
+    struct stat st;
+    if (const char* reason = fstat(fd, &st) != 0 ? strerror(errno) : not_a_link(st.st_mode)) {
+        close(fd);
+        refuse(l, reason, false, named);
+        return;
+    }
+    l.saved = tty_take_over(fd);
+    if (l.saved) {
         int bits;
         l.modem_lines = ioctl(fd, TIOCMGET, &bits) == 0;
     }
@@ -243,13 +231,13 @@ bool line_unmasked(int line)
 
 bool interrupt_due(const Link& l)
 {
-    return !l.rx.empty() && !l.stalled && (l.ier & 1) && (l.mcr & 0x08) && line_unmasked(irq_line);
+    return !l.rx.empty() && !l.stalled && (l.ier & 1) && (l.mcr & 0x08) && line_unmasked(l.irq);
 }
 
 // Runs the handler as the interrupt would: with "interrupts disabled".
 void raise_interrupt(Link& l, std::unique_lock<std::mutex>& g)
 {
-    const int line = irq_line;
+    const int line = l.irq;
     const isr_fn handler = cpu_get_vector(uint8_t(line < 8 ? 8 + line : 0x70 + line - 8));
     const size_t before = l.rx.size();
     g.unlock();
@@ -364,11 +352,8 @@ void close_links()
             if (poll(&p, 1, 100) > 0)
                 transmit(l);
         }
-        if (l.tty && l.have_saved) {
-            termios t = l.saved;
-            t.c_cflag &= ~tcflag_t(HUPCL);
-            tcsetattr(l.fd, TCSADRAIN, &t);
-        }
+        if (l.saved)
+            tty_give_back(l.fd, *l.saved);
     }
 }
 
@@ -426,6 +411,7 @@ void reg_write(Link& l, unsigned reg, uint8_t v)
     case 0:
         if (dlab(l)) {
             l.dll = v;
+            l.divisor_written = true;
         } else if (!l.hung_up && l.tx_used() < TX_QUEUE) {
             const size_t used = l.tx_used();
             const size_t head = l.tx_head.load(std::memory_order_relaxed);
@@ -443,10 +429,12 @@ void reg_write(Link& l, unsigned reg, uint8_t v)
         }
         break;
     case 1:
-        if (dlab(l))
+        if (dlab(l)) {
             l.dlm = v;
-        else
+            l.divisor_written = true;
+        } else {
             l.ier = v & 0x0F;
+        }
         break;
     case 2:
         l.fcr = v;
@@ -518,20 +506,15 @@ uint8_t port_in(uint16_t addr)
     }
 }
 
-// A newly unmasked line (not the cascade) is the one the UART interrupts on.
 static void set_mask(int pic, uint8_t v)
 {
-    const uint8_t opened = uint8_t(pic_mask[pic] & ~v);
     pic_mask[pic] = v;
-    for (int b = 0; b < 8; b++)
-        if ((opened & (1 << b)) && !(pic == 0 && b == 2))
-            irq_line = pic * 8 + b;
     for (Link& l : links) {
         if (l.fd < 0)
             continue;
         std::lock_guard<std::mutex> g(l.mu);
         l.stalled = false;
-        poke(l);
+        poke(l);  // the line may be open now
     }
 }
 
@@ -549,14 +532,16 @@ void port_out(uint16_t addr, uint8_t value)
         set_mask(1, value);
 }
 
-int port_link_open(int com, char* device, size_t device_size, char* var, size_t var_size)
+int port_link_open(int com, int irq, PortLinkError* err)
 {
     if (com < 1 || com > 4)
         return 0;
     unsigned reg;
     Link* l = link_for(bases[com - 1], &reg);
     std::lock_guard<std::mutex> g(l->mu);
-    snprintf(device, device_size, "%s", l->device.c_str());
-    snprintf(var, var_size, "%s", l->var.c_str());
+    if (irq)
+        l->irq = irq;
+    snprintf(err->device, sizeof err->device, "%s", l->device.c_str());
+    snprintf(err->reason, sizeof err->reason, "%s", l->error.c_str());
     return l->fd >= 0 ? 1 : 0;
 }

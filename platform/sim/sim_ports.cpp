@@ -96,13 +96,16 @@ void port_out(uint16_t addr, uint8_t value)
     sim::deliver_interrupts();
 }
 
-int port_link_open(int com, char* device, size_t device_size, char* var, size_t var_size)
+int port_link_open(int com, int irq, PortLinkError* err)
 {
     if (com < 1 || com > 4)
         return 0;
-    snprintf(device, device_size, "/dev/ttyS%d", com - 1);
-    snprintf(var, var_size, "KELVANE_COM%d", com);
-    return m.uart[com - 1].missing ? 0 : 1;
+    sim::Uart& u = m.uart[com - 1];
+    if (irq)
+        u.irq = irq;
+    snprintf(err->device, sizeof err->device, "/dev/ttyS%d", com - 1);
+    snprintf(err->reason, sizeof err->reason, "%s", u.missing ? "No such file or directory" : "");
+    return u.missing ? 0 : 1;
 }
 
 void sim_clear_port_log() { m.log.clear(); }

@@ -1,4 +1,5 @@
 // The tutorial as a caller meets it, on the simulated PC.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -109,14 +110,27 @@ TEST_F(Tutorial, ExtendedKeyIsNotALetterOfTheReply)
     EXPECT_EQ(r.sent.find("WELCOME"), std::string::npos) << "not taken for a RIPscrip reply";
 }
 
-TEST_F(Tutorial, ScreenFileThatIsADirectoryCountsAsMissing)
+// Only a regular file is a screen file: a FIFO would block the open, a
+// device such as /dev/zero would stream to the caller for ever.
+class TutorialSpecialScreen : public Tutorial, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TutorialSpecialScreen, CountsAsMissing)
 {
-    dir.mkdir("help1.ans");
+    const std::string kind = GetParam();
+    const std::string path = dir.path() + "/help1.ans";
+    if (kind == "directory")
+        dir.mkdir("help1.ans");
+    else if (kind == "fifo")
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
     dir.write("help1.asc", "ASC ONE\n");
     const ChildResult r = run("ab", 1);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.sent.find("ASC ONE"), std::string::npos) << "the next file of the chain";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TutorialSpecialScreen, ::testing::Values("directory", "fifo", "dev_zero"));
 
 TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
 {

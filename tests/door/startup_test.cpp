@@ -1,10 +1,12 @@
 // Command line, configuration file, local logon and start-up failures.
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "door/output.h"
 #include "tests/support/child.h"
+#include "tests/support/drop_samples.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"
 
@@ -109,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
     FailCase{"binary_and_short", "\x01\x02\x00\xff\xfe\n\x1a\n\n\n\n", "door.cfg",
              "\xfe Error reading file: DOOR.CFG!\n\a\a"},
     FailCase{"unknown_type", "foo\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type FOO!\a\a\n"},
-    FailCase{"type_without_reader_yet", "pcb\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type PCB!\a\a\n"},
+    FailCase{"type_pcb", "pcb\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\PCBOARD.SYS not found!\a\a\n"},
+    FailCase{"type_sf", "Sf\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\SFDOORS.DAT not found!\a\a\n"},
+    FailCase{"type_wc", "wc\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CALLINFO.BBS not found!\a\a\n"},
+    FailCase{"type_tribbs", "tribbs\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\TRIBBS.SYS not found!\a\a\n"},
+    FailCase{"type_wwiv", "WWIV\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CHAIN.TXT not found!\a\a\n"},
+    FailCase{"type_with_a_letter_more", "WWIVX\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type WWIVX!\a\a\n"},
     FailCase{"type_with_blank", "GAP \n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n"},
     FailCase{"drop_path_upper_cased", "gap\nc:\\doors\nS\nB\n0\n", "door.cfg",
              "\xfe ERROR: C:\\DOORS\\DOOR.SYS not found!\a\a\n"},
@@ -117,7 +124,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
              "\xfe ERROR: C:\\DOORS\\DORINFO1.DEF not found!\a\a\n"},
     FailCase{"drop_path_empty", "GAP\n\nS\nB\n0\n", "door.cfg", "\xfe ERROR: \\DOOR.SYS not found!\a\a\n"},
     FailCase{"config_crlf", "GAP\r\nnowhere\r\nS\r\nB\r\n0\r\n", "door.cfg",
-             "\xfe ERROR: NOWHERE\\DOOR.SYS not found!\a\a\n"}),
+             "\xfe ERROR: NOWHERE\\DOOR.SYS not found!\a\a\n"},
+    // Text from the files and the command line shows its control
+    // characters; the message keeps its own bells and line end.
+    FailCase{"control_characters_of_the_path_shown", "gap\n/nonexist\x1b]2;OWNED\x07\nS\nB\n0\n", "door.cfg",
+             "\xfe ERROR: /NONEXIST^[]2;OWNED^G\\DOOR.SYS not found!\a\a\n"},
+    FailCase{"control_characters_of_the_type_shown", "gap\x1b[2J\x7f\n.\nS\nB\n0\n", "door.cfg",
+             "\xfe Invalid BBS type GAP^[[2J^?!\a\a\n"},
+    FailCase{"control_characters_of_the_name_shown", nullptr, "no\asuch\r.cfg",
+             "\xfe ERROR: Unable to open file: NO^GSUCH^M.CFG!\a\a\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only a regular file is read as the configuration or the drop file:
+// anything else ends start-up with the file's message, at once.
+struct SpecialFileCase {
+    const char* name;
+    const char* file;  // "door.cfg" or "DOOR.SYS"
+    const char* kind;  // "fifo": a named pipe that no one writes; "zero": a link to /dev/zero
+};
+
+class StartupSpecialFile : public Startup, public ::testing::WithParamInterface<SpecialFileCase> {};
+
+TEST_P(StartupSpecialFile, IsNotRead)
+{
+    const SpecialFileCase& c = GetParam();
+    const bool config_file = std::string(c.file) == "door.cfg";
+    if (!config_file)
+        config("GAP", dir.path());
+    const std::string path = dir.path() + "/" + c.file;
+    if (std::string(c.kind) == "fifo")
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else
+        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    const ChildResult r = start({"kelvane", "door.cfg"});
+    EXPECT_EQ(r.exit_code, 1);
+    std::string drop = dir.path();
+    upper_case(drop.data());
+    EXPECT_EQ(r.console, config_file ? "\xfe ERROR: Unable to open file: DOOR.CFG!\a\a\n"
+                                     : "\xfe ERROR opening file: " + drop + "\\DOOR.SYS!\a\a\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSpecialFile, ::testing::Values(
+    SpecialFileCase{"config_fifo", "door.cfg", "fifo"},
+    SpecialFileCase{"config_dev_zero", "door.cfg", "zero"},
+    SpecialFileCase{"drop_fifo", "DOOR.SYS", "fifo"},
+    SpecialFileCase{"drop_dev_zero", "DOOR.SYS", "zero"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, LongLinesAreReadAsTheirPiecesAndFieldsCutAt80)
@@ -130,6 +181,13 @@ TEST_F(Startup, LongLinesAreReadAsTheirPiecesAndFieldsCutAt80)
     EXPECT_NE(r.console.find("|sysop=" + std::string(80, 'n') + "|bbs=" + std::string(45, 'n') + "]"),
               std::string::npos)
         << r.console;
+}
+
+TEST_F(Startup, LineOf255IsOneLine)
+{
+    dir.write("door.cfg", "GAP\n.\n" + std::string(255, 'n') + "\nThe Board\n0\n");
+    const ChildResult r = start({"kelvane", "door.cfg", "LOCAL"}, {"Ann"});
+    EXPECT_NE(r.console.find("|sysop=" + std::string(80, 'n') + "|bbs=The Board]"), std::string::npos) << r.console;
 }
 
 TEST_F(Startup, FiveLinesWithoutFinalNewline)
@@ -230,8 +288,43 @@ TEST_F(Startup, DeadLineEndsARemoteSession)
     ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_missing(1, true); }, [] {});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console,
-              "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1 (set KELVANE_COM1 to name another)!\a\a\n");
+              "\xfe ERROR: Unable to open serial device /dev/ttyS0 for COM1: No such file or directory!\a\a\n");
 }
+
+// The driver serves COM1 to COM4: a remote caller on any other port would
+// get a session with no line.
+struct PortCase {
+    const char* name;
+    const char* port;  // DOOR.SYS line 1
+    const char* speed;
+    const char* message;  // null: the session goes on
+};
+
+class StartupPort : public Startup, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(StartupPort, OutsideTheDriversPorts)
+{
+    const PortCase& c = GetParam();
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys(c.port, c.speed));
+    const ChildResult r = start({"kelvane", "door.cfg"});
+    if (c.message) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.console, c.message);
+    } else {
+        EXPECT_EQ(r.exit_code, 200) << r.console;
+    }
+    EXPECT_EQ(r.sent, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupPort, ::testing::Values(
+    PortCase{"com5", "COM5:", "38400", "\xfe ERROR: Unable to open COM5: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com9", "COM9", "2400", "\xfe ERROR: Unable to open COM9: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com_minus_1", "COM-1:", "14400",
+             "\xfe ERROR: Unable to open COM-1: the serial driver serves COM1 to COM4 only!\a\a\n"},
+    PortCase{"com5_local_speed_0", "COM5:", "0", nullptr},
+    PortCase{"com0_local", "COM0:", "38400", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
 {
@@ -266,5 +359,60 @@ TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
     EXPECT_EQ(r.row, 1);
     EXPECT_EQ(r.col, 1);
 }
+
+
+// A port the door has not got: a remote caller ends start-up with a message
+// naming it, a local one goes on; no port is opened either way.
+struct NoPortCase {
+    const char* name;
+    std::function<void(const TempDir&)> files;
+    const char* type;
+    int exit_code;       // 200: the session started
+    const char* output;  // found on the console
+};
+class StartupNoPort : public Startup, public ::testing::WithParamInterface<NoPortCase> {};
+
+TEST_P(StartupNoPort, NeverOpensIt)
+{
+    const NoPortCase& c = GetParam();
+    config(c.type, dir.path());
+    c.files(dir);
+    const auto uart_accesses = [] {  // at the very end, however start-up ended
+        int n = 0;
+        for (const PortAccess& a : sim_port_log())
+            n += a.addr >= 0x2E8 && a.addr <= 0x3FF;
+        console_printf("[uart=%d]", n);
+    };
+    const ChildResult r = start_with({"kelvane", "door.cfg"}, [&] { atexit(uart_accesses); }, [] {
+        console_printf("open=%d com=%d baud=%ld", com.is_open, door.com_port, long(door.baud_rate));
+    });
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.console;
+    EXPECT_NE(r.console.find(c.output), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("[uart=0]"), std::string::npos) << r.console;
+    EXPECT_EQ(r.sent, "");
+}
+
+void pcb_files(const TempDir& d, int port, const char* speed)
+{
+    PcbSys p;
+    p.port = port;
+    p.speed = speed;
+    d.write("pcboard.sys", p.bytes());
+    d.write("users", PcbUsers{}.bytes());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupNoPort, ::testing::Values(
+    NoPortCase{"pcb_binary_1_remote", [](const TempDir& d) { pcb_files(d, 1, "9600"); }, "PCB", 1, "COM-47"},
+    NoPortCase{"pcb_binary_1_local", [](const TempDir& d) { pcb_files(d, 1, "Local"); }, "PCB", 200,
+               "open=0 com=-47 baud=0"},
+    NoPortCase{"pcb_blank_record_is_local", [](const TempDir& d) {
+                   std::string s = PcbSys{}.bytes();
+                   s.replace(9, 119, std::string(119, ' '));
+                   d.write("PCBOARD.SYS", s);
+                   d.write("USERS", PcbUsers{}.bytes());
+               }, "PCB", 200, "open=0 com=-16 baud=0"},
+    NoPortCase{"door_sys_com5_remote", [](const TempDir& d) { d.write("DOOR.SYS", door_sys("COM5:", "2400")); },
+               "GAP", 1, "COM5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "dropfiles/dropfiles.h"
-#include "tests/support/child.h"
-#include "tests/support/files.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/dropfiles/drop_fixture.h"
 
 namespace {
 
@@ -32,29 +30,6 @@ std::vector<std::string> dorinfo_lines()
     return {"THE BOARD", "SYSOP", "NAME", "COM1", "38400 BAUD,N,8,1", "0", "JOHN", "SMITH", "SPRINGFIELD", "1",
             "20", "30"};
 }
-
-std::string join(const std::vector<std::string>& lines, const std::string& eol = "\n")
-{
-    std::string s;
-    for (const std::string& l : lines)
-        s += l + eol;
-    return s;
-}
-
-class Drop : public SimTest {
-protected:
-    TempDir dir;
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        std::string p = dir.path() + "\\";
-        for (char& c : p)
-            if (c >= 'a' && c <= 'z')
-                c = char(c - 'a' + 'A');  // as read_config leaves it
-        copy_text(door.drop_path, p.c_str(), DOOR_TEXT);
-    }
-    ChildResult fails(void (*reader)()) { return run_child([reader] { reader(); }); }
-};
 
 struct DoorSysCase {
     const char* name;
@@ -83,8 +58,8 @@ TEST_P(DoorSys, Fields)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorSys, ::testing::Values(
-    DoorSysCase{"lf", [] { return join(door_sys_lines()); }, 2, 19200, 1, "Jane Doe", "JD"},
-    DoorSysCase{"crlf", [] { return join(door_sys_lines(), "\r\n"); }, 2, 19200, 1, "Jane Doe", "JD"},
+    DoorSysCase{"lf", [] { return join_lines(door_sys_lines()); }, 2, 19200, 1, "Jane Doe", "JD"},
+    DoorSysCase{"crlf", [] { return join_lines(door_sys_lines(), "\r\n"); }, 2, 19200, 1, "Jane Doe", "JD"},
     DoorSysCase{"mixed_endings", [] {
         std::string s;
         int i = 0;
@@ -92,28 +67,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, DoorSys, ::testing::Values(
             s += l + (i++ % 2 ? "\r\n" : "\n");
         return s;
     }, 2, 19200, 1, "Jane Doe", "JD"},
-    DoorSysCase{"com0_is_local", [] { auto l = door_sys_lines(); l[0] = "COM0:"; l[1] = "2400"; return join(l); },
+    DoorSysCase{"com0_is_local", [] { auto l = door_sys_lines(); l[0] = "COM0:"; l[1] = "2400"; return join_lines(l); },
                 0, 0, 1, "Jane Doe", "JD"},
-    DoorSysCase{"com1_no_colon", [] { auto l = door_sys_lines(); l[0] = "COM1"; return join(l); }, 1, 19200, 1, "Jane Doe", "JD"},
-    DoorSysCase{"prefix_too_short", [] { auto l = door_sys_lines(); l[0] = "CO"; return join(l); }, 0, 0, 1, "Jane Doe", "JD"},
-    DoorSysCase{"blanks_before_numbers", [] { auto l = door_sys_lines(); l[1] = "   38400"; l[0] = "COM 3"; return join(l); }, 3, 38400, 1, "Jane Doe", "JD"},
-    DoorSysCase{"letter_first_is_zero", [] { auto l = door_sys_lines(); l[1] = "N19200"; return join(l); }, 2, 0, 1, "Jane Doe", "JD"},
-    DoorSysCase{"gr_lower_case", [] { auto l = door_sys_lines(); l[19] = "gr"; return join(l); }, 2, 19200, 0, "Jane Doe", "JD"},
-    DoorSysCase{"gr_with_blank", [] { auto l = door_sys_lines(); l[19] = "GR "; return join(l); }, 2, 19200, 0, "Jane Doe", "JD"},
-    DoorSysCase{"52_lines", [] { auto l = door_sys_lines(); l.resize(52, "extra"); return join(l); }, 2, 19200, 1, "Jane Doe", "JD"},
-    DoorSysCase{"31_lines_and_21_blank", [] { auto l = door_sys_lines(); l.resize(31); l.resize(52, ""); return join(l); }, 2, 19200, 1, "Jane Doe", ""},
-    DoorSysCase{"text_kept_whole", [] { auto l = door_sys_lines(); l[9] = "  Jane Doe "; return join(l); }, 2, 19200, 1, "  Jane Doe ", "JD"},
-    DoorSysCase{"text_cut_at_80", [] { auto l = door_sys_lines(); l[9] = std::string(200, 'n'); return join(l); }, 2, 19200, 1,
+    DoorSysCase{"com1_no_colon", [] { auto l = door_sys_lines(); l[0] = "COM1"; return join_lines(l); }, 1, 19200, 1, "Jane Doe", "JD"},
+    DoorSysCase{"prefix_too_short", [] { auto l = door_sys_lines(); l[0] = "CO"; return join_lines(l); }, 0, 0, 1, "Jane Doe", "JD"},
+    DoorSysCase{"blanks_before_numbers", [] { auto l = door_sys_lines(); l[1] = "   38400"; l[0] = "COM 3"; return join_lines(l); }, 3, 38400, 1, "Jane Doe", "JD"},
+    DoorSysCase{"letter_first_is_zero", [] { auto l = door_sys_lines(); l[1] = "N19200"; return join_lines(l); }, 2, 0, 1, "Jane Doe", "JD"},
+    DoorSysCase{"gr_lower_case", [] { auto l = door_sys_lines(); l[19] = "gr"; return join_lines(l); }, 2, 19200, 0, "Jane Doe", "JD"},
+    DoorSysCase{"gr_with_blank", [] { auto l = door_sys_lines(); l[19] = "GR "; return join_lines(l); }, 2, 19200, 0, "Jane Doe", "JD"},
+    DoorSysCase{"52_lines", [] { auto l = door_sys_lines(); l.resize(52, "extra"); return join_lines(l); }, 2, 19200, 1, "Jane Doe", "JD"},
+    DoorSysCase{"31_lines_and_21_blank", [] { auto l = door_sys_lines(); l.resize(31); l.resize(52, ""); return join_lines(l); }, 2, 19200, 1, "Jane Doe", ""},
+    DoorSysCase{"text_kept_whole", [] { auto l = door_sys_lines(); l[9] = "  Jane Doe "; return join_lines(l); }, 2, 19200, 1, "  Jane Doe ", "JD"},
+    DoorSysCase{"text_cut_at_80", [] { auto l = door_sys_lines(); l[9] = std::string(200, 'n'); return join_lines(l); }, 2, 19200, 1,
                 "nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn", "JD"},
     // 300 characters read as two lines: the name comes from the rest, the
     // graphics flag from the minutes line, the alias from line 35.
-    DoorSysCase{"long_line_shifts_the_rest", [] { auto l = door_sys_lines(); l[8] = std::string(300, 'z'); return join(l); },
-                2, 19200, 0, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "x"}),
+    DoorSysCase{"long_line_shifts_the_rest", [] { auto l = door_sys_lines(); l[8] = std::string(300, 'z'); return join_lines(l); },
+                2, 19200, 0, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "x"},
+    // Exactly 255 characters fill the line and are still one line, CR LF or not.
+    DoorSysCase{"line_of_255_is_one_line", [] { auto l = door_sys_lines(); l[8] = std::string(255, 'z'); return join_lines(l, "\r\n"); },
+                2, 19200, 1, "Jane Doe", "JD"},
+    DoorSysCase{"line_of_510_is_two_lines", [] { auto l = door_sys_lines(); l[8] = std::string(510, 'z'); return join_lines(l); },
+                2, 19200, 0, "zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Drop, DoorSysOtherFields)
 {
-    dir.write("DOOR.SYS", join(door_sys_lines()));
+    dir.write("DOOR.SYS", join_lines(door_sys_lines()));
     read_door_sys();
     EXPECT_EQ(door.node, 3);
     EXPECT_STREQ(door.city, "Springfield");
@@ -125,7 +105,7 @@ TEST_F(Drop, DoorSysOtherFields)
 TEST_F(Drop, LowerCaseNameInADirectoryOfOtherCase)
 {
     dir.mkdir("Node1");
-    dir.write("Node1/door.sys", join(door_sys_lines()));
+    dir.write("Node1/door.sys", join_lines(door_sys_lines()));
     strncat(door.drop_path, "NODE1\\", DOOR_TEXT - 1 - strlen(door.drop_path));
     read_door_sys();
     EXPECT_STREQ(door.user_name, "Jane Doe");
@@ -152,14 +132,14 @@ TEST_P(DoorSysFails, WithItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoorSysFails, ::testing::Values(
     FailCase{"missing", nullptr, "\xfe ERROR: %s not found!\a\a\n"},
-    FailCase{"one_line_short", [] { auto l = door_sys_lines(); l.pop_back(); return join(l); },
+    FailCase{"one_line_short", [] { auto l = door_sys_lines(); l.pop_back(); return join_lines(l); },
              "\xfe Error reading file: %s!\n\a\a"},
     FailCase{"empty", [] { return std::string(); }, "\xfe Error reading file: %s!\n\a\a"},
-    FailCase{"ctrl_z_in_the_middle", [] { auto l = door_sys_lines(); l[20] = "\x1a"; return join(l); },
+    FailCase{"ctrl_z_in_the_middle", [] { auto l = door_sys_lines(); l[20] = "\x1a"; return join_lines(l); },
              "\xfe Error reading file: %s!\n\a\a"},
     FailCase{"binary", [] { std::string s; for (int i = 0; i < 4096; i++) s += char(i * 7 % 251 + 1); return s; },
              "\xfe Error reading file: %s!\n\a\a"},
-    FailCase{"long_lines_still_short", [] { return join(std::vector<std::string>(2, std::string(4000, 'w'))); },
+    FailCase{"long_lines_still_short", [] { return join_lines(std::vector<std::string>(2, std::string(4000, 'w'))); },
              "\xfe Error reading file: %s!\n\a\a"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -195,18 +175,10 @@ TEST_F(Drop, HugeFileWithLongLinesFillsFieldsWithinTheirSizes)
 // DORINFO1.DEF
 TEST_F(Drop, DorinfoFields)
 {
-    dir.write("DORINFO1.DEF", join(dorinfo_lines(), "\r\n"));
+    dir.write("DORINFO1.DEF", join_lines(dorinfo_lines(), "\r\n"));
     read_dorinfo_def();
-    EXPECT_STREQ(door.user_name, "JOHN SMITH");
-    EXPECT_STREQ(door.alias, "JOHN SMITH");
-    EXPECT_STREQ(door.city, "SPRINGFIELD");
-    EXPECT_EQ(door.com_port, 1);
-    EXPECT_EQ(door.baud_rate, 38400);
-    EXPECT_EQ(door.ansi, 1);
-    EXPECT_EQ(door.security_level, 20);
-    EXPECT_EQ(door.minutes_allowed, 30);
-    EXPECT_EQ(door.node, 1) << "not in this file";
-    EXPECT_STREQ(door.phone, "");
+    // No phone and no node in this file.
+    expect_caller({"JOHN SMITH", "JOHN SMITH", "SPRINGFIELD", "", 1, 20, 30, 1, 0, 38400, 1});
 }
 
 struct DorinfoCase {
@@ -221,7 +193,7 @@ TEST_P(Dorinfo, LineRules)
 {
     auto l = dorinfo_lines();
     l[GetParam().line - 1] = GetParam().value;
-    dir.write("dorinfo1.def", join(l));
+    dir.write("dorinfo1.def", join_lines(l));
     read_dorinfo_def();
     GetParam().check();
 }
@@ -242,7 +214,7 @@ TEST_F(Drop, DorinfoOneLineShort)
 {
     auto l = dorinfo_lines();
     l.pop_back();
-    dir.write("DORINFO1.DEF", join(l));
+    dir.write("DORINFO1.DEF", join_lines(l));
     const ChildResult r = fails(read_dorinfo_def);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console, "\xfe Error reading file: " + std::string(door.drop_path) + "DORINFO1.DEF!\n\a\a");

@@ -91,9 +91,13 @@ TEST(LocalSession, ScreenFilesShowInTheirColoursAndGlyphs)
             ASSERT_TRUE(c.fg == 7 && c.bg == 0 && !c.blink) << "no colour left behind";
 }
 
-TEST(LocalSession, TutorialWithSysopKeys)
+// The sysop's keys under each TERM: their descriptions map different
+// sequences (xterm's has no \e[1~ for Home, tmux's has).
+class SysopKeys : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SysopKeys, TutorialWithSysopKeys)
 {
-    Tmux t(door_command(examples, "door.cfg local"));
+    Tmux t(door_command(examples, "door.cfg local"), GetParam());
     at_first_prompt(t, "John Smith");
     auto rows = t.rows();
     EXPECT_EQ(rows[0].find("Kelvane v2.01  -  the LHA archiver tutorial door"), 14u);
@@ -127,9 +131,9 @@ TEST(LocalSession, TutorialWithSysopKeys)
     ended(t, "0");
 }
 
-TEST(LocalSession, F9EndsTheDoor)
+TEST_P(SysopKeys, F9EndsTheDoor)
 {
-    Tmux t(door_command(examples, "door.cfg LOCAL"));
+    Tmux t(door_command(examples, "door.cfg LOCAL"), GetParam());
     at_first_prompt(t, "Sysop");
     t.keys("F9");
     EXPECT_EQ(ended(t, "0").find("Press any key"), std::string::npos);
@@ -171,9 +175,9 @@ TEST(LocalSession, TerminatedByASignal)
 
 // Alt-D is a sysop key (it does nothing yet, and is no answer); a lone
 // Escape, told from it by the escape delay, is an ordinary key.
-TEST(LocalSession, AltLetterAndLoneEscape)
+TEST_P(SysopKeys, AltLetterAndLoneEscape)
 {
-    Tmux t(door_command(examples, "door.cfg LOCAL"));
+    Tmux t(door_command(examples, "door.cfg LOCAL"), GetParam());
     at_first_prompt(t, "Keys");
     t.keys("M-d");
     usleep(600000);
@@ -183,5 +187,14 @@ TEST(LocalSession, AltLetterAndLoneEscape)
     t.keys("F9");
     ended(t, "0");
 }
+
+INSTANTIATE_TEST_SUITE_P(Term, SysopKeys, ::testing::Values("tmux-256color", "xterm-256color"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
 
 }  // namespace

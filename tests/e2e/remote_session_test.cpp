@@ -2,15 +2,19 @@
 // caller's byte stream, and the sysop seeing what the caller sees.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
-#include <termios.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/common/cp437.h"
 #include "tests/support/files.h"
+#include "tests/support/line.h"
 #include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 #include "tests/support/tutorial_stream.h"
@@ -36,14 +40,17 @@ protected:
     std::string received;
     size_t matched = 0;  // the end of the text `until` last found
 
-    void start(const std::string& drop, const std::string& locked = "0", const std::string& device = "")
+    // `prefix` goes before the door on its command line (an environment,
+    // another user); `args` after it.
+    void start(const std::string& drop, const std::string& locked = "0", const std::string& device = "",
+               const std::string& args = "door.cfg", const std::string& prefix = "")
     {
         dir.mkdir("Node1");
         dir.write("Node1/door.sys", drop);
         dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n" + locked + "\n");
         const std::string dev = device.empty() ? caller.slave : device;
         sysop = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && KELVANE_COM1=" + shell_quote(dev) +
-                                       " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+                                       " " + prefix + " " + shell_quote(bin) + " " + args + "; echo EXIT=$?");
     }
     // Reads the line until `text` has arrived after what was found last
     // (or ten seconds pass without it).
@@ -132,9 +139,7 @@ TEST_F(Remote, TheWholeTutorialOverTheLine)
     const auto rows = sysop->rows();
     EXPECT_EQ(rows[23].substr(0, 12), " Jane Caller");
     EXPECT_EQ(rows[24].find("(2400)"), 51u) << "the drop file's speed on the bar";
-    termios t;
-    ASSERT_EQ(tcgetattr(caller.master, &t), 0);
-    EXPECT_EQ(cfgetospeed(&t), B19200) << "the line runs at the locked speed";
+    EXPECT_EQ(line_state(caller.master).speed, 19200u) << "the line runs at the locked speed";
 
     caller.write_all("x");
     until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
@@ -190,46 +195,228 @@ TEST_F(Remote, HangingUpEndsTheDoor)
     EXPECT_NE(console.find("EXIT=0"), std::string::npos) << console;
 }
 
-TEST_F(Remote, DeadDeviceEndsStartUp)
+// Only a character device (or a socket) is a link. Anything else ends
+// start-up, untouched, with the reason; the variable is suggested only to
+// a sysop who has not set it.
+struct LinkCase {
+    const char* name;
+    const char* kind;    // what KELVANE_COM1 names; "unset": it is not set
+    const char* reason;  // after "for COM1: "; null: what the default device gives
+};
+
+class RemoteLink : public Remote, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(RemoteLink, RefusedWithTheReason)
 {
-    start(door_sys("COM1:", "2400"), "0", "/dev/nonexistent-tty");
-    ASSERT_TRUE(sysop->wait_dead());
+    const std::string kind = GetParam().kind;
+    const std::string line = dir.path() + "/line";
+    const std::string log = "The BBS's own log, not a serial device: 44.\n";
+    if (kind == "file" || kind == "unreadable")
+        dir.write("line", log);
+    if (kind == "unreadable")
+        chmod(line.c_str(), 0);
+    if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(line.c_str(), 0600), 0);
+    }
+    if (kind == "directory")
+        dir.mkdir("line");
+    if (kind == "unset" && geteuid() != 0 && access("/dev/ttyS0", R_OK | W_OK) == 0)
+        GTEST_SKIP() << "this user may open /dev/ttyS0";
+    // Permissions do not hold for root: the door runs as another user.
+    std::string prefix;
+    if (geteuid() == 0 && (kind == "unreadable" || kind == "unset")) {
+        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        chmod(dir.path().c_str(), 0755);
+    }
+    if (kind == "unset")
+        prefix = "env -u KELVANE_COM1 " + prefix;
+    start(door_sys("COM1:", "2400"), "0", line, "door.cfg", prefix);
+    ASSERT_TRUE(sysop->wait_dead()) << "no open blocks";
     const std::string console = sysop->history_text();
-    EXPECT_NE(console.find("\u25a0 ERROR: Unable to open serial device /dev/nonexistent-tty for COM1 "
-                           "(set KELVANE_COM1 to name another)!"),
+    const std::string device = kind == "unset" ? "/dev/ttyS0" : line;
+    const std::string reason =
+        GetParam().reason ? GetParam().reason
+        : access("/dev/ttyS0", F_OK) == 0
+            ? "Permission denied (add this user to the dialout group, or set KELVANE_COM1 to name another)"
+            : "No such file or directory (set KELVANE_COM1 to name another)";
+    EXPECT_NE(console.find("\u25a0 ERROR: Unable to open serial device " + device + " for COM1: " + reason + "!"),
               std::string::npos)
         << console;
     EXPECT_NE(console.find("EXIT=1"), std::string::npos);
+    if (kind == "file") {
+        FILE* f = fopen(line.c_str(), "rb");
+        ASSERT_TRUE(f);
+        char buf[256];
+        const size_t n = fread(buf, 1, sizeof buf, f);
+        fclose(f);
+        EXPECT_EQ(std::string(buf, n), log) << "the file is not written";
+    }
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteLink, ::testing::Values(
+    LinkCase{"missing", "missing", "No such file or directory"},
+    LinkCase{"regular_file", "file", "not a serial device but a regular file"},
+    LinkCase{"fifo", "fifo", "not a serial device but a FIFO"},
+    LinkCase{"directory", "directory", "Is a directory"},
+    LinkCase{"no_permission", "unreadable", "Permission denied (add this user to the dialout group)"},
+    LinkCase{"default_device", "unset", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever IRQ the BBS passes, the caller's keys reach the door.
+class RemoteIrq : public Remote, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RemoteIrq, CallersKeysArrive)
+{
+    start(door_sys("COM1:", "2400"), "0", "", "door.cfg " + std::to_string(GetParam()));
+    until("Press any key to Continue...");
+    caller.write_all("x");
+    until("Of these, you need LHA.EXE");
+    caller.hang_up();
+    ASSERT_TRUE(sysop->wait_dead());
+    EXPECT_NE(sysop->history_text().find("EXIT=0"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Irq, RemoteIrq, ::testing::Range(0, 16));
+
+// The speed of the divisor, 115200 / divisor, goes on the line exactly;
+// speed 0 leaves the line at the BBS's speed.
+struct SpeedCase {
+    const char* name;
+    const char* drop_speed;  // "0": a local logon whose drop file names the port
+    const char* locked;
+    unsigned long line;
+};
+
+class RemoteSpeed : public Remote, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(RemoteSpeed, OnTheLine)
+{
+    const SpeedCase& c = GetParam();
+    set_line(caller.master, 7200, false);  // where the BBS left it
+    start(door_sys("COM1:", c.drop_speed), c.locked);
+    if (std::string(c.drop_speed) == "0")
+        ASSERT_TRUE(sysop->wait_for("Press any key to Continue...")) << sysop->screen_text();
+    else
+        until("Press any key to Continue...");
+    const LineState line = line_state(caller.master);
+    EXPECT_EQ(line.speed, c.line);
+    EXPECT_EQ(line.data_bits, 8);
+    EXPECT_EQ(line.parity, 'N');
+    EXPECT_FALSE(line.two_stop);
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_dead());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteSpeed, ::testing::Values(
+    SpeedCase{"s14400", "14400", "0", 14400},
+    SpeedCase{"s28800", "28800", "0", 28800},
+    SpeedCase{"s12000_is_divisor_9", "12000", "0", 12800},
+    SpeedCase{"s33600_is_divisor_3", "33600", "0", 38400},
+    SpeedCase{"s300", "300", "0", 300},
+    SpeedCase{"s115200", "115200", "0", 115200},
+    SpeedCase{"locked_14400", "2400", "14400", 14400},
+    SpeedCase{"speed_0_not_changed", "0", "0", 7200}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The BBS gets its line back as it left it, except that the door's close
+// must not hang up on the caller: HUPCL is cleared, DTR stays up.
+TEST_F(Remote, LineLeftAsFoundWithoutHangUpOnClose)
+{
+    set_line(caller.master, 7200, true);
+    start(door_sys("COM1:", "2400"));
+    until("Press any key to Continue...");
+    EXPECT_EQ(line_state(caller.master).speed, 2400u);
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_dead());
+    const LineState after = line_state(caller.master);
+    EXPECT_FALSE(after.hupcl) << "the last close would drop DTR";
+    EXPECT_EQ(after.speed, 7200u);
+}
+
+// The clocks change a few seconds into the session, by a TZ rule (the
+// machine's clock is not touched): time on stays real elapsed time.
+struct ClockCase {
+    const char* name;
+    bool forward;  // the clocks go forward an hour, else back
+};
+
+class RemoteClock : public Remote, public ::testing::WithParamInterface<ClockCase> {};
+
+std::string tz_date(time_t t)  // day of the year (from 0) and time, as a TZ rule gives them
+{
+    tm g;
+    gmtime_r(&t, &g);
+    char buf[32];
+    snprintf(buf, sizeof buf, "%d/%02d:%02d:%02d", g.tm_yday, g.tm_hour, g.tm_min, g.tm_sec);
+    return buf;
+}
+
+TEST_P(RemoteClock, TimeOnIsElapsedTime)
+{
+    const time_t change = time(nullptr) + 4;
+    // AAA is UTC, BBB an hour ahead; a rule's time is in the offset in force
+    // before it.
+    const std::string tz = GetParam().forward
+                               ? "AAA0BBB," + tz_date(change) + "," + tz_date(change + 3 * 3600)
+                               : "AAA0BBB," + tz_date(change - 2 * 3600) + "," + tz_date(change + 3600);
+    start(door_sys("COM1:", "2400"), "0", "", "door.cfg", "TZ=" + shell_quote(tz));
+    until("Press any key to Continue...");
+    ASSERT_LT(time(nullptr), change) << "the door started after the change";
+    // The door reads its clock every second: give it one after the change.
+    std::this_thread::sleep_until(std::chrono::system_clock::from_time_t(change) + std::chrono::milliseconds(1500));
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+    EXPECT_NE(sysop->screen_text().find("Time On  :   0"), std::string::npos) << sysop->screen_text();
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_dead());
+    received += caller.read_for(1);
+    EXPECT_EQ(received.find("Sorry, your time has expired!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemoteClock,
+    ::testing::Values(ClockCase{"forward", true}, ClockCase{"back", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The bundled samples start as their README rows say.
-TEST(Samples, RemoteCallersOnCom1)
+struct Sample {
+    const char* family;
+    const char* speed;  // of the remote caller, as the status bar shows them
+    const char* name;
+};
+class Samples : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(Samples, RemoteCallerOnCom1)
 {
-    for (const char* family : {"gap", "rbbs"}) {
-        PtyPair caller;
-        Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/remote") +
-                   " && KELVANE_COM1=" + shell_quote(caller.slave) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
-        const std::string got = caller.read_for(10, "Press any key to Continue...");
-        EXPECT_NE(got.find("\x1b[0;1;36;40m\n\rMany people ask why Sysop Sam"), std::string::npos) << family;
-        EXPECT_TRUE(sysop.wait_for("(38400)")) << family;
-        caller.hang_up();
-        ASSERT_TRUE(sysop.wait_dead()) << family;
-        EXPECT_NE(sysop.history_text().find("Carrier Lost!!!!!"), std::string::npos) << family;
-    }
+    const char* family = GetParam().family;
+    PtyPair caller;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/remote") +
+               " && KELVANE_COM1=" + shell_quote(caller.slave) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_NE(got.find("\x1b[0;1;36;40m\n\rMany people ask why Sysop Sam"), std::string::npos) << family;
+    EXPECT_TRUE(sysop.wait_for(GetParam().speed)) << family;
+    EXPECT_EQ(sysop.rows()[23].find(GetParam().name), 1u) << family;
+    caller.hang_up();
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("Carrier Lost!!!!!"), std::string::npos) << family;
 }
 
-TEST(Samples, LocalLogonsFromTheDropFile)
+TEST_P(Samples, LocalLogonFromTheDropFile)
 {
-    for (const char* family : {"gap", "rbbs"}) {
-        Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") + " && " +
-                   shell_quote(bin) + " door.cfg; echo EXIT=$?");
-        ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << family << sysop.screen_text();
-        EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << family;
-        sysop.keys("F9");
-        ASSERT_TRUE(sysop.wait_dead()) << family;
-        EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
-    }
+    const char* family = GetParam().family;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") + " && " +
+               shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << family << sysop.screen_text();
+    EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << family;
+    sysop.keys("F9");
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
 }
+
+INSTANTIATE_TEST_SUITE_P(Bundled, Samples, ::testing::Values(
+    Sample{"gap", "(38400)", "Jane Caller"}, Sample{"rbbs", "(38400)", "JANE CALLER"},
+    Sample{"wc", "(19200)", "Jane Caller"}, Sample{"sf", "(38400)", "Jane Caller"},
+    Sample{"pcb", "(38400)", "JANE CALLER"}, Sample{"wwiv", "(38400)", "Jane Caller"},
+    Sample{"tribbs", "(38400)", "Jane Caller"}),
+    [](const auto& info) { return std::string(info.param.family); });
 
 }  // namespace

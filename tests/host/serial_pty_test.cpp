@@ -149,10 +149,10 @@ TEST(SerialPty, MissingDeviceIsReported)
 {
     in_child([] {
         setenv("KELVANE_COM2", "/nonexistent/tty", 1);
-        char device[64], var[32];
-        EXPECT_EQ(port_link_open(2, device, sizeof device, var, sizeof var), 0);
-        EXPECT_STREQ(device, "/nonexistent/tty");
-        EXPECT_STREQ(var, "KELVANE_COM2");
+        PortLinkError err;
+        EXPECT_EQ(port_link_open(2, 0, &err), 0);
+        EXPECT_STREQ(err.device, "/nonexistent/tty");
+        EXPECT_STREQ(err.reason, "No such file or directory") << "named already: no suggestion to name it";
     });
 }
 
