@@ -1,83 +1,42 @@
-// A 16550 UART and the two 8259 controllers on the host.
+// The UARTs of COM1-4 and the interrupt controllers on the host: the shared
+// hardware model bound to the host's links, with one thread per open link
+// that reads the line, delivers the receive interrupt and sends the
+// transmit queue.
 //
-// Sections, in this order; keep it:
-//   1. the model's state
-//   2. the link: opening the device, termios, modem lines
-//   3. the link thread: reception, interrupts, transmission
-//   4. register reads and writes
-//   5. the seam: port_in, port_out, port_link_open
-//
-// Lock order: interrupt_lock (cpu_disable) before a link's mutex; the link
-// thread never holds its mutex while it takes interrupt_lock.
+// Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
+// thread never holds its port's mutex while it takes interrupt_lock.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 
 #include "platform/cpu.h"
-#include "platform/host/tty_line.h"
+#include "platform/host/link.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
+#include "platform/model/pic.h"
+#include "platform/model/uart.h"
 #include "platform/ports.h"
+#include "platform/uart_regs.h"
 
 namespace host {
 namespace {
-
-// ---- 1. the model's state -------------------------------------------------
 
 constexpr uint16_t bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
 constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
-constexpr size_t TX_BATCH = 256;    // handed to the link thread in runs of this
+constexpr size_t TX_BATCH = 256;    // handed to the thread in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
-
-struct Link {
-    std::mutex mu;
-    int com = 0;
-    int irq = 4;  // the line the card interrupts on: its standard one unless bound to another
-    std::atomic<bool> tried{false};
-    int fd = -1;
-    int event = -1;  // wakes the link thread
-    bool modem_lines = false;  // TIOCMGET works: a real serial device
-    bool hung_up = false;
-    bool stop = false;
-    bool stalled = false;  // the handler took nothing: wait for a register change
-    bool thread_idle_tx = true;  // the thread waits for a batch or a flush
-    bool flush = false;          // send what is queued, batch or not
-    TtySavedPtr saved;  // null: not a terminal
-    std::string device, var;
-    std::string error;  // why the device is no link
-    std::deque<uint8_t> rx;
-    // The transmitter: the driver fills it, the link thread empties it into
-    // the device without taking the mutex (one producer, one consumer).
-    uint8_t tx[TX_QUEUE];
-    std::atomic<size_t> tx_head{0}, tx_tail{0};
-    size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
-    uint8_t ier = 0, lcr = 0, mcr = 0, fcr = 0, scr = 0, dll = 0x0C, dlm = 0;
-    bool divisor_written = false;  // until then the device keeps the speed it has
-    int msr_cache = -1;
-    int64_t msr_cache_ms = 0;
-    std::thread thread;
-};
-
-Link links[4];
-std::mutex irq_mutex;
-std::atomic<uint8_t> pic_mask[2] = {0xB8, 0xFF};
-std::atomic<bool> wants_ticks{false};
 
 int64_t mono_ms()
 {
@@ -86,248 +45,231 @@ int64_t mono_ms()
     return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-void poke(Link& l)
+// One COM port: the model's UART, its link, and what lies between them.
+// The model's line is this binding: it keeps the transmit queue and adds
+// the hang-up to the link's carrier.
+struct Port : model::UartLink {
+    std::mutex mu;
+    std::unique_ptr<Link> link;
+    int irq = 4;  // the line the card interrupts on
+    std::atomic<bool> tried{false};
+    std::string device, var, refusal;
+    int event = -1;  // wakes the thread
+    std::atomic<bool> hung_up{false};
+    bool stop = false;
+    bool stalled = false;         // the handler took nothing: wait for a register change
+    bool thread_idle_tx = true;   // the thread waits for a batch or a flush
+    bool flush = false;           // send what is queued, batch or not
+    // The transmitter: the driver fills it, the thread empties it into the
+    // link without taking the mutex (one producer, one consumer).
+    uint8_t tx_buf[TX_QUEUE];
+    std::atomic<size_t> tx_head{0}, tx_tail{0};
+    std::thread thread;
+    model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
+
+    size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
+    void poke();
+
+    void line_changed(const model::LineParams& p) override { link->set_line(p); }
+    void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
+    uint8_t modem_in() override
+    {
+        const uint8_t lines = link ? link->modem_in() : 0;
+        return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
+    }
+    bool tx_room() override { return tx_used() < TX_QUEUE; }
+    bool tx_empty() override { return tx_used() == 0; }
+    void tx(uint8_t b) override;
+};
+
+Port ports[4];
+std::mutex irq_mutex;
+std::mutex pic_mutex;  // the controllers' masks, read by every thread
+model::Pic pic;
+std::atomic<bool> wants_ticks{false};
+
+void Port::poke()
 {
     const uint64_t one = 1;
-    if (l.event >= 0 && write(l.event, &one, sizeof one) < 0) {
+    if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
         // counter full: the thread is awake anyway
     }
 }
 
-// ---- 2. the link -------------------------------------------------------------
-
-// Speed from the divisor latch, once the driver has written it, and
-// format from LCR.
-void apply_line(Link& l)
+// The thread hears of a batch's first byte (it then sends within
+// TX_LINGER_MS) and of a full batch (it sends at once).
+void Port::tx(uint8_t b)
 {
-    if (!l.saved)
+    if (hung_up)
         return;
-    const unsigned divisor = unsigned(l.dll | (l.dlm << 8));
-    const char parity = !(l.lcr & 0x08) ? 'N' : (l.lcr & 0x10) ? 'E' : 'O';
-    tty_set_line(l.fd, LineFormat{l.divisor_written && divisor ? 115200UL / divisor : 0, 5 + (l.lcr & 3),
-                                  bool(l.lcr & 0x04), parity});
-}
-
-void apply_mcr(Link& l)
-{
-    if (!l.modem_lines)
-        return;
-    int on = 0, off = 0;
-    ((l.mcr & 0x01) ? on : off) |= TIOCM_DTR;
-    ((l.mcr & 0x02) ? on : off) |= TIOCM_RTS;
-    if (on)
-        ioctl(l.fd, TIOCMBIS, &on);
-    if (off)
-        ioctl(l.fd, TIOCMBIC, &off);
-}
-
-uint8_t read_msr(Link& l)
-{
-    if (l.fd < 0)
-        return 0xFF;
-    if (!l.modem_lines)  // a pseudo-terminal: CTS on, DCD until the far side hangs up
-        return uint8_t(0x30 | (l.hung_up ? 0 : 0x80));
-    const int64_t now = mono_ms();
-    if (l.msr_cache < 0 || now - l.msr_cache_ms >= 5) {
-        int bits = 0;
-        ioctl(l.fd, TIOCMGET, &bits);
-        l.msr_cache = ((bits & TIOCM_CTS) ? 0x10 : 0) | ((bits & TIOCM_DSR) ? 0x20 : 0) |
-                      ((bits & TIOCM_RNG) ? 0x40 : 0) | ((bits & TIOCM_CD) && !l.hung_up ? 0x80 : 0);
-        l.msr_cache_ms = now;
+    const size_t used = tx_used();
+    const size_t head = tx_head.load(std::memory_order_relaxed);
+    tx_buf[head % TX_QUEUE] = b;
+    tx_head.store(head + 1, std::memory_order_release);
+    wants_ticks = false;
+    if (thread_idle_tx && used + 1 >= TX_BATCH) {
+        thread_idle_tx = false;
+        poke();
+    } else if (thread_idle_tx && used == 0) {
+        poke();
     }
-    return uint8_t(l.msr_cache);
 }
 
-void thread_main(Link* l);
+void thread_main(Port* p);
 void close_links();
 
-// Only these carry a caller; anything else (a regular file, above all)
-// is never read or written.
-const char* not_a_link(mode_t mode)
+// The caller holds p.mu; `tried` is set last, once the port is whole.
+void open_link(Port& p, int com)
 {
-    if (S_ISCHR(mode) || S_ISSOCK(mode))
-        return nullptr;
-    return S_ISREG(mode)    ? "not a serial device but a regular file"
-           : S_ISFIFO(mode) ? "not a serial device but a FIFO"
-                            : "not a serial device";
-}
-
-// Why, and what the sysop can do about it.
-void refuse(Link& l, const char* reason, bool permission, bool named)
-{
-    std::string hint = permission ? "add this user to the dialout group" : "";
-    if (!named)
-        hint += (hint.empty() ? "set " : ", or set ") + l.var + " to name another";
-    l.error = hint.empty() ? reason : std::string(reason) + " (" + hint + ")";
-    l.tried.store(true, std::memory_order_release);
-}
-
-// The caller holds l.mu; `tried` is set last, once the link is whole.
-void open_link(Link& l, int com)
-{
-    l.com = com;
-    l.irq = standard_irq[com - 1];
-    l.var = "KELVANE_COM" + std::to_string(com);
-    const char* env = getenv(l.var.c_str());
+    p.irq = standard_irq[com - 1];
+    p.var = "KELVANE_COM" + std::to_string(com);
+    const char* env = getenv(p.var.c_str());
     const bool named = env && *env;
-    l.device = named ? env : "/dev/ttyS" + std::to_string(com - 1);
-    // O_NOCTTY: the caller's hang-up is carrier loss for the driver, not a
-    // signal to the door. O_NONBLOCK: a modem without carrier must not hold
-    // the open.
-    const int fd = open(l.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        refuse(l, strerror(err), err == EACCES || err == EPERM, named);
+    p.device = named ? env : "/dev/ttyS" + std::to_string(com - 1);
+    LinkRefusal why;
+    p.link = link_open_device(p.device, p.var, named, &why);
+    if (!p.link) {
+        p.refusal = why.reason;
+        p.tried.store(true, std::memory_order_release);
         return;
     }
-    struct stat st;
-    if (const char* reason = fstat(fd, &st) != 0 ? strerror(errno) : not_a_link(st.st_mode)) {
-        close(fd);
-        refuse(l, reason, false, named);
-        return;
-    }
-    l.saved = tty_take_over(fd);
-    if (l.saved) {
-        int bits;
-        l.modem_lines = ioctl(fd, TIOCMGET, &bits) == 0;
-    }
-    l.fd = fd;
-    l.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    l.tried.store(true, std::memory_order_release);
+    p.chip.reset();
+    p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    p.tried.store(true, std::memory_order_release);
     static bool registered = false;
     if (!registered) {
         registered = true;
         atexit(close_links);
     }
     wake_fd();
-    l.thread = std::thread(thread_main, &l);
+    p.thread = std::thread(thread_main, &p);
 }
 
-Link* link_for(uint16_t addr, unsigned* reg)
+Port* port_for(uint16_t addr, unsigned* reg)
 {
     for (int i = 0; i < 4; i++) {
-        if (addr >= bases[i] && addr < bases[i] + 8) {
+        if (addr >= bases[i] && addr < bases[i] + UART_REGS) {
             *reg = addr - bases[i];
-            Link& l = links[i];
-            if (!l.tried.load(std::memory_order_acquire)) {
-                std::lock_guard<std::mutex> g(l.mu);
-                if (!l.tried)
-                    open_link(l, i + 1);
+            Port& p = ports[i];
+            if (!p.tried.load(std::memory_order_acquire)) {
+                std::lock_guard<std::mutex> g(p.mu);
+                if (!p.tried)
+                    open_link(p, i + 1);
             }
-            return &l;
+            return &p;
         }
     }
     return nullptr;
 }
 
-// ---- 3. the link thread ---------------------------------------------------------
+// ---- the thread ----------------------------------------------------------------
 
-bool line_unmasked(int line)
+bool interrupt_due(Port& p)
 {
-    if (line < 8)
-        return !(pic_mask[0] & (1 << line));
-    return !(pic_mask[0] & 0x04) && !(pic_mask[1] & (1 << (line - 8)));
-}
-
-bool interrupt_due(const Link& l)
-{
-    return !l.rx.empty() && !l.stalled && (l.ier & 1) && (l.mcr & 0x08) && line_unmasked(l.irq);
+    if (p.stalled || !p.chip.interrupt_due())
+        return false;
+    std::lock_guard<std::mutex> g(pic_mutex);
+    return pic.line_open(p.irq);
 }
 
 // Runs the handler as the interrupt would: with "interrupts disabled".
-void raise_interrupt(Link& l, std::unique_lock<std::mutex>& g)
+void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
 {
-    const int line = l.irq;
-    const isr_fn handler = cpu_get_vector(uint8_t(line < 8 ? 8 + line : 0x70 + line - 8));
-    const size_t before = l.rx.size();
+    const isr_fn handler = cpu_get_vector(model::Pic::vector_of(p.irq));
+    const size_t before = p.chip.rx_count();
     g.unlock();
     if (handler) {
         std::lock_guard<std::mutex> off(irq_mutex);
+        {
+            std::lock_guard<std::mutex> c(pic_mutex);
+            pic.acknowledge(p.irq);
+        }
         handler();
     }
     g.lock();
-    if (!handler || l.rx.size() == before)
-        l.stalled = true;  // nothing taken: wait for the driver to change something
+    if (!handler || p.chip.rx_count() == before)
+        p.stalled = true;  // nothing taken: wait for the driver to change something
     wake_up();
 }
 
-void receive(Link& l)
+void receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
-    const ssize_t n = read(l.fd, buf, RX_FIFO - l.rx.size());
+    const ssize_t n = p.link->read(buf, p.chip.rx_room());
     if (n > 0) {
-        l.rx.insert(l.rx.end(), buf, buf + n);
-        l.stalled = false;
+        for (ssize_t i = 0; i < n; i++)
+            p.chip.rx_push(buf[i]);
+        p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        l.hung_up = true;  // EIO: the far side of a pseudo-terminal closed
+        p.hung_up = true;  // EIO: the far side of a pseudo-terminal closed
         wake_up();
     }
 }
 
-// Runs without the link's mutex: the driver goes on filling the queue.
-void transmit(Link& l)
+// Runs without the port's mutex: the driver goes on filling the queue.
+void transmit(Port& p)
 {
-    const size_t tail = l.tx_tail.load(std::memory_order_relaxed);
-    const size_t used = l.tx_head.load(std::memory_order_acquire) - tail;
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
     const size_t start = tail % TX_QUEUE;
     const size_t n = std::min(used, TX_QUEUE - start);  // the contiguous part
-    const ssize_t w = write(l.fd, l.tx + start, n);
+    const ssize_t w = p.link->write(p.tx_buf + start, n);
     if (w > 0) {
-        l.tx_tail.store(tail + size_t(w), std::memory_order_release);
+        p.tx_tail.store(tail + size_t(w), std::memory_order_release);
         if (used == TX_QUEUE)
             wake_up();  // THRE is back
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        l.tx_tail.store(l.tx_head.load());  // the line is gone: what was queued goes with it
-        l.hung_up = true;
+        p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
+        p.hung_up = true;
         wake_up();
     }
 }
 
-void thread_main(Link* lp)
+void thread_main(Port* pp)
 {
-    Link& l = *lp;
-    std::unique_lock<std::mutex> g(l.mu);
-    while (!l.stop) {
-        if (interrupt_due(l)) {
-            raise_interrupt(l, g);
+    Port& p = *pp;
+    std::unique_lock<std::mutex> g(p.mu);
+    while (!p.stop) {
+        if (interrupt_due(p)) {
+            raise_interrupt(p, g);
             continue;
         }
-        pollfd fds[2] = {{l.event, POLLIN, 0}, {l.fd, 0, 0}};
-        if (!l.hung_up) {
-            if (l.rx.size() < RX_FIFO)
+        pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
+        if (!p.hung_up) {
+            if (p.chip.rx_room())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
             // cost more than the byte.
-            const size_t used = l.tx_used();
+            const size_t used = p.tx_used();
             if (used == 0)
-                l.flush = false;
-            if (used >= TX_BATCH || (used && l.flush))
+                p.flush = false;
+            if (used >= TX_BATCH || (used && p.flush))
                 fds[1].events |= POLLOUT;
         }
-        l.thread_idle_tx = !(fds[1].events & POLLOUT);
+        p.thread_idle_tx = !(fds[1].events & POLLOUT);
         // A short batch still goes out on its own, as a UART's would.
-        const int timeout = l.thread_idle_tx && l.tx_used() && !l.hung_up ? TX_LINGER_MS : -1;
+        const int timeout = p.thread_idle_tx && p.tx_used() && !p.hung_up ? TX_LINGER_MS : -1;
         g.unlock();
-        const int ready = poll(fds, l.hung_up ? 1 : 2, timeout);
+        const int ready = poll(fds, p.hung_up ? 1 : 2, timeout);
         g.lock();
         if (ready == 0)
-            l.flush = true;
+            p.flush = true;
         if (fds[0].revents & POLLIN) {
             uint64_t v;
-            if (read(l.event, &v, sizeof v) < 0) {
+            if (::read(p.event, &v, sizeof v) < 0) {
             }
         }
-        if (l.hung_up)
+        if (p.hung_up)
             continue;
         if (fds[1].revents & POLLIN)
-            receive(l);
+            receive(p);
         else if (fds[1].revents & (POLLHUP | POLLERR)) {
-            l.hung_up = true;
+            p.hung_up = true;
             wake_up();
         }
-        if ((fds[1].revents & POLLOUT) && l.tx_used()) {
+        if ((fds[1].revents & POLLOUT) && p.tx_used()) {
             g.unlock();
-            transmit(l);
+            transmit(p);
             g.lock();
         }
     }
@@ -337,129 +279,68 @@ void thread_main(Link* lp)
 // caller, within two seconds; the line is left as found, DTR up.
 void close_links()
 {
-    for (Link& l : links) {
-        if (l.fd < 0)
+    for (Port& p : ports) {
+        if (!p.link)
             continue;
         {
-            std::lock_guard<std::mutex> g(l.mu);
-            l.stop = true;
-            poke(l);
+            std::lock_guard<std::mutex> g(p.mu);
+            p.stop = true;
+            p.poke();
         }
-        l.thread.join();
+        p.thread.join();
         const int64_t deadline = mono_ms() + 2000;
-        while (l.tx_used() && !l.hung_up && mono_ms() < deadline) {
-            pollfd p = {l.fd, POLLOUT, 0};
-            if (poll(&p, 1, 100) > 0)
-                transmit(l);
+        while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
+            pollfd f = {p.link->fd(), POLLOUT, 0};
+            if (poll(&f, 1, 100) > 0)
+                transmit(p);
         }
-        if (l.saved)
-            tty_give_back(l.fd, *l.saved);
+        p.link->give_back();
     }
 }
 
-// ---- 4. register reads and writes -------------------------------------------------
+// ---- the registers ---------------------------------------------------------------
 
-bool dlab(const Link& l) { return l.lcr & 0x80; }
-
-uint8_t reg_read(Link& l, unsigned reg)
+uint8_t reg_read(Port& p, unsigned reg)
 {
-    if (l.fd < 0)
+    if (!p.link)
         return 0xFF;  // no UART answers
-    switch (reg) {
-    case 0:
-        if (dlab(l))
-            return l.dll;
-        if (l.rx.empty())
-            return 0;
-        {
-            const uint8_t b = l.rx.front();
-            l.rx.pop_front();
-            if (l.rx.size() == RX_FIFO - 1)
-                poke(l);  // room again: the thread may read on
-            return b;
-        }
-    case 1:
-        return dlab(l) ? l.dlm : l.ier;
-    case 2:
-        return uint8_t(((l.fcr & 1) ? 0xC0 : 0) | ((l.ier & 1) && !l.rx.empty() ? 0x04 : 0x01));
-    case 3:
-        return l.lcr;
-    case 4:
-        return l.mcr;
-    case 5: {
-        const size_t used = l.tx_used();
-        const bool thre = used < TX_QUEUE;
-        wants_ticks = !thre;
-        return uint8_t((l.rx.empty() ? 0 : 0x01) | (thre ? 0x20 : 0) | (used == 0 ? 0x40 : 0));
-    }
-    case 6: {
-        const uint8_t msr = read_msr(l);
-        wants_ticks = !(msr & 0x10);
-        return msr;
-    }
-    default:
-        return l.scr;
+    const size_t held = p.chip.rx_count();
+    const uint8_t v = p.chip.read(reg);
+    if (held == RX_FIFO && p.chip.rx_count() < held)
+        p.poke();  // room again: the thread may read on
+    // A status bit that only time or the far side can change: idle counts
+    // real ticks so that the driver's transmit budget is real time.
+    if (reg == UART_LSR)
+        wants_ticks = !(v & UART_LSR_THRE);
+    else if (reg == UART_MSR)
+        wants_ticks = !(v & UART_MSR_CTS);
+    return v;
+}
+
+void reg_write(Port& p, unsigned reg, uint8_t v)
+{
+    if (!p.link)
+        return;
+    const uint8_t ier = p.chip.ier(), mcr = p.chip.mcr();
+    p.chip.write(reg, v);
+    if (p.chip.ier() != ier || p.chip.mcr() != mcr) {
+        p.stalled = false;
+        p.poke();  // the interrupt may be deliverable now
     }
 }
 
-void reg_write(Link& l, unsigned reg, uint8_t v)
+void pic_write(uint16_t addr, uint8_t v)
 {
-    if (l.fd < 0)
-        return;
-    const uint8_t ier = l.ier, mcr = l.mcr;
-    switch (reg) {
-    case 0:
-        if (dlab(l)) {
-            l.dll = v;
-            l.divisor_written = true;
-        } else if (!l.hung_up && l.tx_used() < TX_QUEUE) {
-            const size_t used = l.tx_used();
-            const size_t head = l.tx_head.load(std::memory_order_relaxed);
-            l.tx[head % TX_QUEUE] = v;
-            l.tx_head.store(head + 1, std::memory_order_release);
-            wants_ticks = false;
-            // The thread hears of a batch's first byte (it then sends within
-            // TX_LINGER_MS) and of a full batch (it sends at once).
-            if (l.thread_idle_tx && used + 1 >= TX_BATCH) {
-                l.thread_idle_tx = false;
-                poke(l);
-            } else if (l.thread_idle_tx && used == 0) {
-                poke(l);
-            }
-        }
-        break;
-    case 1:
-        if (dlab(l)) {
-            l.dlm = v;
-            l.divisor_written = true;
-        } else {
-            l.ier = v & 0x0F;
-        }
-        break;
-    case 2:
-        l.fcr = v;
-        break;
-    case 3: {
-        const bool leaving_dlab = dlab(l) && !(v & 0x80);
-        const bool format_change = (v & 0x3F) != (l.lcr & 0x3F);
-        l.lcr = v;
-        if (leaving_dlab || format_change)
-            apply_line(l);
-        break;
+    {
+        std::lock_guard<std::mutex> g(pic_mutex);
+        pic.write(addr, v);
     }
-    case 4:
-        l.mcr = v & 0x1F;
-        apply_mcr(l);
-        break;
-    case 7:
-        l.scr = v;
-        break;
-    default:
-        break;
-    }
-    if (l.ier != ier || l.mcr != mcr) {
-        l.stalled = false;
-        poke(l);  // the interrupt may be deliverable now
+    for (Port& p : ports) {
+        if (!p.link)
+            continue;
+        std::lock_guard<std::mutex> g(p.mu);
+        p.stalled = false;
+        p.poke();  // the line may be open now
     }
 }
 
@@ -471,14 +352,14 @@ bool uart_wants_ticks() { return wants_ticks; }
 
 void uart_flush()
 {
-    for (Link& l : links) {
-        if (l.fd < 0)
+    for (Port& p : ports) {
+        if (!p.link)
             continue;
-        std::lock_guard<std::mutex> g(l.mu);
-        if (l.tx_used() && !l.flush) {
-            l.flush = true;
-            l.thread_idle_tx = false;
-            poke(l);
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.tx_used() && !p.flush) {
+            p.flush = true;
+            p.thread_idle_tx = false;
+            p.poke();
         }
     }
 }
@@ -487,49 +368,28 @@ void uart_flush()
 
 using namespace host;
 
-// ---- 5. the seam ------------------------------------------------------------
+// ---- the seam ---------------------------------------------------------------------
 
 uint8_t port_in(uint16_t addr)
 {
     unsigned reg;
-    if (Link* l = link_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(l->mu);
-        return reg_read(*l, reg);
+    if (Port* p = port_for(addr, &reg)) {
+        std::lock_guard<std::mutex> g(p->mu);
+        return reg_read(*p, reg);
     }
-    switch (addr) {
-    case 0x21:
-        return pic_mask[0];
-    case 0xA1:
-        return pic_mask[1];
-    default:
-        return 0xFF;  // nothing there, the CGA's ports included: this is a VGA
-    }
-}
-
-static void set_mask(int pic, uint8_t v)
-{
-    pic_mask[pic] = v;
-    for (Link& l : links) {
-        if (l.fd < 0)
-            continue;
-        std::lock_guard<std::mutex> g(l.mu);
-        l.stalled = false;
-        poke(l);  // the line may be open now
-    }
+    std::lock_guard<std::mutex> g(pic_mutex);
+    return pic.decodes(addr) ? pic.read(addr) : 0xFF;  // nothing there, the CGA's ports included: a VGA
 }
 
 void port_out(uint16_t addr, uint8_t value)
 {
     unsigned reg;
-    if (Link* l = link_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(l->mu);
-        reg_write(*l, reg, value);
-        return;
+    if (Port* p = port_for(addr, &reg)) {
+        std::lock_guard<std::mutex> g(p->mu);
+        reg_write(*p, reg, value);
+    } else if (pic.decodes(addr)) {
+        pic_write(addr, value);
     }
-    if (addr == 0x21)
-        set_mask(0, value);
-    else if (addr == 0xA1)
-        set_mask(1, value);
 }
 
 int port_link_open(int com, int irq, PortLinkError* err)
@@ -537,11 +397,11 @@ int port_link_open(int com, int irq, PortLinkError* err)
     if (com < 1 || com > 4)
         return 0;
     unsigned reg;
-    Link* l = link_for(bases[com - 1], &reg);
-    std::lock_guard<std::mutex> g(l->mu);
+    Port* p = port_for(bases[com - 1], &reg);
+    std::lock_guard<std::mutex> g(p->mu);
     if (irq)
-        l->irq = irq;
-    snprintf(err->device, sizeof err->device, "%s", l->device.c_str());
-    snprintf(err->reason, sizeof err->reason, "%s", l->error.c_str());
-    return l->fd >= 0 ? 1 : 0;
+        p->irq = irq;
+    snprintf(err->device, sizeof err->device, "%s", p->device.c_str());
+    snprintf(err->reason, sizeof err->reason, "%s", p->refusal.c_str());
+    return p->link ? 1 : 0;
 }

@@ -11,6 +11,7 @@ void Uart::reset()
     rx_.clear();
     ier_ = lcr_ = mcr_ = fcr_ = scr_ = dlm_ = 0;
     dll_ = 0x0C;  // 9600 bit/s, as a BIOS leaves it
+    divisor_set_ = false;
     lsr_errors_ = msr_deltas_ = 0;
     msr_lines_ = link_.modem_in() & UART_MSR_LINES;
     thri_ = false;
@@ -93,7 +94,7 @@ LineParams Uart::line() const
         static const char kinds[4] = {'O', 'E', 'M', 'S'};
         parity = kinds[((lcr_ & UART_LCR_EPAR) ? 1 : 0) | ((lcr_ & UART_LCR_SPAR) ? 2 : 0)];
     }
-    return {divisor ? UART_CLOCK_BPS / long(divisor) : 0, 5 + (lcr_ & UART_LCR_WLEN), parity,
+    return {divisor_set_ && divisor ? UART_CLOCK_BPS / long(divisor) : 0, 5 + (lcr_ & UART_LCR_WLEN), parity,
             (lcr_ & UART_LCR_STOP2) ? 2 : 1};
 }
 
@@ -140,6 +141,7 @@ void Uart::write(unsigned reg, uint8_t v)
     case UART_TX:
         if (dlab()) {
             dll_ = v;
+            divisor_set_ = true;
         } else {
             thri_ = false;
             if (link_.tx_room())
@@ -149,6 +151,7 @@ void Uart::write(unsigned reg, uint8_t v)
     case UART_IER:
         if (dlab()) {
             dlm_ = v;
+            divisor_set_ = true;
         } else {
             if ((v & UART_IER_THRI) && !(ier_ & UART_IER_THRI))
                 thri_ = true;  // enabling it with THR empty interrupts at once

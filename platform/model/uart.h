@@ -44,6 +44,7 @@ private:
     size_t rx_fifo_;
     std::deque<uint8_t> rx_;
     uint8_t ier_, lcr_, mcr_, fcr_, scr_, dll_, dlm_;
+    bool divisor_set_;  // until the driver writes it, the line keeps its speed
     uint8_t lsr_errors_;  // kept until LSR is read
     uint8_t msr_lines_, msr_deltas_;  // deltas kept until MSR is read
     bool thri_;  // THRE interrupt pending until IIR reports it or THR is written

@@ -130,12 +130,15 @@ class UartLine : public UartModel, public ::testing::WithParamInterface<LineCase
 TEST_P(UartLine, DivisorAndFormatReachTheLinkExactly)
 {
     const LineCase& c = GetParam();
+    uart.write(UART_LCR, c.lcr);
+    ASSERT_FALSE(link.params.empty());
+    EXPECT_EQ(link.params.back().bps, 0) << "the speed the line has until the driver sets one";
     uart.write(UART_LCR, UART_LCR_DLAB);
     uart.write(UART_DLL, c.dll);
     uart.write(UART_DLM, c.dlm);
-    EXPECT_TRUE(link.params.empty() || link.params.back().bps == 9600) << "nothing before the latch closes";
+    const size_t told = link.params.size();
     uart.write(UART_LCR, c.lcr);
-    ASSERT_FALSE(link.params.empty());
+    ASSERT_EQ(link.params.size(), told + 1) << "the speed when the latch closes";
     EXPECT_EQ(link.params.back(), c.want);
     uart.write(UART_LCR, uint8_t(c.lcr | UART_LCR_SBC));
     EXPECT_EQ(link.params.back(), c.want) << "a break is not a format change";

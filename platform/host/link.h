@@ -1,0 +1,45 @@
+// A caller's line on the host, one implementation per kind: what the UART
+// binding needs of it. The binding owns the thread, the transmit queue and
+// the model; a link only moves bytes and carries the line's settings.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "platform/model/uart_link.h"
+
+namespace host {
+
+class Link {
+public:
+    virtual ~Link() = default;
+    // The descriptor the binding's thread polls for input and output.
+    virtual int fd() const = 0;
+    // Bytes from the caller: > 0, 0 at the far side's end, < 0 with errno.
+    virtual ssize_t read(uint8_t* buf, size_t n) = 0;
+    // Bytes to the caller, as write(2).
+    virtual ssize_t write(const uint8_t* buf, size_t n) = 0;
+    virtual void set_line(const model::LineParams& p) = 0;
+    virtual void set_modem(bool dtr, bool rts) = 0;
+    // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.
+    virtual uint8_t modem_in() = 0;
+    // Bytes the device has taken but not yet sent; 0 where it cannot tell.
+    virtual size_t queued() { return 0; }
+    // Leaves the line as it was found, without waiting for the caller.
+    virtual void give_back() = 0;
+};
+
+// Why a link could not be made, and what the sysop can do about it.
+struct LinkRefusal {
+    std::string reason;
+};
+
+// A serial device or a pseudo-terminal by its path. Null with `why` filled
+// in when the path is no usable line; `named` says that the sysop chose the
+// path through `var`, which the hint then does not suggest again.
+std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
+                                       LinkRefusal* why);
+
+}  // namespace host
