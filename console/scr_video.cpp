@@ -6,11 +6,6 @@
 #include "platform/ports.h"
 
 namespace {
-constexpr uint16_t CGA_STATUS = 0x3DA;
-constexpr uint8_t CGA_STATUS_HRETRACE = 0x01;  // display enable off
-constexpr uint8_t CGA_STATUS_VRETRACE = 0x08;
-constexpr uint16_t CGA_MODE = 0x3D8;
-constexpr uint8_t CGA_MODE_BLANKED = 0x25;  // 80x25 text, no burst, video off, blink
 constexpr uint8_t EGA_NONE = 0x10;
 
 bool is_text_mode(uint8_t mode) { return mode == 2 || mode == 3 || mode == 7; }

@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 
+// The CGA's ports; a VGA or monochrome adapter leaves them unanswered.
+constexpr uint16_t CGA_MODE = 0x3D8;    // Out: mode control
+constexpr uint8_t CGA_MODE_BLANKED = 0x25;  //   80x25 text, no burst, video off, blink
+constexpr uint16_t CGA_STATUS = 0x3DA;  // In:  status
+constexpr uint8_t CGA_STATUS_HRETRACE = 0x01;  //   display enable off
+constexpr uint8_t CGA_STATUS_VRETRACE = 0x08;
+
+constexpr uint8_t PORT_NOTHING = 0xFF;  // what a port with nothing behind it reads
+
 uint8_t port_in(uint16_t addr);
 void port_out(uint16_t addr, uint8_t value);
 

@@ -4,6 +4,13 @@
 #pragma once
 #include <cstdint>
 
+// Where the four COM ports' UARTs are decoded.
+constexpr uint16_t COM1_BASE = 0x3F8;
+constexpr uint16_t COM2_BASE = 0x2F8;
+constexpr uint16_t COM3_BASE = 0x3E8;
+constexpr uint16_t COM4_BASE = 0x2E8;
+constexpr uint16_t COM_BASES[4] = {COM1_BASE, COM2_BASE, COM3_BASE, COM4_BASE};
+
 // DLAB = 0
 constexpr uint16_t UART_RX = 0;   // In:  receive buffer
 constexpr uint16_t UART_TX = 0;   // Out: transmit holding register

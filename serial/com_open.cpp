@@ -22,10 +22,12 @@ struct PortEntry {
     int16_t irq;
     uint16_t vector;
 };
+constexpr uint16_t vector_of(int16_t irq)
+{
+    return uint16_t(irq < PIC_LINES ? PIC_MASTER_VECTOR + irq : PIC_SLAVE_VECTOR + irq - PIC_LINES);
+}
 constexpr PortEntry port_table[4] = {
-    {0x3F8, 4, 0x0C}, {0x2F8, 3, 0x0B}, {0x3E8, 4, 0x0C}, {0x2E8, 3, 0x0B}};
-
-uint16_t vector_of(int16_t irq) { return uint16_t(irq < 8 ? irq + 0x08 : irq + 0x68); }
+    {COM1_BASE, 4, vector_of(4)}, {COM2_BASE, 3, vector_of(3)}, {COM3_BASE, 4, vector_of(4)}, {COM4_BASE, 3, vector_of(3)}};
 }  // namespace
 
 void com_open(int16_t port)

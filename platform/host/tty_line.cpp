@@ -60,12 +60,14 @@ void tty_set_line(int fd, const LineFormat& f)
         t.c_ispeed = t.c_ospeed = speed_t(f.bps);
     }
     static const tcflag_t sizes[4] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD);
+    t.c_cflag &= ~tcflag_t(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
     t.c_cflag |= sizes[(f.data_bits - 5) & 3];
     if (f.two_stop)
         t.c_cflag |= CSTOPB;
+    // Stick parity: mark is "odd" with CMSPAR, space "even".
     if (f.parity != 'N')
-        t.c_cflag |= PARENB | (f.parity == 'O' ? PARODD : 0);
+        t.c_cflag |= PARENB | (f.parity == 'O' || f.parity == 'M' ? PARODD : 0) |
+                     (f.parity == 'M' || f.parity == 'S' ? CMSPAR : 0);
     ioctl(fd, TCSETS2, &t);
 }
 

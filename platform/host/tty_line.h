@@ -9,7 +9,7 @@ struct LineFormat {
     unsigned long bps;  // 0: the device keeps its speed
     int data_bits;      // 5-8
     bool two_stop;
-    char parity;        // 'N', 'E' or 'O'
+    char parity;        // 'N', 'E', 'O', 'M' (mark) or 'S' (space)
 };
 
 // The settings a device had when the door took it over.

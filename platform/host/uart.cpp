@@ -31,7 +31,6 @@
 namespace host {
 namespace {
 
-constexpr uint16_t bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
 constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
@@ -148,8 +147,8 @@ void open_link(Port& p, int com)
 Port* port_for(uint16_t addr, unsigned* reg)
 {
     for (int i = 0; i < 4; i++) {
-        if (addr >= bases[i] && addr < bases[i] + UART_REGS) {
-            *reg = addr - bases[i];
+        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
+            *reg = addr - COM_BASES[i];
             Port& p = ports[i];
             if (!p.tried.load(std::memory_order_acquire)) {
                 std::lock_guard<std::mutex> g(p.mu);
@@ -303,7 +302,7 @@ void close_links()
 uint8_t reg_read(Port& p, unsigned reg)
 {
     if (!p.link)
-        return 0xFF;  // no UART answers
+        return PORT_NOTHING;  // no UART answers
     const size_t held = p.chip.rx_count();
     const uint8_t v = p.chip.read(reg);
     if (held == RX_FIFO && p.chip.rx_count() < held)
@@ -378,7 +377,7 @@ uint8_t port_in(uint16_t addr)
         return reg_read(*p, reg);
     }
     std::lock_guard<std::mutex> g(pic_mutex);
-    return pic.decodes(addr) ? pic.read(addr) : 0xFF;  // nothing there, the CGA's ports included: a VGA
+    return pic.decodes(addr) ? pic.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
 }
 
 void port_out(uint16_t addr, uint8_t value)
@@ -397,7 +396,7 @@ int port_link_open(int com, int irq, PortLinkError* err)
     if (com < 1 || com > 4)
         return 0;
     unsigned reg;
-    Port* p = port_for(bases[com - 1], &reg);
+    Port* p = port_for(COM_BASES[com - 1], &reg);
     std::lock_guard<std::mutex> g(p->mu);
     if (irq)
         p->irq = irq;

@@ -4,11 +4,17 @@
 #include "platform/uart_regs.h"
 
 namespace model {
+namespace {
+// As the BIOS leaves them: the timer, keyboard, cascade and line 6 open.
+constexpr uint8_t MASTER_AT_RESET = 0xB8;
+constexpr uint8_t SLAVE_AT_RESET = 0xFF;
+constexpr uint8_t EOI_LINE = 0x07;  // the line of a specific end of interrupt
+}  // namespace
 
 void Pic::reset()
 {
-    mask_[0] = 0xB8;  // timer, keyboard, cascade and line 6 open
-    mask_[1] = 0xFF;
+    mask_[0] = MASTER_AT_RESET;
+    mask_[1] = SLAVE_AT_RESET;
     in_service_[0] = in_service_[1] = 0;
 }
 
@@ -40,8 +46,8 @@ void Pic::write(uint16_t addr, uint8_t v)
     uint8_t& isr = in_service_[pic];
     if (v == PIC_EOI)
         isr = uint8_t(isr & (isr - 1));  // the lowest bit is the highest priority
-    else if ((v & 0xF8) == PIC_EOI_SPECIFIC)
-        isr = uint8_t(isr & ~(1 << (v & 7)));
+    else if ((v & ~EOI_LINE) == PIC_EOI_SPECIFIC)
+        isr = uint8_t(isr & ~(1 << (v & EOI_LINE)));
 }
 
 bool Pic::line_open(int irq) const

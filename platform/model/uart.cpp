@@ -6,11 +6,13 @@
 
 namespace model {
 
+bool Uart::dlab() const { return lcr_ & UART_LCR_DLAB; }
+
 void Uart::reset()
 {
     rx_.clear();
     ier_ = lcr_ = mcr_ = fcr_ = scr_ = dlm_ = 0;
-    dll_ = 0x0C;  // 9600 bit/s, as a BIOS leaves it
+    dll_ = uint8_t(UART_CLOCK_BPS / 9600);  // as a BIOS leaves it
     divisor_set_ = false;
     lsr_errors_ = msr_deltas_ = 0;
     msr_lines_ = link_.modem_in() & UART_MSR_LINES;

@@ -33,7 +33,7 @@ public:
     uint8_t mcr() const { return mcr_; }
 
 private:
-    bool dlab() const { return lcr_ & 0x80; }
+    bool dlab() const;
     uint8_t iir();
     uint8_t lsr();
     uint8_t msr();

@@ -10,16 +10,12 @@
 using sim::m;
 
 namespace {
-constexpr uint16_t bases[4] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr uint16_t CGA_STATUS = 0x3DA;
-constexpr uint8_t CGA_DISPLAY_OFF = 0x01;
-constexpr uint8_t CGA_RETRACE = 0x08;
 
 sim::Uart* uart_at(uint16_t addr, unsigned* reg)
 {
     for (int i = 0; i < 4; i++) {
-        if (addr >= bases[i] && addr < bases[i] + UART_REGS) {
-            *reg = addr - bases[i];
+        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
+            *reg = addr - COM_BASES[i];
             return &m.uart[i];
         }
     }
@@ -31,19 +27,19 @@ sim::Uart* uart_at(uint16_t addr, unsigned* reg)
 uint8_t cga_status()
 {
     const unsigned n = m.cga_reads++;
-    return uint8_t(((n & 1) ? CGA_DISPLAY_OFF : 0) | ((n & 3) == 3 ? CGA_RETRACE : 0));
+    return uint8_t(((n & 1) ? CGA_STATUS_HRETRACE : 0) | ((n & 3) == 3 ? CGA_STATUS_VRETRACE : 0));
 }
 
 uint8_t raw_in(uint16_t addr)
 {
     unsigned reg;
     if (sim::Uart* u = uart_at(addr, &reg))
-        return u->missing ? 0xFF : u->chip.read(reg);
+        return u->missing ? PORT_NOTHING : u->chip.read(reg);
     if (addr == CGA_STATUS)
         return cga_status();
     if (m.pic.decodes(addr))
         return m.pic.read(addr);
-    return 0xFF;
+    return PORT_NOTHING;
 }
 
 bool wants_interrupt(sim::Uart& u) { return !u.missing && u.chip.interrupt_due() && m.pic.line_open(u.irq); }
