@@ -25,7 +25,7 @@ set(ALLOW_platform_host   "platform/host/.*|platform/model/.*|platform/common/.*
 set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|${SEAM}")
 
 set(SYSTEM_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h")
-set(PORTABLE_ROOMS app door dropfiles serial console platform/model)
+set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common)
 
 foreach(room app door dropfiles serial console platform platform/model platform/common platform/host platform/sim)
   string(REPLACE "/" "_" key ${room})

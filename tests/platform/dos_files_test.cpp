@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
-#include "platform/common/dos_path.h"
+#include "platform/host/dos_path.h"
 #include "platform/dos.h"
 #include "tests/support/files.h"
 

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/common/dos_path.h"
+#include "platform/host/dos_path.h"
 #include "platform/dos.h"
 
 struct DosFile {
