@@ -144,21 +144,31 @@ void open_link(Port& p, int com)
     p.thread = std::thread(thread_main, &p);
 }
 
-Port* port_for(uint16_t addr, unsigned* reg)
+// Decoded as the card's address lines do: the eight registers above a base.
+inline int com_index(uint16_t addr)
 {
-    for (int i = 0; i < 4; i++) {
-        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
-            *reg = addr - COM_BASES[i];
-            Port& p = ports[i];
-            if (!p.tried.load(std::memory_order_acquire)) {
-                std::lock_guard<std::mutex> g(p.mu);
-                if (!p.tried)
-                    open_link(p, i + 1);
-            }
-            return &p;
-        }
+    switch (addr & ~(UART_REGS - 1)) {
+    case COM1_BASE: return 0;
+    case COM2_BASE: return 1;
+    case COM3_BASE: return 2;
+    case COM4_BASE: return 3;
+    default: return -1;
     }
-    return nullptr;
+}
+
+inline Port* port_for(uint16_t addr, unsigned* reg)
+{
+    const int i = com_index(addr);
+    if (i < 0)
+        return nullptr;
+    *reg = addr & (UART_REGS - 1);
+    Port& p = ports[i];
+    if (!p.tried.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.tried)
+            open_link(p, i + 1);
+    }
+    return &p;
 }
 
 // ---- the thread ----------------------------------------------------------------
