@@ -390,9 +390,8 @@ bool term_suspend()
 
 // Modes a program may leave behind (killed, or careless) that taking the
 // terminal back does not reset: the G0 character set, origin mode,
-// autowrap, insert mode, mouse reports, bracketed paste.
-constexpr char sane_modes[] =
-    "\033(B\017\033[?6l\033[?7h\033[4l\033[?1000l\033[?1002l\033[?1003l\033[?1006l\033[?2004l";
+// autowrap, the three kinds of mouse report, bracketed paste.
+constexpr char sane_modes[] = "\033(B\017\033[?6l\033[?7h\033[?1000l\033[?1002l\033[?1003l\033[?2004l";
 
 void term_resume()
 {
@@ -401,7 +400,6 @@ void term_resume()
     reset_prog_mode();  // raw again, whatever the program left
     if (write(STDOUT_FILENO, sane_modes, sizeof sane_modes - 1) < 0) {
     }
-    keypad(stdscr, TRUE);
     // Whatever the program did to the cursor, the second call is sent.
     const bool hidden = cursor.start & 0x20;
     curs_set(hidden ? 1 : 0);

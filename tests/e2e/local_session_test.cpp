@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 #include "tests/support/tmux.h"
 
@@ -169,14 +168,18 @@ TEST(LocalSession, TerminatedByASignal)
 }
 
 
-// Alt-D is a sysop key (it does nothing yet, and is no answer); a lone
+// Alt-D is a sysop key: the shell, and no answer to the prompt; a lone
 // Escape, told from it by the escape delay, is an ordinary key.
 TEST(LocalSession, AltLetterAndLoneEscape)
 {
-    Tmux t(door_command(examples, "door.cfg LOCAL"));
+    Tmux t("export SHELL=/bin/sh ENV= PS1='sysop> '; " + door_command(examples, "door.cfg LOCAL"));
     at_first_prompt(t, "Keys");
     t.keys("M-d");
-    usleep(600000);
+    ASSERT_TRUE(t.wait_for("Type EXIT to return to the door.....")) << t.screen_text();
+    ASSERT_TRUE(t.wait_for("sysop>")) << t.screen_text();
+    t.type("exit");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
     EXPECT_EQ(t.screen_text().find("Of these, you need LHA.EXE"), std::string::npos) << "Alt-D answered the prompt";
     t.keys("Escape");
     EXPECT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
