@@ -90,6 +90,24 @@ protected:
         EXPECT_EQ(row, before_row) << where;
         EXPECT_EQ(col, before_col) << where;
     }
+    // The row (1-based) on which the shell answered "label=number", and the
+    // number; 0 when it did not within ten seconds.
+    int answer(const std::string& label, std::string* number)
+    {
+        const std::regex line(label + "=([0-9]+) *");
+        for (int tries = 0; tries < 200; tries++) {
+            const std::vector<std::string> rows = sysop->rows();
+            for (size_t r = 0; r < rows.size(); r++) {
+                std::smatch m;
+                if (std::regex_match(rows[r], m, line)) {
+                    *number = m[1].str();
+                    return int(r) + 1;
+                }
+            }
+            usleep(50000);
+        }
+        return 0;
+    }
     void ended()
     {
         ASSERT_TRUE(sysop->wait_dead()) << sysop->screen_text();
@@ -193,23 +211,16 @@ TEST_F(Sysop, ShellKilledAtItsPrompt)
     sysop->keys("M-d");
     until(DROPPED);
     command("echo PID=$$");
-    // Its answer, then its prompt on the next row: its line editor has the
-    // terminal again.
-    const std::regex answer("PID=([0-9]+) *");
     std::string pid;
+    const int row = answer("PID", &pid);
+    ASSERT_GT(row, 0) << sysop->screen_text();
+    // Its prompt on the next row: its line editor has the terminal again.
     bool at_prompt = false;
     for (int tries = 0; tries < 200 && !at_prompt; tries++) {
-        const std::vector<std::string> rows = sysop->rows();
-        for (size_t r = 0; r < rows.size() && !at_prompt; r++) {
-            std::smatch m;
-            if (std::regex_match(rows[r], m, answer)) {
-                pid = m[1].str();
-                int row, col;
-                bool visible;
-                sysop->cursor(&row, &col, &visible);
-                at_prompt = row == int(r) + 2 && col > 1;
-            }
-        }
+        int r, c;
+        bool visible;
+        sysop->cursor(&r, &c, &visible);
+        at_prompt = r == row + 1 && c > 1;
         if (!at_prompt)
             usleep(50000);
     }
@@ -251,6 +262,65 @@ TEST_F(Sysop, ChatThenTheCallersScreenBack)
     until("Of these, you need LHA.EXE");
     sysop->keys("F9");
     ended();
+}
+
+// A flood during the shell: what fits in the ring answers the prompts
+// afterwards, and the door ends as usual.
+TEST_F(Sysop, CallerFloodsDuringTheShell)
+{
+    at_first_prompt();
+    shell_open();
+    caller.write_all(std::string(5000, 'x'));
+    command("exit");
+    rebuilt();
+    until(" Thanks for learning LHA with Kelvane - happy archiving!");
+    ended();
+}
+
+// A flood during the chat: the sysop's keys still come through, and
+// Escape ends the chat while the caller is still sending.
+TEST_F(Sysop, CallerFloodsDuringTheChat)
+{
+    at_first_prompt();
+    sysop->keys("F10");
+    until("Chat mode entered..........\n\r\n\r");
+    caller.write_all(std::string(20000, 'f'));
+    until(typed(CYAN, "ffff"));
+    sysop->keys("Escape");
+    until("Chat mode ended..........");
+    rebuilt();
+    sysop->keys("F9");
+    ended();
+}
+
+// A hang-up during the shell is noticed once the sysop is back.
+TEST_F(Sysop, HangUpDuringTheShell)
+{
+    at_first_prompt();
+    shell_open();
+    caller.hang_up();
+    command("exit");
+    ASSERT_TRUE(sysop->wait_dead()) << sysop->screen_text();
+    const std::string after = sysop->history_text();
+    EXPECT_NE(after.find("Carrier Lost!!!!!"), std::string::npos) << after;
+    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    EXPECT_NE(after.find("EXIT=0"), std::string::npos) << after;
+}
+
+// Told to end while the shell runs: the shell is hung up, and the door
+// ends as on any signal, giving the terminal back.
+TEST_F(Sysop, TerminatedDuringTheShell)
+{
+    at_first_prompt();
+    shell_open();
+    command("echo DOOR=$PPID");  // the shell's parent: the door
+    std::string pid;
+    ASSERT_GT(answer("DOOR", &pid), 0) << sysop->screen_text();
+    ASSERT_EQ(kill(std::stoi(pid), SIGTERM), 0);
+    ASSERT_TRUE(sysop->wait_dead()) << sysop->screen_text();
+    const std::string after = sysop->history_text();
+    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    EXPECT_NE(after.find("EXIT=143"), std::string::npos) << after;
 }
 
 // What a terminal sends for Alt-D (ESC d) and F10 (ESC [ 2 1 ~), from the
