@@ -398,6 +398,10 @@ void term_resume()
     if (state != Term::Active)
         return;
     reset_prog_mode();  // raw again, whatever the program left
+    // Back on the door's own screen before the modes are reset: resetting
+    // origin mode homes the cursor, which on the sysop's screen would be
+    // kept for the door's exit.
+    wrefresh(stdscr);
     if (write(STDOUT_FILENO, sane_modes, sizeof sane_modes - 1) < 0) {
     }
     // Whatever the program did to the cursor, the second call is sent.

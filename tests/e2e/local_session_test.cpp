@@ -184,7 +184,15 @@ TEST(LocalSession, AltLetterAndLoneEscape)
     t.keys("Escape");
     EXPECT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
     t.keys("F9");
-    ended(t, "0");
+    // The sysop's screen in its order: the logon, the shell, then what
+    // follows the door, nothing written over.
+    const std::string after = ended(t, "0");
+    const size_t logon = after.find("Please enter your name: Keys"), shell = after.find("sysop> exit"),
+                 restored = after.find("TTY-RESTORED");
+    ASSERT_NE(logon, std::string::npos) << after;
+    ASSERT_NE(shell, std::string::npos) << after;
+    EXPECT_LT(logon, shell) << after;
+    EXPECT_LT(shell, restored) << after;
 }
 
 }  // namespace
