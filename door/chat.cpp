@@ -61,8 +61,9 @@ void chat_putc_wrap(int16_t ch)
     door_putc(ch);
 }
 
-// Each pass takes at most one key from each side; a pass with neither
-// waits in platform_idle, so a quiet chat costs no processor time.
+// Each pass takes at most one key from each side. A pass with neither waits
+// in platform_idle, so a quiet chat costs no processor time; a busy one goes
+// straight on, for the ring may hold more than one wake-up's worth.
 void chat_mode()
 {
     in_chat = 1;
