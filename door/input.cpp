@@ -15,16 +15,6 @@ constexpr int32_t DAY = 86400;
 constexpr int32_t PERIOD = 60;
 constexpr int PERIODS = 3;
 
-int32_t seconds_now()
-{
-    DosTime t;
-    dos_get_time(&t);
-    return t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-// Across midnight the day starts again at 0.
-int32_t elapsed(int32_t from, int32_t to) { return to >= from ? to - from : to + DAY - from; }
-
 [[noreturn]] void end_with(const char* message)
 {
     door_set_color(14, 0);
@@ -34,10 +24,20 @@ int32_t elapsed(int32_t from, int32_t to) { return to >= from ? to - from : to +
 }
 }  // namespace
 
+int32_t door_seconds_now()
+{
+    DosTime t;
+    dos_get_time(&t);
+    return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// Across midnight the day starts again at 0.
+int32_t door_seconds_between(int32_t from, int32_t to) { return to >= from ? to - from : to + DAY - from; }
+
 int door_minutes_on()
 {
     const int32_t start = start_time.hour * 3600 + start_time.minute * 60 + start_time.second;
-    return int(elapsed(start, seconds_now()) / 60);
+    return int(door_seconds_between(start, door_seconds_now()) / 60);
 }
 
 int door_minutes_left() { return door.minutes_allowed - door_minutes_on(); }
@@ -52,7 +52,7 @@ int door_key_pressed()
 int door_getch()
 {
     for (;;) {  // a handled sysop key starts the wait over
-        int32_t reference = seconds_now();
+        int32_t reference = door_seconds_now();
         draw_status_line();
         int periods = 0;
         for (;;) {
@@ -67,9 +67,9 @@ int door_getch()
 
             if (door.baud_rate && !com_carrier())
                 exit(0);  // the exit handler reports it
-            if (elapsed(reference, seconds_now()) > PERIOD) {
+            if (door_seconds_between(reference, door_seconds_now()) > PERIOD) {
                 draw_status_line();
-                reference = seconds_now();
+                reference = door_seconds_now();
                 if (++periods == PERIODS)
                     end_with("\nKeyboard input time has expired!\n");
             }

@@ -6,6 +6,10 @@ int door_getch();
 int door_key_pressed();
 int door_minutes_on();
 int door_minutes_left();
+// The time of day in seconds, and the seconds from one such time to a
+// later one, across midnight.
+int32_t door_seconds_now();
+int32_t door_seconds_between(int32_t from, int32_t to);
 
 // A screen file to both sides, paging every 22 lines.
 int16_t door_display_file(const char* path);

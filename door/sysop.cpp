@@ -1,8 +1,11 @@
-// The sysop's function keys, read from the local keyboard.
+// The sysop's function keys. They are read from the local keyboard only:
+// the caller's bytes never come here, and no byte is an extended key code.
 #include <cstdlib>
 
 #include "console/screen.h"
+#include "door/chat.h"
 #include "door/session.h"
+#include "door/shell.h"
 #include "door/status.h"
 
 namespace {
@@ -18,7 +21,8 @@ int16_t sysop_key()
 {
     const int16_t key = scr_get_key();
     switch (key) {
-    case KEY_ALT_D:  // the command shell comes with its own change
+    case KEY_ALT_D:
+        dos_shell();
         return 0;
     case KEY_F6:
         door.minutes_allowed = int16_t(door.minutes_allowed - 5);
@@ -30,7 +34,9 @@ int16_t sysop_key()
         return 0;
     case KEY_F9:
         exit(0);
-    case KEY_F10:  // chat comes with its own change
+    case KEY_F10:
+        if (!in_chat)  // not a chat within the chat
+            chat_mode();
         return 0;
     case KEY_HOME:
         status_help = int16_t(!status_help);

@@ -28,16 +28,18 @@ int dos_fclose(DosFile* f);                // 0, or -1 when closing failed
 // 1 when something exists under the path (the access-mode-0 test), else 0.
 int dos_file_exists(const char* path);
 
-// Current drive (0 = A:) and directory ("\" for the root, no drive letter).
+// Current drive (0 = A:) and directory ("\" for the root, no drive letter;
+// empty when it cannot be told).
 int dos_get_drive();
 void dos_set_drive(int drive);
 void dos_get_dir(char* buf, size_t size);
 int dos_set_dir(const char* path);  // 0 on success, -1 on failure
 
-// Runs the command interpreter on the console and waits for it; the local
-// screen is handed over and taken back. The interpreter's exit status, or
-// -1 when it could not be started.
-int dos_shell();
+// Runs the command interpreter interactively on the console and waits for
+// it to end; the local screen is handed over and taken back as it was. With
+// no console to hand over, or an interpreter that cannot be started, it
+// returns at once.
+void dos_run_shell();
 
 // The console: start-up messages and the local logon. Output written while
 // the screen is taken over is shown once the terminal is given back.

@@ -112,7 +112,7 @@ void dos_get_dir(char* buf, size_t size)
 {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
-        strcpy(cwd, "/");
+        cwd[0] = 0;  // gone or too deep: setting it again then changes nothing
     for (char* p = cwd; *p; p++)
         if (*p == '/')
             *p = '\\';

@@ -1,4 +1,4 @@
-// Processor, clock, speaker, idle, shell and console services on the host.
+// Processor, clock, speaker, idle and console services on the host.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include <ctime>
 #include <mutex>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
@@ -75,35 +74,6 @@ void speaker_tone(int hz)
     sounding = hz > 0;
 }
 void speaker_off() { sounding = false; }
-
-int dos_shell()
-{
-    const char* shell = getenv("SHELL");
-    if (!shell || !*shell)
-        shell = "/bin/sh";
-    host::term_suspend();
-    int status = -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(shell, shell, "-i", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    if (pid > 0) {
-        // The sysop's Ctrl-C belongs to the shell, not to the waiting door.
-        struct sigaction ign = {}, old_int, old_quit;
-        ign.sa_handler = SIG_IGN;
-        sigaction(SIGINT, &ign, &old_int);
-        sigaction(SIGQUIT, &ign, &old_quit);
-        int st;
-        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        sigaction(SIGINT, &old_int, nullptr);
-        sigaction(SIGQUIT, &old_quit, nullptr);
-        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    host::term_resume();
-    return status;
-}
 
 void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }
 

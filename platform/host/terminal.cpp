@@ -373,10 +373,11 @@ void term_console_write(const char* text, unsigned long len)
     }
 }
 
-void term_suspend()
+bool term_suspend()
 {
     if (state != Term::Active)
-        return;
+        return false;
+    term_paint();  // the screen as the door left it for the program
     def_prog_mode();
     endwin();
     if (!held_console.empty()) {
@@ -384,16 +385,32 @@ void term_suspend()
         }
         held_console.clear();
     }
+    return true;
 }
+
+// Modes a program may leave behind (killed, or careless) that taking the
+// terminal back does not reset: the G0 character set, origin mode,
+// autowrap, the three kinds of mouse report, bracketed paste.
+constexpr char sane_modes[] = "\033(B\017\033[?6l\033[?7h\033[?1000l\033[?1002l\033[?1003l\033[?2004l";
 
 void term_resume()
 {
     if (state != Term::Active)
         return;
-    reset_prog_mode();
+    reset_prog_mode();  // raw again, whatever the program left
+    // Back on the door's own screen before the modes are reset: resetting
+    // origin mode homes the cursor, which on the sysop's screen would be
+    // kept for the door's exit.
+    wrefresh(stdscr);
+    if (write(STDOUT_FILENO, sane_modes, sizeof sane_modes - 1) < 0) {
+    }
+    // Whatever the program did to the cursor, the second call is sent.
+    const bool hidden = cursor.start & 0x20;
+    curs_set(hidden ? 1 : 0);
+    curs_set(hidden ? 0 : 1);
+    cursor_shown_hidden = hidden;
     clearok(stdscr, TRUE);
-    shown_valid = false;
-    term_paint();
+    shown_valid = false;  // all of it at the next paint
 }
 
 void term_bell()

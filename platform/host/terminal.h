@@ -30,8 +30,10 @@ int term_key_fd();
 // The keyboard's terminal hung up: no key will come from it any more.
 void term_keyboard_gone();
 
-// Hands the terminal to a program and takes it back afterwards.
-void term_suspend();
+// Hands the terminal to a program, cooked as the door found it: false when
+// the door has no terminal to hand over. term_resume takes it back in any
+// state the program left it, to be painted whole at the next paint.
+bool term_suspend();
 void term_resume();
 void term_bell();
 

@@ -51,4 +51,6 @@ void check_signal()
         exit(128 + sig);
     }
 }
+
+bool signal_pending() { return pending != 0; }
 }  // namespace host

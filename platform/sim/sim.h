@@ -62,6 +62,11 @@ const std::vector<SimTone>& sim_tones();
 const std::string& sim_console();
 void sim_console_input(const std::string& line);  // one line, without newline
 
+// The command interpreter: how many times it ran, and what it does while it
+// runs (the sysop's commands, the caller typing, time passing).
+int sim_shell_runs();
+void sim_on_shell(std::function<void()> fn);
+
 // The UART on COMn. Received bytes raise the interrupt as the hardware
 // would: IER bit 0, MCR OUT2, the controller's mask and interrupts enabled.
 void sim_uart_receive(const std::string& bytes, int com = 1);

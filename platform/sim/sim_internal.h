@@ -49,6 +49,8 @@ struct Machine {
     std::vector<SimTone> tones;
     std::string console;
     std::deque<std::string> input;
+    int shell_runs = 0;
+    std::function<void()> shell;
     Uart uart[4];
 };
 

@@ -69,6 +69,8 @@ void sim_at(int64_t at_ms, std::function<void()> fn) { m.events.emplace(at_ms, s
 const std::vector<SimTone>& sim_tones() { return m.tones; }
 const std::string& sim_console() { return m.console; }
 void sim_console_input(const std::string& line) { m.input.push_back(line); }
+int sim_shell_runs() { return m.shell_runs; }
+void sim_on_shell(std::function<void()> fn) { m.shell = std::move(fn); }
 
 void platform_idle()
 {
@@ -105,7 +107,13 @@ void dos_get_time(DosTime* t)
 
 void dos_delay(int ms) { sim::advance_us(int64_t(ms) * 1000); }
 
-int dos_shell() { return 0; }  // nothing to run: the shell comes back at once
+// Nothing to run: the "shell" is whatever the test scheduled for it.
+void dos_run_shell()
+{
+    m.shell_runs++;
+    if (m.shell)
+        m.shell();
+}
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }
 

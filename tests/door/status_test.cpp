@@ -112,15 +112,27 @@ TEST_F(Status, OtherKeysAreHandedBack)
     }
 }
 
-TEST_F(Status, ChatAndShellKeysDoNothingYet)
+TEST_F(Status, AltDRunsTheShell)
 {
-    for (uint16_t k : {uint16_t(0x4400), uint16_t(0x2000)}) {
-        sim_push_key(k);
-        EXPECT_EQ(sysop_key(), 0);
-    }
+    sim_push_key(0x2000);
+    EXPECT_EQ(sysop_key(), 0);
+    EXPECT_EQ(sim_shell_runs(), 1);
+}
+
+TEST_F(Status, F10OpensTheChatOnlyOutsideIt)
+{
+    sim_push_key(0x4400);
+    sim_push_key(0x011B);  // Escape ends the chat at once
+    EXPECT_EQ(sysop_key(), 0);
+    EXPECT_EQ(sim_keys_waiting(), 0u) << "the chat read the Escape";
+    EXPECT_EQ(in_chat, 0);
     in_chat = 1;
     sim_push_key(0x4400);
+    sim_push_key(0x011B);
     EXPECT_EQ(sysop_key(), 0);
+    EXPECT_EQ(sim_keys_waiting(), 1u) << "no chat within the chat";
+    EXPECT_EQ(in_chat, 1);
+    EXPECT_EQ(sim_shell_runs(), 0);
 }
 
 TEST_F(Status, F9EndsTheProgramWithCodeZero)

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unistd.h>
 
 #include "tests/support/tmux.h"
 
@@ -173,19 +172,31 @@ TEST(LocalSession, TerminatedByASignal)
 }
 
 
-// Alt-D is a sysop key (it does nothing yet, and is no answer); a lone
+// Alt-D is a sysop key: the shell, and no answer to the prompt; a lone
 // Escape, told from it by the escape delay, is an ordinary key.
 TEST_P(SysopKeys, AltLetterAndLoneEscape)
 {
-    Tmux t(door_command(examples, "door.cfg LOCAL"), GetParam());
+    Tmux t("export SHELL=/bin/sh ENV= PS1='sysop> '; " + door_command(examples, "door.cfg LOCAL"), GetParam());
     at_first_prompt(t, "Keys");
     t.keys("M-d");
-    usleep(600000);
+    ASSERT_TRUE(t.wait_for("Type EXIT to return to the door.....")) << t.screen_text();
+    ASSERT_TRUE(t.wait_for("sysop>")) << t.screen_text();
+    t.type("exit");
+    t.keys("Enter");
+    ASSERT_TRUE(t.wait_for("Press any key to Continue...")) << t.screen_text();
     EXPECT_EQ(t.screen_text().find("Of these, you need LHA.EXE"), std::string::npos) << "Alt-D answered the prompt";
     t.keys("Escape");
     EXPECT_TRUE(t.wait_for("Of these, you need LHA.EXE")) << t.screen_text();
     t.keys("F9");
-    ended(t, "0");
+    // The sysop's screen in its order: the logon, the shell, then what
+    // follows the door, nothing written over.
+    const std::string after = ended(t, "0");
+    const size_t logon = after.find("Please enter your name: Keys"), shell = after.find("sysop> exit"),
+                 restored = after.find("TTY-RESTORED");
+    ASSERT_NE(logon, std::string::npos) << after;
+    ASSERT_NE(shell, std::string::npos) << after;
+    EXPECT_LT(logon, shell) << after;
+    EXPECT_LT(shell, restored) << after;
 }
 
 INSTANTIATE_TEST_SUITE_P(Term, SysopKeys, ::testing::Values("tmux-256color", "xterm-256color"),

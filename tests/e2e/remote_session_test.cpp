@@ -5,129 +5,22 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-#include "platform/common/cp437.h"
-#include "tests/support/files.h"
+#include "tests/e2e/remote_caller.h"
 #include "tests/support/line.h"
-#include "tests/support/pty.h"
-#include "tests/support/tmux.h"
 #include "tests/support/tutorial_stream.h"
 
 namespace {
 
 const std::string bin = KELVANE_BIN;
-const std::string e2e_dir = std::string(SOURCE_DIR) + "/tests/e2e";
 
-std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics = "GR")
-{
-    std::string s = port + "\r\n" + speed + "\r\n";
-    for (int line = 3; line <= 36; line++)
-        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? graphics : line == 19 ? "45" : "x") + "\r\n";
-    return s;
-}
-
-class Remote : public ::testing::Test {
-protected:
-    TempDir dir;
-    PtyPair caller;
-    std::unique_ptr<Tmux> sysop;
-    std::string received;
-    size_t matched = 0;  // the end of the text `until` last found
-
-    // `prefix` goes before the door on its command line (an environment,
-    // another user); `args` after it.
-    void start(const std::string& drop, const std::string& locked = "0", const std::string& device = "",
-               const std::string& args = "door.cfg", const std::string& prefix = "")
-    {
-        dir.mkdir("Node1");
-        dir.write("Node1/door.sys", drop);
-        dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n" + locked + "\n");
-        const std::string dev = device.empty() ? caller.slave : device;
-        sysop = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && KELVANE_COM1=" + shell_quote(dev) +
-                                       " " + prefix + " " + shell_quote(bin) + " " + args + "; echo EXIT=$?");
-    }
-    // Reads the line until `text` has arrived after what was found last
-    // (or ten seconds pass without it).
-    void until(const std::string& text)
-    {
-        for (int tries = 0; received.find(text, matched) == std::string::npos && tries < 3; tries++)
-            received += caller.read_for(5, text);
-        const size_t at = received.find(text, matched);
-        ASSERT_NE(at, std::string::npos) << "waited for " << text;
-        matched = at + text.size();
-    }
-    // The caller's screen, rendered by a real terminal emulator.
-    std::vector<std::vector<TermCell>> caller_screen()
-    {
-        std::string utf8;
-        for (unsigned char c : received) {
-            char buf[3];
-            utf8.append(buf, size_t(cp437_to_utf8(c, buf)));
-        }
-        const std::string in = dir.write("caller.bytes", utf8);
-        const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + " < " + shell_quote(in);  // 23 rows
-        FILE* p = popen(cmd.c_str(), "r");
-        std::vector<std::vector<TermCell>> rows;
-        char line[65536];
-        while (p && fgets(line, sizeof line, p) && rows.size() < 23) {
-            std::vector<TermCell> cells;
-            std::string l = line;
-            size_t i = 0;
-            while (i < l.size() && l[i] != '\n') {
-                size_t j = l.find('\x1f', i);
-                if (j == std::string::npos)
-                    j = l.find('\n', i);
-                const std::string cell = l.substr(i, j - i);
-                const size_t t1 = cell.find('\t'), t2 = cell.find('\t', t1 + 1);
-                TermCell c;
-                c.glyph = cell.substr(0, t1);
-                c.fg = xterm_to_pc(atoi(cell.c_str() + t1 + 1));
-                c.bg = xterm_to_pc(atoi(cell.c_str() + t2 + 1));
-                cells.push_back(c);
-                i = j + 1;
-            }
-            rows.push_back(cells);
-        }
-        if (p)
-            pclose(p);
-        return rows;
-    }
-    // Rows 1-23: the same characters everywhere, the same colours wherever
-    // something is written (tmux does not keep the colour of erased cells).
-    void expect_sysop_sees_what_caller_sees(const char* where)
-    {
-        const auto theirs = caller_screen();
-        ASSERT_EQ(theirs.size(), 23u) << "the renderer ran (npm install in tests/e2e)";
-        std::vector<std::vector<TermCell>> ours;
-        for (int tries = 0; tries < 40; tries++) {  // the sysop's terminal is painted within 50 ms
-            ours = sysop->cells();
-            bool same = true;
-            for (int r = 0; r < 23 && same; r++)
-                for (int c = 0; c < 80 && same; c++)
-                    same = ours[r][c].glyph == theirs[r][c].glyph;
-            if (same)
-                break;
-            usleep(50000);
-        }
-        for (int r = 0; r < 23; r++) {
-            for (int c = 0; c < 80; c++) {
-                const TermCell& a = ours[r][c];
-                const TermCell& b = theirs[r][c];
-                ASSERT_EQ(a.glyph, b.glyph) << where << ": row " << r + 1 << " column " << c + 1;
-                if (a.glyph != " ") {
-                    ASSERT_EQ(a.fg, b.fg) << where << ": foreground at row " << r + 1 << " column " << c + 1;
-                    ASSERT_EQ(a.bg, b.bg) << where << ": background at row " << r + 1 << " column " << c + 1;
-                }
-            }
-        }
-    }
-};
+class Remote : public RemoteCaller {};
 
 TEST_F(Remote, TheWholeTutorialOverTheLine)
 {
@@ -230,7 +123,7 @@ TEST_P(RemoteLink, RefusedWithTheReason)
     }
     if (kind == "unset")
         prefix = "env -u KELVANE_COM1 " + prefix;
-    start(door_sys("COM1:", "2400"), "0", line, "door.cfg", prefix);
+    start(door_sys("COM1:", "2400"), "0", line, "", "door.cfg", prefix);
     ASSERT_TRUE(sysop->wait_dead()) << "no open blocks";
     const std::string console = sysop->history_text();
     const std::string device = kind == "unset" ? "/dev/ttyS0" : line;
@@ -267,7 +160,7 @@ class RemoteIrq : public Remote, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RemoteIrq, CallersKeysArrive)
 {
-    start(door_sys("COM1:", "2400"), "0", "", "door.cfg " + std::to_string(GetParam()));
+    start(door_sys("COM1:", "2400"), "0", "", "", "door.cfg " + std::to_string(GetParam()));
     until("Press any key to Continue...");
     caller.write_all("x");
     until("Of these, you need LHA.EXE");
@@ -359,7 +252,7 @@ TEST_P(RemoteClock, TimeOnIsElapsedTime)
     const std::string tz = GetParam().forward
                                ? "AAA0BBB," + tz_date(change) + "," + tz_date(change + 3 * 3600)
                                : "AAA0BBB," + tz_date(change - 2 * 3600) + "," + tz_date(change + 3600);
-    start(door_sys("COM1:", "2400"), "0", "", "door.cfg", "TZ=" + shell_quote(tz));
+    start(door_sys("COM1:", "2400"), "0", "", "TZ=" + shell_quote(tz));
     until("Press any key to Continue...");
     ASSERT_LT(time(nullptr), change) << "the door started after the change";
     // The door reads its clock every second: give it one after the change.

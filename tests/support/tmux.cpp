@@ -86,6 +86,20 @@ std::string Tmux::screen_text()
 
 std::string Tmux::history_text() { return run("capture-pane -t t -p -J -S - -E -"); }
 
+std::string Tmux::query(const std::string& format)
+{
+    std::string out = run("display-message -t t -p " + shell_quote(format));
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+void Tmux::paste(const std::string& text)
+{
+    run("set-buffer -b test " + shell_quote(text));
+    run("paste-buffer -p -d -b test -t t");
+}
+
 int xterm_to_pc(int xterm)
 {
     static const int base[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -26,6 +26,8 @@ public:
     bool wait_dead(double seconds = 10);
     std::string screen_text();  // rows joined by newlines
     std::string history_text();  // the scrolled-off lines too: tmux may push early output there
+    std::string query(const std::string& format);  // a pane's format, "#{insert_flag}"
+    void paste(const std::string& text);  // as a terminal pastes: bracketed when the pane asked for it
 
 private:
     std::string run(const std::string& args);

@@ -1,0 +1,10 @@
+// F10: the sysop and the caller typing into one screen.
+#pragma once
+#include <cstdint>
+
+#include "console/screen.h"
+
+extern uint8_t chat_screen[SCR_BYTES];
+
+void chat_mode();
+void chat_putc_wrap(int16_t ch);

@@ -1,0 +1,115 @@
+#include "tests/e2e/remote_caller.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/common/cp437.h"
+
+namespace {
+const std::string bin = KELVANE_BIN;
+const std::string e2e_dir = std::string(SOURCE_DIR) + "/tests/e2e";
+
+// One line of the renderer: cells as "glyph<TAB>fg<TAB>bg" joined by <US>.
+std::vector<TermCell> parse_row(const std::string& l)
+{
+    std::vector<TermCell> cells;
+    size_t i = 0;
+    while (i < l.size() && l[i] != '\n') {
+        size_t j = l.find('\x1f', i);
+        if (j == std::string::npos)
+            j = l.find('\n', i);
+        const std::string cell = l.substr(i, j - i);
+        const size_t t1 = cell.find('\t'), t2 = cell.find('\t', t1 + 1);
+        TermCell c;
+        c.glyph = cell.substr(0, t1);
+        c.fg = xterm_to_pc(atoi(cell.c_str() + t1 + 1));
+        c.bg = xterm_to_pc(atoi(cell.c_str() + t2 + 1));
+        cells.push_back(c);
+        i = j + 1;
+    }
+    return cells;
+}
+}  // namespace
+
+std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics)
+{
+    std::string s = port + "\r\n" + speed + "\r\n";
+    for (int line = 3; line <= 36; line++)
+        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? graphics : line == 19 ? "45" : "x") + "\r\n";
+    return s;
+}
+
+void RemoteCaller::start(const std::string& drop, const std::string& locked, const std::string& device,
+                         const std::string& env, const std::string& args, const std::string& wrapper)
+{
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", drop);
+    dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n" + locked + "\n");
+    const std::string dev = device.empty() ? caller.slave : device;
+    sysop = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && before=$(stty -g) && " + env +
+                                   " KELVANE_COM1=" + shell_quote(dev) + " " + wrapper + " " + shell_quote(bin) +
+                                   " " + args + "; code=$?; [ \"$before\" = \"$(stty -g)\" ] && echo TTY-RESTORED; "
+                                   "echo EXIT=$code");
+}
+
+void RemoteCaller::until(const std::string& text)
+{
+    for (int tries = 0; received.find(text, matched) == std::string::npos && tries < 3; tries++)
+        received += caller.read_for(5, text);
+    const size_t at = received.find(text, matched);
+    ASSERT_NE(at, std::string::npos) << "waited for " << text;
+    matched = at + text.size();
+}
+
+std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string& bytes, int* row, int* col)
+{
+    std::string utf8;
+    for (unsigned char c : bytes.empty() ? received : bytes) {
+        char buf[3];
+        utf8.append(buf, size_t(cp437_to_utf8(c, buf)));
+    }
+    const std::string in = dir.write("caller.bytes", utf8);
+    const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + " < " + shell_quote(in);
+    FILE* p = popen(cmd.c_str(), "r");
+    std::vector<std::vector<TermCell>> rows;
+    char line[65536];
+    while (p && fgets(line, sizeof line, p)) {
+        if (rows.size() < 23) {
+            rows.push_back(parse_row(line));
+        } else if (row && col) {
+            sscanf(line, "cursor\t%d\t%d", row, col);
+        }
+    }
+    if (p)
+        pclose(p);
+    return rows;
+}
+
+void RemoteCaller::expect_sysop_sees_what_caller_sees(const char* where)
+{
+    const auto theirs = caller_screen();
+    ASSERT_EQ(theirs.size(), 23u) << "the renderer ran (npm install in tests/e2e)";
+    std::vector<std::vector<TermCell>> ours;
+    for (int tries = 0; tries < 40; tries++) {  // the sysop's terminal is painted within 50 ms
+        ours = sysop->cells();
+        bool same = true;
+        for (int r = 0; r < 23 && same; r++)
+            for (int c = 0; c < 80 && same; c++)
+                same = ours[r][c].glyph == theirs[r][c].glyph;
+        if (same)
+            break;
+        usleep(50000);
+    }
+    for (int r = 0; r < 23; r++) {
+        for (int c = 0; c < 80; c++) {
+            const TermCell& a = ours[r][c];
+            const TermCell& b = theirs[r][c];
+            ASSERT_EQ(a.glyph, b.glyph) << where << ": row " << r + 1 << " column " << c + 1;
+            if (a.glyph != " ") {
+                ASSERT_EQ(a.fg, b.fg) << where << ": foreground at row " << r + 1 << " column " << c + 1;
+                ASSERT_EQ(a.bg, b.bg) << where << ": background at row " << r + 1 << " column " << c + 1;
+            }
+        }
+    }
+}
