@@ -7,14 +7,15 @@
 #include "door/session.h"
 #include "door/shell.h"
 #include "door/status.h"
+#include "platform/keys.h"
 
 namespace {
-constexpr int16_t KEY_ALT_D = 288;
-constexpr int16_t KEY_F6 = 320;
-constexpr int16_t KEY_F7 = 321;
-constexpr int16_t KEY_F9 = 323;
-constexpr int16_t KEY_F10 = 324;
-constexpr int16_t KEY_HOME = 327;
+constexpr int16_t KEY_ALT_D = extended_key(SCAN_ALT_D);
+constexpr int16_t KEY_F6 = extended_key(SCAN_F6);
+constexpr int16_t KEY_F7 = extended_key(SCAN_F7);
+constexpr int16_t KEY_F9 = extended_key(SCAN_F9);
+constexpr int16_t KEY_F10 = extended_key(SCAN_F10);
+constexpr int16_t KEY_HOME = extended_key(SCAN_HOME);
 }  // namespace
 
 int16_t sysop_key()

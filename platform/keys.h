@@ -28,15 +28,23 @@ constexpr uint8_t SCAN_PGDN = 0x51;
 constexpr uint8_t SCAN_INSERT = 0x52;
 constexpr uint8_t SCAN_DELETE = 0x53;
 
-// The scan code of a letter's key, as Alt gives it ('a'-'z'; 0 for others).
-constexpr uint8_t scan_of_letter(char letter)
+// The scan code of a letter's or digit's key, as Alt gives it (either case;
+// 0 for any other character).
+constexpr uint8_t scan_of_key(char ch)
 {
-    constexpr uint8_t rows[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                  0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                  0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    return letter >= 'a' && letter <= 'z' ? rows[letter - 'a'] : 0;
+    constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    constexpr uint8_t SCAN_1 = 0x02;  // the digit row: 1-9, then 0
+    if (ch >= 'A' && ch <= 'Z')
+        ch = char(ch - 'A' + 'a');
+    if (ch >= 'a' && ch <= 'z')
+        return letters[ch - 'a'];
+    if (ch >= '1' && ch <= '9')
+        return uint8_t(SCAN_1 + ch - '1');
+    return ch == '0' ? uint8_t(SCAN_1 + 9) : 0;
 }
-constexpr uint8_t SCAN_ALT_D = scan_of_letter('d');
+constexpr uint8_t SCAN_ALT_D = scan_of_key('d');
 
 // What the keyboard service returns for a key.
 constexpr uint16_t bios_key(uint8_t scan, uint8_t ch = 0) { return uint16_t(scan << 8 | ch); }

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
+#include "platform/host/keymap.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
 
@@ -140,8 +141,8 @@ void take_over()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    define_key("\033[1~", KEY_HOME);
-    define_key("\033[4~", KEY_END);
+    for (int i = 0; i < extra_sequence_count; i++)
+        define_key(extra_sequences[i].bytes, extra_sequences[i].curses_key);
     init_colours();
     shown_valid = false;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
@@ -248,59 +249,6 @@ void term_touched()
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
-// Scan codes of the letter and digit keys, for Alt combinations.
-uint8_t scan_of(int ch)
-{
-    static const char* rows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
-    if (ch >= 'A' && ch <= 'Z')
-        ch += 'a' - 'A';
-    for (int r = 0; r < 4; r++)
-        if (const char* p = strchr(rows[r], ch); p && ch)
-            return uint8_t(first[r] + (p - rows[r]));
-    return 0;
-}
-
-uint16_t function_key(int k)
-{
-    if (k >= KEY_F(1) && k <= KEY_F(10))
-        return uint16_t((0x3B + k - KEY_F(1)) << 8);
-    switch (k) {
-    case KEY_F(11): return 0x8500;
-    case KEY_F(12): return 0x8600;
-    case KEY_HOME: return 0x4700;
-    case KEY_UP: return 0x4800;
-    case KEY_PPAGE: return 0x4900;
-    case KEY_LEFT: return 0x4B00;
-    case KEY_RIGHT: return 0x4D00;
-    case KEY_END: return 0x4F00;
-    case KEY_DOWN: return 0x5000;
-    case KEY_NPAGE: return 0x5100;
-    case KEY_IC: return 0x5200;
-    case KEY_DC: return 0x5300;
-    case KEY_BACKSPACE: return 0x0E08;
-    case KEY_ENTER: return 0x1C0D;
-    default: return 0;
-    }
-}
-
-uint16_t char_key(wint_t wc)
-{
-    switch (wc) {
-    case 13:
-    case 10: return 0x1C0D;
-    case 8:
-    case 127: return 0x0E08;
-    case 9: return 0x0F09;
-    case 27: return 0x011B;
-    default: break;
-    }
-    if (wc < 128)
-        return uint16_t((scan_of(int(wc)) << 8) | wc);
-    const unsigned char ch = cp437_from_unicode(char32_t(wc));  // a typed é is 0x82
-    return ch == '?' ? 0 : ch;
-}
-
 void pump_keys()
 {
     if (state == Term::NotYet)
@@ -315,18 +263,24 @@ void pump_keys()
         if (r == KEY_CODE_YES) {
             if (wc == KEY_RESIZE)
                 shown_valid = false;
-            else if (const uint16_t code = function_key(int(wc)))
+            else if (const uint16_t code = key_from_curses(int(wc)))
                 keys.push_back(code);
             continue;
         }
         if (wc == 27) {  // Alt-x arrives as ESC x within the escape delay
             wint_t next;
-            if (wget_wch(stdscr, &next) == OK && next < 128 && scan_of(int(next))) {
-                keys.push_back(uint16_t(scan_of(int(next)) << 8));
-                continue;
+            const int got = wget_wch(stdscr, &next);
+            if (got == OK) {
+                if (const uint16_t code = key_from_alt(next)) {
+                    keys.push_back(code);
+                    continue;
+                }
+                unget_wch(next);  // a key of its own after the Escape
+            } else if (got == KEY_CODE_YES) {
+                ungetch(int(next));
             }
         }
-        if (const uint16_t code = char_key(wc))
+        if (const uint16_t code = key_from_char(wc))
             keys.push_back(code);
     }
 }
