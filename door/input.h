@@ -6,6 +6,8 @@ int door_getch();
 int door_key_pressed();
 int door_minutes_on();
 int door_minutes_left();
+// The caller's time used up ends the session, with its message.
+void door_check_time_left();
 
 // A screen file to both sides, paging every 22 lines.
 int16_t door_display_file(const char* path);

@@ -9,7 +9,6 @@ namespace {
 constexpr int16_t KEY_ALT_D = 288;
 constexpr int16_t KEY_F6 = 320;
 constexpr int16_t KEY_F7 = 321;
-constexpr int16_t KEY_F9 = 323;
 constexpr int16_t KEY_F10 = 324;
 constexpr int16_t KEY_HOME = 327;
 }  // namespace

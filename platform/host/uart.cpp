@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "platform/cpu.h"
+#include "platform/host/signals.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/ports.h"
@@ -51,7 +52,7 @@ struct Link {
     int event = -1;  // wakes the link thread
     bool tty = false;
     bool modem_lines = false;  // TIOCMGET works: a real serial device
-    bool hung_up = false;
+    std::atomic<bool> hung_up{false};  // set by the thread, also while it transmits unlocked
     bool stop = false;
     bool stalled = false;  // the handler took nothing: wait for a register change
     bool thread_idle_tx = true;  // the thread waits for a batch or a flush
@@ -253,10 +254,8 @@ void raise_interrupt(Link& l, std::unique_lock<std::mutex>& g)
     const isr_fn handler = cpu_get_vector(uint8_t(line < 8 ? 8 + line : 0x70 + line - 8));
     const size_t before = l.rx.size();
     g.unlock();
-    if (handler) {
-        std::lock_guard<std::mutex> off(irq_mutex);
-        handler();
-    }
+    if (handler)
+        run_handler(handler);
     g.lock();
     if (!handler || l.rx.size() == before)
         l.stalled = true;  // nothing taken: wait for the driver to change something
@@ -346,9 +345,12 @@ void thread_main(Link* lp)
 }
 
 // At exit: what the driver sent last (the colour reset) still reaches the
-// caller, within two seconds; the line is left as found, DTR up.
+// caller within the door's ending (two seconds), or is dropped; the line is
+// left as found, DTR up.
 void close_links()
 {
+    const int64_t left = ending_left_ms();
+    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
     for (Link& l : links) {
         if (l.fd < 0)
             continue;
@@ -358,16 +360,20 @@ void close_links()
             poke(l);
         }
         l.thread.join();
-        const int64_t deadline = mono_ms() + 2000;
         while (l.tx_used() && !l.hung_up && mono_ms() < deadline) {
             pollfd p = {l.fd, POLLOUT, 0};
             if (poll(&p, 1, 100) > 0)
                 transmit(l);
         }
+        // The device's own buffer too, but not a caller who takes nothing:
+        // TCSADRAIN would wait for it without a limit.
+        int queued = 0;
+        while (l.tty && !l.hung_up && ioctl(l.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && mono_ms() < deadline)
+            usleep(10000);
         if (l.tty && l.have_saved) {
             termios t = l.saved;
             t.c_cflag &= ~tcflag_t(HUPCL);
-            tcsetattr(l.fd, TCSADRAIN, &t);
+            tcsetattr(l.fd, TCSANOW, &t);
         }
     }
 }

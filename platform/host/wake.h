@@ -6,8 +6,4 @@ namespace host {
 int wake_fd();
 void wake_up();      // async-signal-safe
 void wake_drain();
-// A terminating signal arrived: the door is to end as if by exit. Checked
-// at every idle point and delay.
-void check_signal();
-void note_signal(int sig);  // from a signal handler
 }  // namespace host

@@ -1,0 +1,116 @@
+// The host keeps the seam's contracts the simulated PC keeps: interrupt
+// pairs that do not nest, a link whose hang-up is seen while output runs,
+// and a terminal given back even by a crash.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <csignal>
+#include <sys/wait.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+#include "door/session.h"
+#include "platform/bios.h"
+#include "platform/cpu.h"
+#include "platform/idle.h"
+#include "serial/com.h"
+#include "tests/support/child.h"
+#include "tests/support/com1_pty.h"
+#include "tests/support/pty.h"
+
+namespace {
+
+void disabling_handler() { cpu_disable(); }
+
+TEST(HostContract, InterruptPairsDoNotNest)
+{
+    EXPECT_DEATH(
+        {
+            cpu_disable();
+            cpu_disable();
+        },
+        "do not nest");
+    EXPECT_DEATH(cpu_enable(), "while interrupts are on");
+    EXPECT_DEATH(
+        {
+            PtyPair pty;
+            open_com1(pty);
+            cpu_set_vector(0x0C, disabling_handler);
+            pty.write_all("x");
+            for (;;)
+                platform_idle();  // until the link thread's handler ends the program
+        },
+        "inside an interrupt handler");
+    cpu_disable();
+    cpu_enable();
+}
+
+// The caller hangs up while the door sends as fast as the line takes it:
+// the link thread notes the hang-up while the driver writes (a race the
+// ThreadSanitizer build would report), and carrier reads lost.
+TEST(HostContract, HangUpWhileSending)
+{
+    in_child([] {
+        PtyPair pty;
+        open_com1(pty);
+        std::thread caller([&] {
+            pty.read_for(0.3);
+            pty.hang_up();
+        });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (com_carrier() && std::chrono::steady_clock::now() < give_up)
+            com_putc('x');
+        caller.join();
+        EXPECT_EQ(com_carrier(), 0);
+        com_close();
+    });
+}
+
+// What the sysop's terminal receives from a door that takes it over and
+// then aborts, and the terminal's modes afterwards.
+TEST(HostContract, CrashGivesTheTerminalBack)
+{
+    PtyPair term;
+    const int slave = open(term.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    const winsize size = {25, 80, 0, 0};
+    ioctl(term.master, TIOCSWINSZ, &size);
+    termios before;
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        setenv("TERM", "xterm-256color", 1);
+        bios_text_buffer(0xB800)[0] = 'K';
+        bios_set_cursor(0, 1);  // the first screen write takes the terminal over
+        dos_delay(10);  // painted
+        abort();
+    }
+    std::string out;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+        out += term.read_for(0.1);
+        if (std::chrono::steady_clock::now() > give_up)
+            kill(pid, SIGKILL);
+    }
+    out += term.read_for(0.1);
+    const size_t keypad_on = out.find("\x1b[?1h\x1b=");
+    ASSERT_NE(keypad_on, std::string::npos) << "the terminal was taken over";
+    EXPECT_NE(out.find("\x1b[?1l\x1b>", keypad_on), std::string::npos) << "keypad mode left";
+    EXPECT_NE(out.find("\x1b[?1049l", keypad_on), std::string::npos) << "alternate screen left";
+    termios after;
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo and line editing back";
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    close(slave);
+}
+
+}  // namespace
