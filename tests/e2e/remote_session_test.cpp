@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
+#include "tests/support/door_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/tmux.h"
@@ -19,14 +20,6 @@ namespace {
 
 const std::string bin = KELVANE_BIN;
 const std::string e2e_dir = std::string(SOURCE_DIR) + "/tests/e2e";
-
-std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics = "GR")
-{
-    std::string s = port + "\r\n" + speed + "\r\n";
-    for (int line = 3; line <= 36; line++)
-        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? graphics : line == 19 ? "45" : "x") + "\r\n";
-    return s;
-}
 
 class Remote : public ::testing::Test {
 protected:
