@@ -29,7 +29,7 @@ tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock
 	cd tests/e2e && npm ci --no-audit --no-fund
 	touch $@
 
-# Be the caller of a remote session (needs socat and tmux).
+# Be the caller of a remote session, in tmux.
 demo-remote: $(BUILD)/kelvane
 	scripts/remote-demo gap
 
