@@ -23,7 +23,8 @@ int16_t door_output_wait();
 void door_output_resume();
 // The door has begun to end: from now on the output waits are bounded.
 void door_begin_ending();
-void door_wait_reset();
+void door_wait_reset();  // nothing held, not ending (tests)
+
 // printf to the local console (standard output), never to the caller.
 void console_printf(const char* format, ...);
 void console_vprintf(const char* format, va_list ap);

@@ -8,6 +8,7 @@
 // handler and the signal then takes its course.
 #include "platform/host/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -67,6 +68,7 @@ void die_by(int sig)
 
 void on_signal(int sig, siginfo_t* info, void*)
 {
+    const int saved_errno = errno;  // the flow it interrupts may be about to read it
     if (sig == SIGALRM && backstop) {
         die_by(pending);
         return;
@@ -83,6 +85,7 @@ void on_signal(int sig, siginfo_t* info, void*)
         alarm(BACKSTOP_S);
     }
     wake_up();
+    errno = saved_errno;
 }
 
 // Every signal whose default action ends the process.

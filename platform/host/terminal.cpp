@@ -405,32 +405,35 @@ void pump_keys()
         take_over();
     if (state != Term::Active)
         return;
-    bool dropped = false;
-    for (;;) {
+    bool room = true;
+    while (room) {
         wint_t wc;
         const int r = wget_wch(stdscr, &wc);
         if (r == ERR)
-            break;
+            return;
         if (r == KEY_CODE_YES) {
             if (wc == KEY_RESIZE) {
                 werase(stdscr);  // the bar may have moved up or down a row
                 shown_valid = false;
+                small_rows = small_cols = 0;
             } else {
-                dropped |= !typed(function_key(int(wc)));
+                room = typed(function_key(int(wc)));
             }
             continue;
         }
         if (wc == 27) {  // Alt-x arrives as ESC x within the escape delay
             wint_t next;
             if (wget_wch(stdscr, &next) == OK && next < 128 && scan_of(int(next))) {
-                dropped |= !typed(uint16_t(scan_of(int(next)) << 8));
+                room = typed(uint16_t(scan_of(int(next)) << 8));
                 continue;
             }
         }
-        dropped |= !typed(char_key(wc));
+        room = typed(char_key(wc));
     }
-    if (dropped)
-        beep();  // one for a burst: a paste must not ring a bell per key
+    // Full: what else is typed now is dropped at once, not read key by key
+    // (a paste of megabytes), with one beep for the lot.
+    flushinp();
+    beep();
 }
 }  // namespace
 
