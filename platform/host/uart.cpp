@@ -262,6 +262,16 @@ void raise_interrupt(Link& l, std::unique_lock<std::mutex>& g)
     wake_up();
 }
 
+// The line is gone: what was queued goes with it, so that THRE comes back
+// and no byte waits for a taker who has left. Only the link thread calls
+// this: it is the queue's consumer.
+void hang_up(Link& l)
+{
+    l.tx_tail.store(l.tx_head.load());
+    l.hung_up = true;
+    wake_up();
+}
+
 void receive(Link& l)
 {
     uint8_t buf[RX_FIFO];
@@ -270,8 +280,7 @@ void receive(Link& l)
         l.rx.insert(l.rx.end(), buf, buf + n);
         l.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        l.hung_up = true;  // EIO: the far side of a pseudo-terminal closed
-        wake_up();
+        hang_up(l);  // EIO: the far side of a pseudo-terminal closed
     }
 }
 
@@ -288,9 +297,7 @@ void transmit(Link& l)
         if (used == TX_QUEUE)
             wake_up();  // THRE is back
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        l.tx_tail.store(l.tx_head.load());  // the line is gone: what was queued goes with it
-        l.hung_up = true;
-        wake_up();
+        hang_up(l);
     }
 }
 
@@ -332,10 +339,8 @@ void thread_main(Link* lp)
             continue;
         if (fds[1].revents & POLLIN)
             receive(l);
-        else if (fds[1].revents & (POLLHUP | POLLERR)) {
-            l.hung_up = true;
-            wake_up();
-        }
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hang_up(l);
         if ((fds[1].revents & POLLOUT) && l.tx_used()) {
             g.unlock();
             transmit(l);

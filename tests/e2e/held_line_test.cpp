@@ -146,4 +146,21 @@ TEST_F(HeldLine, CallerWhoNeverReads)
     expect_ended("143");
 }
 
+// A caller who stopped reading hangs up: what waited for them goes, and the
+// door ends as on any hang-up, not after the transmitter's time-out.
+TEST_F(HeldLine, CallerWhoStoppedReadingHangsUp)
+{
+    door.dir.write("help1.asc", std::string(300 * 1024, 'z') + "\n");
+    door.start_remote(door_sys("COM1:", "2400"));
+    ASSERT_TRUE(door.sysop->wait_for("zzzzzzzzzz", 10)) << door.sysop->screen_text();
+    usleep(1000000);  // the transmitter waits by now
+    door.caller.hang_up();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(door.sysop->wait_dead(10));
+    EXPECT_LT(seconds_since(t0), 3.5);
+    const std::string text = door.ended_text();
+    EXPECT_NE(text.find("Carrier Lost!!!!!"), std::string::npos) << text;
+    EXPECT_NE(text.find("EXIT=0"), std::string::npos) << text;
+}
+
 }  // namespace

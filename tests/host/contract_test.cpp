@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <fcntl.h>
 #include <csignal>
 #include <sys/wait.h>
@@ -71,46 +73,88 @@ TEST(HostContract, HangUpWhileSending)
     });
 }
 
-// What the sysop's terminal receives from a door that takes it over and
-// then aborts, and the terminal's modes afterwards.
-TEST(HostContract, CrashGivesTheTerminalBack)
+// A door on its own sysop's terminal: `body` runs in a child whose standard
+// input and output are the slave of `term`, taken over at its first screen
+// write. Returns what the terminal received and the child's wait status;
+// `after` is the slave's modes once the child has ended.
+std::string on_terminal(PtyPair& term, const std::function<void()>& body, int* status, termios* before,
+                        termios* after)
 {
-    PtyPair term;
     const int slave = open(term.slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
     const winsize size = {25, 80, 0, 0};
     ioctl(term.master, TIOCSWINSZ, &size);
-    termios before;
-    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    tcgetattr(slave, before);
     fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(slave, STDIN_FILENO);
         dup2(slave, STDOUT_FILENO);
         setenv("TERM", "xterm-256color", 1);
+        alarm(30);
         bios_text_buffer(0xB800)[0] = 'K';
         bios_set_cursor(0, 1);  // the first screen write takes the terminal over
-        dos_delay(10);  // painted
-        abort();
+        dos_delay(10);          // painted
+        body();
+        _exit(0);
     }
     std::string out;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    while (waitpid(pid, status, WNOHANG) == 0)
         out += term.read_for(0.1);
-        if (std::chrono::steady_clock::now() > give_up)
-            kill(pid, SIGKILL);
-    }
     out += term.read_for(0.1);
+    tcgetattr(slave, after);
+    close(slave);
+    return out;
+}
+
+// A door that has taken the terminal over and then aborts.
+TEST(HostContract, CrashGivesTheTerminalBack)
+{
+    PtyPair term;
+    int status;
+    termios before, after;
+    const std::string out = on_terminal(term, [] { abort(); }, &status, &before, &after);
+    ASSERT_TRUE(WIFSIGNALED(status));
     const size_t keypad_on = out.find("\x1b[?1h\x1b=");
     ASSERT_NE(keypad_on, std::string::npos) << "the terminal was taken over";
     EXPECT_NE(out.find("\x1b[?1l\x1b>", keypad_on), std::string::npos) << "keypad mode left";
     EXPECT_NE(out.find("\x1b[?1049l", keypad_on), std::string::npos) << "alternate screen left";
-    termios after;
-    ASSERT_EQ(tcgetattr(slave, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag) << "echo and line editing back";
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
-    close(slave);
+}
+
+// A key seen once is no news: idle with it still waiting sleeps until the
+// next whole second instead of coming back at once.
+TEST(HostContract, IdleSleepsWhileAKeySeenWaits)
+{
+    PtyPair term;
+    int status;
+    termios before, after;
+    std::thread sysop([&] {
+        usleep(300000);
+        term.write_all("k");
+    });
+    on_terminal(
+        term,
+        [] {
+            while (!bios_key_peek())
+                platform_idle();
+            platform_idle();  // to a whole second, or at once as the key's news
+            for (int i = 0; i < 2; i++) {
+                timespec t0, t1;
+                clock_gettime(CLOCK_REALTIME, &t0);
+                platform_idle();
+                clock_gettime(CLOCK_REALTIME, &t1);
+                if (t1.tv_sec == t0.tv_sec)
+                    _exit(3);  // came back within the second: a spin
+            }
+            if (!bios_key_peek())
+                _exit(4);
+        },
+        &status, &before, &after);
+    sysop.join();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: idle came back at once with the key waiting";
 }
 
 }  // namespace
