@@ -73,12 +73,15 @@ TEST(HostContract, HangUpWhileSending)
     });
 }
 
+constexpr char KEYPAD_ON[] = "\x1b[?1h\x1b=";  // xterm's smkx: the take-over is done
+
 // A door on its own sysop's terminal: `body` runs in a child whose standard
 // input and output are the slave of `term`, taken over at its first screen
-// write. Returns what the terminal received and the child's wait status;
-// `after` is the slave's modes once the child has ended.
+// write; `typed` is typed once it is. Returns what the terminal received and
+// the child's wait status; `after` is the slave's modes once the child has
+// ended.
 std::string on_terminal(PtyPair& term, const std::function<void()>& body, int* status, termios* before,
-                        termios* after)
+                        termios* after, const std::string& typed = "")
 {
     const int slave = open(term.slave.c_str(), O_RDWR | O_NOCTTY);
     const winsize size = {25, 80, 0, 0};
@@ -98,8 +101,14 @@ std::string on_terminal(PtyPair& term, const std::function<void()>& body, int* s
         _exit(0);
     }
     std::string out;
-    while (waitpid(pid, status, WNOHANG) == 0)
+    bool typed_yet = typed.empty();
+    while (waitpid(pid, status, WNOHANG) == 0) {
         out += term.read_for(0.1);
+        if (!typed_yet && out.find(KEYPAD_ON) != std::string::npos) {
+            term.write_all(typed);
+            typed_yet = true;
+        }
+    }
     out += term.read_for(0.1);
     tcgetattr(slave, after);
     close(slave);
@@ -114,7 +123,7 @@ TEST(HostContract, CrashGivesTheTerminalBack)
     termios before, after;
     const std::string out = on_terminal(term, [] { abort(); }, &status, &before, &after);
     ASSERT_TRUE(WIFSIGNALED(status));
-    const size_t keypad_on = out.find("\x1b[?1h\x1b=");
+    const size_t keypad_on = out.find(KEYPAD_ON);
     ASSERT_NE(keypad_on, std::string::npos) << "the terminal was taken over";
     EXPECT_NE(out.find("\x1b[?1l\x1b>", keypad_on), std::string::npos) << "keypad mode left";
     EXPECT_NE(out.find("\x1b[?1049l", keypad_on), std::string::npos) << "alternate screen left";
@@ -130,10 +139,6 @@ TEST(HostContract, IdleSleepsWhileAKeySeenWaits)
     PtyPair term;
     int status;
     termios before, after;
-    std::thread sysop([&] {
-        usleep(300000);
-        term.write_all("k");
-    });
     on_terminal(
         term,
         [] {
@@ -151,8 +156,7 @@ TEST(HostContract, IdleSleepsWhileAKeySeenWaits)
             if (!bios_key_peek())
                 _exit(4);
         },
-        &status, &before, &after);
-    sysop.join();
+        &status, &before, &after, "k");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: idle came back at once with the key waiting";
 }
