@@ -1,6 +1,7 @@
 # Kelvane: make demo runs a local session, make test runs every test.
 BUILD ?= build
 SANITIZED ?= build-sanitize
+THREADS ?= build-tsan
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps demo demo-screens demo-remote test bench fuzz clean
@@ -28,7 +29,7 @@ tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock
 	cd tests/e2e && npm ci --no-audit --no-fund
 	touch $@
 
-# Be the caller of a remote session (needs socat and tmux).
+# Be the caller of a remote session, in tmux.
 demo-remote: $(BUILD)/kelvane
 	scripts/remote-demo gap
 
@@ -39,6 +40,9 @@ test: deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
+	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON
+	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
+	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -54,6 +58,6 @@ fuzz: deps
 	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz
 
 FORCE:

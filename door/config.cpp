@@ -18,6 +18,7 @@ constexpr BbsType bbs_types[] = {
 
 void local_logon()
 {
+    door_need_console();  // before the name is asked for nothing
     console_printf("\xfe Local Logon\n");
     do {
         console_printf("\xfe Please enter your name: ");

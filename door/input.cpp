@@ -17,6 +17,7 @@ constexpr int PERIODS = 3;
 
 [[noreturn]] void end_with(const char* message)
 {
+    door_begin_ending();  // a caller who holds the line cannot hold this
     door_set_color(14, 0);
     door_printf("%s", message);
     dos_delay(1000);
@@ -41,6 +42,12 @@ int door_minutes_on()
 }
 
 int door_minutes_left() { return door.minutes_allowed - door_minutes_on(); }
+
+void door_check_time_left()
+{
+    if (door_minutes_left() < 1)
+        end_with("\nSorry, your time has expired!\n");
+}
 
 int door_key_pressed()
 {
@@ -73,8 +80,7 @@ int door_getch()
                 if (++periods == PERIODS)
                     end_with("\nKeyboard input time has expired!\n");
             }
-            if (door_minutes_left() < 1)
-                end_with("\nSorry, your time has expired!\n");
+            door_check_time_left();
             platform_idle();
         }
     }

@@ -10,6 +10,8 @@ int door_minutes_left();
 // later one, across midnight.
 int32_t door_seconds_now();
 int32_t door_seconds_between(int32_t from, int32_t to);
+// The caller's time used up ends the session, with its message.
+void door_check_time_left();
 
 // A screen file to both sides, paging every 22 lines.
 int16_t door_display_file(const char* path);

@@ -20,6 +20,8 @@ void door_putc(int ch)
     } else {
         com_putc(int16_t(ch));
     }
+    if (com.timed_out)
+        exit(0);  // as on lost carrier: the exit handler tells the console
 }
 
 void door_puts(const char* s)

@@ -1,6 +1,7 @@
 // Output to the caller and the local screen.
 #pragma once
 #include <cstdarg>
+#include <cstdint>
 
 void door_putc(int ch);
 int door_printf(const char* format, ...);
@@ -12,6 +13,18 @@ char* attr_to_ansi(int attr, char* buf);
 void local_set_color(int fg, int bg);
 void ansi_local_puts(const char* s);
 void string_append_char(char* s, int ch);
+
+// One pass of a wait in the output to the caller (the driver's CTS, XOFF
+// and transmitter waits): the sysop's F9 and the caller's time limit still
+// end the door, and other local keys are kept for the door's next read.
+// 0 when the byte is to be given up: the door is ending and its time is over.
+int16_t door_output_wait();
+// The wait is over: keys the sysop typed meanwhile wait again, in order.
+void door_output_resume();
+// The door has begun to end: from now on the output waits are bounded.
+void door_begin_ending();
+void door_wait_reset();  // nothing held, not ending (tests)
+
 // printf to the local console (standard output), never to the caller.
 void console_printf(const char* format, ...);
 void console_vprintf(const char* format, va_list ap);

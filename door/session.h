@@ -47,6 +47,8 @@ void door_session_reset();
 
 void door_init();
 void read_config();
+// A local session ends start-up when no terminal shows its screen.
+void door_need_console();
 void door_exit_handler();
 char* read_line(DosFile* file, char* buf, int size);
 char* read_drop_line();

@@ -6,6 +6,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "platform/bios.h"
 #include "platform/ports.h"
 #include "serial/com.h"
 
@@ -32,10 +33,20 @@ void open_port()
 }
 }  // namespace
 
+// With nobody to see the screen and type, a local session could only wait
+// out its limit.
+void door_need_console()
+{
+    if (!bios_console_present())
+        door_fail("\xfe ERROR: A local session needs a terminal that shows the door's screen!\a\a\n");
+}
+
 void door_init()
 {
     scr_init();
     read_config();
+    if (!door.baud_rate)
+        door_need_console();
 
     copy_text(door.first_name, door.user_name, DOOR_TEXT);
     if (char* blank = strchr(door.first_name, ' '))
@@ -62,6 +73,7 @@ void door_init()
 
 void door_exit_handler()
 {
+    door_begin_ending();
     if (door.baud_rate && com.is_open && !com_carrier())
         console_printf("\nCarrier Lost!!!!!\n\a\a");
     door_set_color(7, 0);

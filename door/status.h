@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/keys.h"
+
+constexpr int16_t KEY_F9 = extended_key(SCAN_F9);  // the sysop's key that ends the door
+
 extern int16_t status_help;  // 1: the key-help layout
 extern int16_t in_chat;      // 1 while the chat runs
 

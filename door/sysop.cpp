@@ -13,7 +13,6 @@ namespace {
 constexpr int16_t KEY_ALT_D = extended_key(SCAN_ALT_D);
 constexpr int16_t KEY_F6 = extended_key(SCAN_F6);
 constexpr int16_t KEY_F7 = extended_key(SCAN_F7);
-constexpr int16_t KEY_F9 = extended_key(SCAN_F9);
 constexpr int16_t KEY_F10 = extended_key(SCAN_F10);
 constexpr int16_t KEY_HOME = extended_key(SCAN_HOME);
 }  // namespace

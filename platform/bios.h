@@ -23,11 +23,21 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end);
 // Writes show on the screen at the next idle point, delay or cursor move.
 uint8_t* bios_text_buffer(uint16_t segment);
 
+// The keyboard buffer holds 15 keys; a key typed while it is full is
+// dropped with a beep.
 // Keyboard service 01h: 1 when a key waits (it stays waiting), else 0.
 int bios_key_peek();
 // Keyboard service 00h: waits for a key and removes it; the character code
 // in the low byte, the scan code in the high byte.
 uint16_t bios_key_read();
+// Keyboard service 05h: puts a key, as service 00h gives it, at the end of
+// the buffer. 0 when stored, 1 when the buffer is full.
+int bios_key_store(uint16_t key);
+
+// 1 when the text buffer is shown to the sysop and the keyboard is there to
+// type on; 0 when the screen can only be kept in memory (no terminal, or
+// one that cannot show it: the reason is then told on standard error).
+int bios_console_present();
 
 // The tick word at 0040:006C: about 18.2 increments a second, wrapping.
 uint16_t bios_ticks();

@@ -4,7 +4,9 @@
 
 using isr_fn = void (*)();
 
-// Interrupts off and on. Not nested: one cpu_enable ends every cpu_disable.
+// Interrupts off and on, in pairs that do not nest. cpu_disable while they
+// are off, cpu_enable while they are on, and either inside an installed
+// handler (which runs with them off) are faults: the program ends (abort).
 // While interrupts are off no installed handler runs; an interrupt raised
 // meanwhile is delivered once they are on again.
 void cpu_disable();

@@ -18,6 +18,7 @@ struct ComPort {
     int16_t on_slave_pic;
     std::atomic<int16_t> xoff_received;  // written by com_isr only
     int16_t is_open;
+    int16_t timed_out;  // a byte found no taker for a whole time-out: the line is dead
 };
 
 // One producer (com_isr) and one consumer (com_getc): no lock.

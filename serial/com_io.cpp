@@ -1,8 +1,8 @@
 // Bytes in and out once the port is open.
+#include "door/output.h"
 #include "serial/com.h"
 #include "platform/uart_regs.h"
 #include "platform/bios.h"
-#include "platform/idle.h"
 #include "platform/ports.h"
 
 int16_t com_getc()
@@ -20,11 +20,19 @@ int16_t com_char_ready()
     return ring.tail.load(std::memory_order_relaxed) != ring.head.load(std::memory_order_acquire) ? 1 : 0;
 }
 
-int16_t com_carrier() { return (port_in(com.base_port + UART_MSR) & UART_MSR_DCD) ? 1 : 0; }
+// A caller who took nothing for a whole transmit time-out is as gone as one
+// who hung up.
+int16_t com_carrier()
+{
+    if (com.timed_out)
+        return 0;
+    return (port_in(com.base_port + UART_MSR) & UART_MSR_DCD) ? 1 : 0;
+}
 
 namespace {
 // One tick budget for the CTS and transmitter waits of a byte. Each change
-// of the tick word costs one; false when it is spent.
+// of the tick word costs one; false when it is spent, and the line is then
+// dead.
 struct TickBudget {
     uint16_t last = bios_ticks();
     int left = COM_TICK_BUDGET;
@@ -33,38 +41,49 @@ struct TickBudget {
         const uint16_t now = bios_ticks();
         if (now != last) {
             last = now;
-            if (--left <= 0)
+            if (--left <= 0) {
+                com.timed_out = 1;
                 return false;
+            }
         }
         return true;
     }
 };
 
 bool status_set(uint16_t reg, uint8_t bit) { return port_in(com.base_port + reg) & bit; }
+
+// The waits before a byte; each pass is also the door's watch over the
+// sysop's keys, the time limit and the ending. False: the byte is given up.
+bool wait_to_send(TickBudget& budget)
+{
+    // CTS: ends when the modem is clear to send, or the budget is spent
+    while (!status_set(UART_MSR, UART_MSR_CTS))
+        if (!budget.spend() || !door_output_wait())
+            return false;
+    // XOFF: ends at XON or any other byte (com_isr clears the flag) or when
+    // carrier drops; no time limit of its own
+    while (com.xoff_received.load() && status_set(UART_MSR, UART_MSR_DCD))
+        if (!door_output_wait())
+            return false;
+    // transmitter: ends when THR is empty, or the budget is spent
+    while (!status_set(UART_LSR, UART_LSR_THRE))
+        if (!budget.spend() || !door_output_wait())
+            return false;
+    return true;
+}
 }  // namespace
 
 int16_t com_putc(int16_t ch)
 {
+    if (com.timed_out)  // not waited for again, byte by byte
+        return 0;
     TickBudget budget;
     port_out(com.base_port + UART_MCR,
              uint8_t(port_in(com.base_port + UART_MCR) | UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2));
-
-    // CTS: ends when the modem is clear to send, or the budget is spent
-    while (!status_set(UART_MSR, UART_MSR_CTS)) {
-        if (!budget.spend())
-            return 0;
-        platform_idle();
-    }
-    // XOFF: ends at XON or any other byte (com_isr clears the flag) or when
-    // carrier drops; no time limit
-    while (com.xoff_received.load() && status_set(UART_MSR, UART_MSR_DCD))
-        platform_idle();
-    // transmitter: ends when THR is empty, or the budget is spent
-    while (!status_set(UART_LSR, UART_LSR_THRE)) {
-        if (!budget.spend())
-            return 0;
-        platform_idle();
-    }
+    const bool ready = wait_to_send(budget);
+    door_output_resume();
+    if (!ready)
+        return 0;
     cpu_disable();  // the byte written as one access
     port_out(com.base_port + UART_TX, uint8_t(ch));
     cpu_enable();

@@ -11,7 +11,7 @@ void com_reset()
 {
     com.base_port = com.vector = com.pic_base = com.irq_mask = 0;
     com.saved_vector = nullptr;
-    com.on_slave_pic = com.is_open = 0;
+    com.on_slave_pic = com.is_open = com.timed_out = 0;
     com.xoff_received = 0;
     ring.head = ring.tail = 0;
 }
@@ -61,6 +61,7 @@ void com_open(int16_t port)
     cpu_enable();
 
     com_set_fifo(14);
+    com.timed_out = 0;
     com.is_open = 1;
 }
 

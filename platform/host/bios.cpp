@@ -5,7 +5,6 @@
 
 #include "platform/bios.h"
 #include "platform/host/terminal.h"
-#include "platform/host/wake.h"
 #include "platform/idle.h"
 
 uint8_t bios_video_mode()
@@ -60,6 +59,10 @@ uint16_t bios_key_read()
         platform_idle();
     return host::term_key_take();
 }
+
+int bios_key_store(uint16_t key) { return host::term_key_store(key) ? 0 : 1; }
+
+int bios_console_present() { return host::term_console_present() ? 1 : 0; }
 
 uint16_t bios_ticks()
 {

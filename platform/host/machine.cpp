@@ -13,6 +13,7 @@
 #include "platform/common/cp437.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
@@ -22,6 +23,14 @@
 namespace {
 isr_fn vectors[256];
 bool sounding = false;
+thread_local bool interrupts_off = false;  // this thread said cpu_disable
+thread_local bool in_handler = false;      // this thread runs an interrupt handler
+
+[[noreturn]] void fault(const char* what)
+{
+    fprintf(stderr, "kelvane: %s\n", what);
+    abort();
+}
 
 int64_t ms_to_next_second()
 {
@@ -33,8 +42,32 @@ int64_t ms_to_next_second()
 
 // "Interrupts disabled" is the lock the serial link's thread takes around
 // the handler.
-void cpu_disable() { host::interrupt_lock().lock(); }
-void cpu_enable() { host::interrupt_lock().unlock(); }
+void cpu_disable()
+{
+    if (in_handler)
+        fault("cpu_disable inside an interrupt handler");
+    if (interrupts_off)
+        fault("cpu_disable while interrupts are off: the pairs do not nest");
+    host::interrupt_lock().lock();
+    interrupts_off = true;
+}
+void cpu_enable()
+{
+    if (in_handler)
+        fault("cpu_enable inside an interrupt handler");
+    if (!interrupts_off)
+        fault("cpu_enable while interrupts are on");
+    interrupts_off = false;
+    host::interrupt_lock().unlock();
+}
+
+void host::run_handler(isr_fn handler)
+{
+    std::lock_guard<std::mutex> off(interrupt_lock());
+    in_handler = true;
+    handler();
+    in_handler = false;
+}
 
 isr_fn cpu_get_vector(uint8_t n) { return __atomic_load_n(&vectors[n], __ATOMIC_ACQUIRE); }
 void cpu_set_vector(uint8_t n, isr_fn handler) { __atomic_store_n(&vectors[n], handler, __ATOMIC_RELEASE); }
@@ -49,16 +82,21 @@ void dos_delay(int ms)
     host::check_signal();
 }
 
+// A key that waits already is no news: only a new one ends the wait.
 void platform_idle()
 {
     host::check_signal();
+    const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
     host::uart_flush();
-    if (host::term_key_waiting())
+    if (news)
         return;
     int64_t timeout = ms_to_next_second();
     if (host::uart_wants_ticks() && timeout > 55)
         timeout = 55;  // a status bit that only time changes: count real ticks
+    const int64_t ending = host::ending_left_ms();
+    if (ending > 0 && timeout > ending)
+        timeout = ending;
     pollfd fds[2] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
     poll(fds, fds[1].fd >= 0 ? 2 : 1, int(timeout));
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
@@ -77,17 +115,31 @@ void speaker_off() { sounding = false; }
 
 void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }
 
+namespace {
+// A read the door's signal cut short ends the door; any other is tried again.
+int console_getc()
+{
+    for (;;) {
+        const int c = getchar();
+        if (c != EOF || !ferror(stdin) || errno != EINTR)
+            return c;
+        clearerr(stdin);
+        host::check_signal();
+    }
+}
+}  // namespace
+
 // A typed line arrives in UTF-8 and is kept in CP437, as the door shows it.
 char* dos_console_gets(char* buf, size_t size)
 {
     std::string line;
     int c;
-    while ((c = getchar()) != EOF && c != '\n') {
+    while ((c = console_getc()) != EOF && c != '\n') {
         char32_t u = char32_t(c);
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
         if (more)
             u = char32_t(c & (0x3F >> more));
-        for (; more > 0 && (c = getchar()) != EOF && c != '\n'; more--)
+        for (; more > 0 && (c = console_getc()) != EOF && c != '\n'; more--)
             u = (u << 6) | char32_t(c & 0x3F);
         if (c == '\n' && more)
             break;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/dos.h"
+#include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
 

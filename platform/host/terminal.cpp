@@ -7,9 +7,10 @@
 //   4. console text, hand-over to a program, bell
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 #include <clocale>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -21,6 +22,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/host/keymap.h"
+#include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
 
@@ -30,8 +32,11 @@ namespace {
 // ---- 1. state and the take-over / give-back ------------------------------
 
 enum class Term { NotYet, Active, Released, None };
+constexpr int TEXT_ROWS = 25, TEXT_COLS = 80;
+constexpr int MIN_ROWS = 24;  // rows 2-25: the mirror's top row goes out of view, never the bar
+constexpr size_t KEY_BUFFER = 15;  // as many as the BIOS keyboard buffer holds
 
-Term state = Term::NotYet;
+volatile Term state = Term::NotYet;
 bool set_up = false;
 uint8_t colour_buf[4000], mono_buf[4000];
 uint8_t shown[4000];  // what the terminal shows of colour_buf
@@ -41,12 +46,17 @@ bool cursor_shown_hidden = false;
 int64_t last_paint_ms = 0;
 std::string held_console;
 std::deque<uint16_t> keys;
+uint64_t keys_typed = 0, keys_seen = 0;
 SCREEN* scr = nullptr;
 termios saved_tio;
 bool have_tio = false;
 bool colours16 = false;
 bool colours8 = false;
-const char* exit_ca = nullptr;  // leaves the alternate screen, for a crash
+bool console_checked = false, console_usable = false;
+int small_rows = 0, small_cols = 0;  // the size the too-small notice was drawn for
+// What gives the terminal back after a crash, written from a signal handler.
+char restore_seq[256];
+size_t restore_len = 0;
 
 int64_t now_ms()
 {
@@ -104,26 +114,66 @@ void give_back()
     }
 }
 
-// A crash must not leave the sysop's terminal raw and on the alternate screen.
-void crash_handler(int sig)
+// A value from outside shown in a message: control bytes as '?'.
+std::string printable(const char* text)
 {
-    if (state == Term::Active) {
-        if (exit_ca && write(STDOUT_FILENO, exit_ca, strlen(exit_ca)) < 0) {
-        }
-        static const char reset[] = "\033[0m\033[?25h\r\n";
-        if (write(STDOUT_FILENO, reset, sizeof reset - 1) < 0) {
-        }
-        if (have_tio)
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved_tio);
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        out += *p < 0x20 || *p >= 0x7F ? '?' : char(*p);
+    return out;
+}
+
+// Why the terminal cannot show the door's screen; empty when it can.
+std::string console_problem()
+{
+    const char* term = getenv("TERM");
+    if (!isatty(STDOUT_FILENO))
+        return "standard output is not a terminal";
+    if (!isatty(STDIN_FILENO))
+        return "standard input is not a terminal";
+    if (!term || !*term)
+        return "TERM is not set";
+    int err = 0;
+    if (setupterm(term, STDOUT_FILENO, &err) != OK)
+        return err == 1 ? "TERM=" + printable(term) + " cannot address the cursor"
+                        : "the terminal type TERM=" + printable(term) + " is unknown";
+    const char* cup = tigetstr("cup");
+    const bool addressable = cup && cup != reinterpret_cast<char*>(-1);
+    del_curterm(cur_term);
+    return addressable ? "" : "TERM=" + printable(term) + " cannot address the cursor";
+}
+
+// Once: a door started with no terminal at all (by a BBS daemon) keeps its
+// screen in memory without a word; a terminal that cannot show it is told.
+bool check_console()
+{
+    if (console_checked)
+        return console_usable;
+    console_checked = true;
+    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO))
+        return console_usable = false;
+    const std::string why = console_problem();
+    console_usable = why.empty();
+    if (!console_usable)
+        fprintf(stderr, "kelvane: cannot show the sysop's screen: %s\n", why.c_str());
+    return console_usable;
+}
+
+void add_restore(const char* seq)
+{
+    if (!seq || seq == reinterpret_cast<char*>(-1))
+        return;
+    const size_t n = strlen(seq);
+    if (restore_len + n < sizeof restore_seq) {
+        memcpy(restore_seq + restore_len, seq, n);
+        restore_len += n;
     }
-    signal(sig, SIG_DFL);
-    raise(sig);
 }
 
 void take_over()
 {
     state = Term::None;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (!check_console())
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
@@ -133,9 +183,10 @@ void take_over()
     if (!scr)
         return;
     state = Term::Active;
-    exit_ca = tigetstr("rmcup");
-    if (exit_ca == reinterpret_cast<char*>(-1))
-        exit_ca = nullptr;
+    // As endwin would: attributes, cursor, keypad mode, alternate screen.
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        add_restore(tigetstr(cap));
+    add_restore("\r\n");
     raw();
     noecho();
     nonl();
@@ -145,8 +196,6 @@ void take_over()
         define_key(extra_sequences[i].bytes, extra_sequences[i].curses_key);
     init_colours();
     shown_valid = false;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        signal(sig, crash_handler);
 }
 
 // ---- 2. painting the text buffer ------------------------------------------
@@ -172,7 +221,37 @@ void paint_cell(int row, int col, uint8_t ch, uint8_t attr)
     mvwadd_wch(stdscr, row, col, &cc);
 }
 
+// Smaller than the door's screen: say so, once for each size, and paint
+// nothing of the screen until the terminal has grown.
+void paint_too_small(int rows, int cols)
+{
+    if (rows == small_rows && cols == small_cols)
+        return;
+    small_rows = rows;
+    small_cols = cols;
+    werase(stdscr);
+    char line[96];
+    const int n = snprintf(line, sizeof line, "Terminal too small: needs %d x %d, is %d x %d", TEXT_COLS, MIN_ROWS, cols,
+                           rows);
+    mvwaddnstr(stdscr, rows / 2, n < cols ? (cols - n) / 2 : 0, line, cols);
+    curs_set(0);
+    cursor_shown_hidden = true;
+    wrefresh(stdscr);
+}
+
 }  // namespace
+
+// Async-signal-safe: only writes of what take_over prepared.
+void term_crash_restore()
+{
+    if (state != Term::Active)
+        return;
+    if (write(STDOUT_FILENO, restore_seq, restore_len) < 0) {
+        // the terminal is gone: nothing to give back
+    }
+    if (have_tio)
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_tio);
+}
 
 void term_setup()
 {
@@ -184,11 +263,7 @@ void term_setup()
         colour_buf[i + 1] = mono_buf[i + 1] = 7;
     }
     atexit(give_back);
-    struct sigaction sa = {};
-    sa.sa_handler = note_signal;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-        sigaction(sig, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
+    signals_setup();
     wake_fd();
 }
 
@@ -219,12 +294,23 @@ void term_paint()
         return;
     int rows, cols;
     getmaxyx(stdscr, rows, cols);
-    for (int r = 0; r < 25 && r < rows; r++) {
-        for (int c = 0; c < 80 && c < cols; c++) {
+    if (rows < MIN_ROWS || cols < TEXT_COLS) {
+        paint_too_small(rows, cols);
+        return;
+    }
+    if (small_rows) {  // grown back: everything again
+        small_rows = small_cols = 0;
+        werase(stdscr);
+        shown_valid = false;
+    }
+    // On 24 rows the bar keeps both its rows; the mirror's top row is out of view.
+    const int top = rows < TEXT_ROWS ? TEXT_ROWS - rows : 0;
+    for (int r = top; r < TEXT_ROWS; r++) {
+        for (int c = 0; c < TEXT_COLS; c++) {
             const int i = r * 160 + c * 2;
             if (shown_valid && shown[i] == colour_buf[i] && shown[i + 1] == colour_buf[i + 1])
                 continue;
-            paint_cell(r, c, colour_buf[i], colour_buf[i + 1]);
+            paint_cell(r - top, c, colour_buf[i], colour_buf[i + 1]);
         }
     }
     memcpy(shown, colour_buf, sizeof shown);
@@ -233,7 +319,7 @@ void term_paint()
     if (hidden != cursor_shown_hidden)
         curs_set(hidden ? 0 : 1);
     cursor_shown_hidden = hidden;
-    wmove(stdscr, cursor.row < rows ? cursor.row : rows - 1, cursor.col < cols ? cursor.col : cols - 1);
+    wmove(stdscr, cursor.row > top ? cursor.row - top : 0, cursor.col < TEXT_COLS ? cursor.col : TEXT_COLS - 1);
     wrefresh(stdscr);
     last_paint_ms = now_ms();
 }
@@ -249,22 +335,38 @@ void term_touched()
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
+// Typed: a full buffer drops the key, as the BIOS does.
+bool typed(uint16_t code)
+{
+    if (!code)
+        return true;
+    if (keys.size() >= KEY_BUFFER)
+        return false;
+    keys.push_back(code);
+    keys_typed++;
+    return true;
+}
+
 void pump_keys()
 {
     if (state == Term::NotYet)
         take_over();
     if (state != Term::Active)
         return;
-    for (;;) {
+    bool room = true;
+    while (room) {
         wint_t wc;
         const int r = wget_wch(stdscr, &wc);
         if (r == ERR)
             return;
         if (r == KEY_CODE_YES) {
-            if (wc == KEY_RESIZE)
+            if (wc == KEY_RESIZE) {
+                werase(stdscr);  // the bar may have moved up or down a row
                 shown_valid = false;
-            else if (const uint16_t code = key_from_curses(int(wc)))
-                keys.push_back(code);
+                small_rows = small_cols = 0;
+            } else {
+                room = typed(key_from_curses(int(wc)));
+            }
             continue;
         }
         if (wc == 27) {  // Alt-x arrives as ESC x within the escape delay
@@ -272,7 +374,7 @@ void pump_keys()
             const int got = wget_wch(stdscr, &next);
             if (got == OK) {
                 if (const uint16_t code = key_from_alt(next)) {
-                    keys.push_back(code);
+                    room = typed(code);
                     continue;
                 }
                 unget_wch(next);  // a key of its own after the Escape
@@ -280,9 +382,12 @@ void pump_keys()
                 ungetch(int(next));
             }
         }
-        if (const uint16_t code = key_from_char(wc))
-            keys.push_back(code);
+        room = typed(key_from_char(wc));
     }
+    // Full: what else is typed now is dropped at once, not read key by key
+    // (a paste of megabytes), with one beep for the lot.
+    flushinp();
+    beep();
 }
 }  // namespace
 
@@ -293,11 +398,35 @@ bool term_key_waiting()
     return !keys.empty();
 }
 
+bool term_key_news()
+{
+    term_setup();
+    pump_keys();
+    const bool news = keys_typed != keys_seen;
+    keys_seen = keys_typed;
+    return news;
+}
+
 uint16_t term_key_take()
 {
     const uint16_t k = keys.front();
     keys.pop_front();
     return k;
+}
+
+bool term_key_store(uint16_t code)
+{
+    term_setup();
+    if (keys.size() >= KEY_BUFFER)
+        return false;
+    keys.push_back(code);
+    return true;
+}
+
+bool term_console_present()
+{
+    term_setup();
+    return check_console();
 }
 
 namespace {
@@ -306,7 +435,11 @@ bool keyboard_gone = false;
 
 int term_key_fd() { return state == Term::Active && !keyboard_gone ? STDIN_FILENO : -1; }
 
-void term_keyboard_gone() { keyboard_gone = true; }
+void term_keyboard_gone()
+{
+    keyboard_gone = true;
+    terminal_hung_up();
+}
 
 // ---- 4. console text, hand-over to a program, bell ------------------------
 

@@ -22,13 +22,26 @@ void term_touched();
 // Paints every changed cell and the cursor now (nothing without a terminal).
 void term_paint();
 
-// Keyboard: BIOS codes of keys typed so far.
+// Keyboard: BIOS codes of keys typed so far, 15 at the most (a key typed
+// while 15 wait is dropped, with the terminal's bell once for a burst).
 bool term_key_waiting();
+// Takes in what was typed; true when a key came since the last call.
+bool term_key_news();
 uint16_t term_key_take();
+// A key put back at the end of the waiting ones; false when 15 wait.
+bool term_key_store(uint16_t code);
 // The descriptor to poll for keys; -1 when no key can ever come.
 int term_key_fd();
-// The keyboard's terminal hung up: no key will come from it any more.
+// The keyboard's terminal hung up: no key will come from it any more, and
+// the door ends as on SIGHUP (unless that is ignored).
 void term_keyboard_gone();
+
+// True when the terminal can show the screen and take keys; otherwise the
+// reason is told once on standard error (nothing when there is no terminal).
+bool term_console_present();
+// Gives the terminal back from a signal handler (a crash): no allocation,
+// no ncurses, only what take-over prepared.
+void term_crash_restore();
 
 // Hands the terminal to a program, cooked as the door found it: false when
 // the door has no terminal to hand over. term_resume takes it back in any

@@ -75,7 +75,7 @@ void tty_give_back(int fd, const TtySaved& saved)
 {
     termios2 t = saved.t;
     t.c_cflag &= ~tcflag_t(HUPCL);
-    ioctl(fd, TCSETSW2, &t);
+    ioctl(fd, TCSETS2, &t);  // not TCSETSW2: a caller who takes nothing would hold it
 }
 
 }  // namespace host

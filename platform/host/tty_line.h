@@ -23,8 +23,8 @@ using TtySavedPtr = std::unique_ptr<TtySaved, TtySavedFree>;
 // control, no hang-up on close. Null when the device is not a terminal.
 TtySavedPtr tty_take_over(int fd);
 void tty_set_line(int fd, const LineFormat& f);
-// Back as found once the output has drained, except that the last close
-// must not drop DTR.
+// Back as found, at once (the binding has waited for the output as long as
+// it may), except that the last close must not drop DTR.
 void tty_give_back(int fd, const TtySaved& saved);
 
 }  // namespace host

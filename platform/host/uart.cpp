@@ -21,6 +21,7 @@
 
 #include "platform/cpu.h"
 #include "platform/host/link.h"
+#include "platform/host/signals.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/model/pic.h"
@@ -188,16 +189,25 @@ void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
     const size_t before = p.chip.rx_count();
     g.unlock();
     if (handler) {
-        std::lock_guard<std::mutex> off(irq_mutex);
         {
             std::lock_guard<std::mutex> c(pic_mutex);
             pic.acknowledge(p.irq);
         }
-        handler();
+        run_handler(handler);
     }
     g.lock();
     if (!handler || p.chip.rx_count() == before)
         p.stalled = true;  // nothing taken: wait for the driver to change something
+    wake_up();
+}
+
+// The line is gone: what was queued goes with it, so that THRE comes back
+// and no byte waits for a taker who has left. Only the thread calls this:
+// it is the queue's consumer.
+void hang_up(Port& p)
+{
+    p.tx_tail.store(p.tx_head.load());
+    p.hung_up = true;
     wake_up();
 }
 
@@ -210,8 +220,7 @@ void receive(Port& p)
             p.chip.rx_push(buf[i]);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        p.hung_up = true;  // EIO: the far side of a pseudo-terminal closed
-        wake_up();
+        hang_up(p);  // EIO: the far side of a pseudo-terminal closed
     }
 }
 
@@ -228,9 +237,7 @@ void transmit(Port& p)
         if (used == TX_QUEUE)
             wake_up();  // THRE is back
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
-        p.hung_up = true;
-        wake_up();
+        hang_up(p);
     }
 }
 
@@ -272,10 +279,8 @@ void thread_main(Port* pp)
             continue;
         if (fds[1].revents & POLLIN)
             receive(p);
-        else if (fds[1].revents & (POLLHUP | POLLERR)) {
-            p.hung_up = true;
-            wake_up();
-        }
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hang_up(p);
         if ((fds[1].revents & POLLOUT) && p.tx_used()) {
             g.unlock();
             transmit(p);
@@ -285,9 +290,12 @@ void thread_main(Port* pp)
 }
 
 // At exit: what the driver sent last (the colour reset) still reaches the
-// caller, within two seconds; the line is left as found, DTR up.
+// caller within the door's ending (two seconds), or is dropped; the line is
+// left as found, DTR up.
 void close_links()
 {
+    const int64_t left = ending_left_ms();
+    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
     for (Port& p : ports) {
         if (!p.link)
             continue;
@@ -297,12 +305,15 @@ void close_links()
             p.poke();
         }
         p.thread.join();
-        const int64_t deadline = mono_ms() + 2000;
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
             pollfd f = {p.link->fd(), POLLOUT, 0};
             if (poll(&f, 1, 100) > 0)
                 transmit(p);
         }
+        // The device's own buffer too, but not a caller who takes nothing:
+        // a draining close would wait for it without a limit.
+        while (!p.hung_up && p.link->queued() && mono_ms() < deadline)
+            usleep(10000);
         p.link->give_back();
     }
 }

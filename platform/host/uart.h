@@ -7,6 +7,9 @@ namespace host {
 // Held while "interrupts are disabled", and by the link thread while it runs
 // the installed handler.
 std::mutex& interrupt_lock();
+// Runs an installed handler as the interrupt would: with interrupts off,
+// which the handler must not change.
+void run_handler(void (*handler)());
 // Hands bytes written to the transmitter to the link now, not when a batch
 // fills: called at every idle point and delay.
 void uart_flush();

@@ -25,9 +25,13 @@ bool sim_cursor_hidden();
 void sim_cursor_shape(uint8_t* start, uint8_t* end);
 
 // Keyboard: BIOS codes, character in the low byte, scan code in the high.
-void sim_push_key(uint16_t bios_code);
+// The buffer holds 15 keys: a key typed while it is full is dropped with a
+// beep (a tone in sim_tones) and false is returned.
+bool sim_push_key(uint16_t bios_code);
 void sim_push_text(const std::string& s);
 size_t sim_keys_waiting();
+// No terminal to show the local screen on: bios_console_present says 0.
+void sim_console_missing(bool missing);
 
 // Virtual clock: moves only through sim_advance_ms, dos_delay and
 // platform_idle (one timer tick per call).

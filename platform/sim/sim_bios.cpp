@@ -39,6 +39,11 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end)
 
 uint8_t* bios_text_buffer(uint16_t segment) { return segment == 0xB000 ? m.mono : m.colour; }
 
+namespace {
+constexpr size_t KEY_BUFFER = 15;
+constexpr int BEEP_HZ = 1000;
+}  // namespace
+
 int bios_key_peek() { return m.keys.empty() ? 0 : 1; }
 uint16_t bios_key_read()
 {
@@ -53,6 +58,16 @@ uint16_t bios_key_read()
     m.keys.pop_front();
     return k;
 }
+
+int bios_key_store(uint16_t key)
+{
+    if (m.keys.size() >= KEY_BUFFER)
+        return 1;
+    m.keys.push_back(key);
+    return 0;
+}
+
+int bios_console_present() { return m.console_missing ? 0 : 1; }
 
 uint16_t bios_ticks() { return sim::ticks(); }
 uint8_t bios_crt_mode_byte() { return 0x29; }
@@ -85,12 +100,21 @@ void sim_cursor_shape(uint8_t* start, uint8_t* end)
     *start = m.cur_start;
     *end = m.cur_end;
 }
-void sim_push_key(uint16_t code) { m.keys.push_back(code); }
+// Typed: a full buffer drops the key with a beep, as the BIOS does.
+bool sim_push_key(uint16_t code)
+{
+    if (bios_key_store(code) == 0)
+        return true;
+    m.tones.push_back({BEEP_HZ, sim_now_ms()});
+    m.tones.push_back({0, sim_now_ms()});
+    return false;
+}
 void sim_push_text(const std::string& s)
 {
     for (unsigned char c : s)
-        m.keys.push_back(c);
+        sim_push_key(c);
 }
+void sim_console_missing(bool missing) { m.console_missing = missing; }
 size_t sim_keys_waiting() { return m.keys.size(); }
 
 bool sim_guards_intact()

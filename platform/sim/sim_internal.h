@@ -34,11 +34,13 @@ struct Machine {
     uint8_t* colour = guarded + SIM_GUARD;
     uint8_t mono[4000] = {};
     uint8_t row = 0, col = 0, cur_start = 6, cur_end = 7;
-    std::deque<uint16_t> keys;
+    std::deque<uint16_t> keys;  // the BIOS buffer: 15 keys at most
+    bool console_missing = false;
 
     int64_t now_us = 0;
     int64_t start_tod_us = 0;  // time of day at sim_reset
     int64_t idle_calls = 0;
+    int64_t ending_since_us = -1;  // platform_ending not called yet
     std::multimap<int64_t, std::function<void()>> events;
 
     std::vector<PortAccess> log;

@@ -1,4 +1,6 @@
 // The simulated PC: virtual clock, idle, processor, speaker, console, shell.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cpu.h"
@@ -14,6 +16,13 @@ namespace {
 isr_fn vectors[256];
 constexpr int64_t TICK_US = 54925;  // 65536 / 1193182 s
 constexpr int64_t DAY_US = 86400LL * 1000000;
+constexpr int64_t ENDING_US = 2000000;
+
+[[noreturn]] void fault(const char* what)
+{
+    fprintf(stderr, "sim: %s\n", what);
+    abort();
+}
 }  // namespace
 
 void blank_screen()
@@ -78,13 +87,28 @@ void platform_idle()
     sim::advance_us(sim::TICK_US);
 }
 
+void platform_ending()
+{
+    if (m.ending_since_us < 0)
+        m.ending_since_us = m.now_us;
+}
+int platform_ending_over() { return m.ending_since_us >= 0 && m.now_us - m.ending_since_us >= sim::ENDING_US; }
+
 void cpu_disable()
 {
+    if (m.in_isr)
+        sim::fault("cpu_disable inside an interrupt handler");
+    if (m.irq_off)
+        sim::fault("cpu_disable while interrupts are off: the pairs do not nest");
     m.log.push_back({true, SIM_CPU, 0});
     m.irq_off = true;
 }
 void cpu_enable()
 {
+    if (m.in_isr)
+        sim::fault("cpu_enable inside an interrupt handler");
+    if (!m.irq_off)
+        sim::fault("cpu_enable while interrupts are on");
     m.log.push_back({true, SIM_CPU, 1});
     m.irq_off = false;
     sim::deliver_interrupts();

@@ -1,4 +1,5 @@
 // F10: the chat's byte stream, its word wrap, and the screens it gives back.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -253,7 +254,8 @@ TEST_F(Chat, WrapAndBlankAtColumn80WhileTyping)
     for (char ch : A59 + " " + B19)
         expected += CYAN + ch;
     expected += CYAN + times(ERASE, 19) + " \n\r" + B19 + "c";
-    then([] { sim_push_text(std::string(59, 'd')); });
+    for (int typed = 0; typed < 59; typed += 10)  // the keyboard holds 15 keys
+        then([n = std::min(10, 59 - typed)] { sim_push_text(std::string(size_t(n), 'd')); });
     then([] { sim_push_text(" "); });
     for (int i = 0; i < 59; i++)
         expected += WHITE + "d";

@@ -1,11 +1,8 @@
 // Waiting for keys, with the virtual clock: the time limits without waiting.
-#include <cstring>
-#include <functional>
 #include <string>
 
 #include "door/input.h"
 #include "door/output.h"
-#include "platform/dos.h"
 #include "tests/support/child.h"
 #include "tests/support/sim_fixture.h"
 
@@ -67,47 +64,28 @@ TEST_F(Input, ExtendedKeysPassThrough)
     EXPECT_EQ(door_getch(), 328);
 }
 
-// The virtual time at which the program ended, told on the console.
-ChildResult run_timed(const std::function<void()>& body, long* ended_ms)
-{
-    ChildResult r = run_child([&] {
-        atexit([] {
-            char buf[64];
-            snprintf(buf, sizeof buf, "[ended %lld]", static_cast<long long>(sim_now_ms()));
-            dos_console_write(buf, strlen(buf));
-        });
-        body();
-    });
-    const size_t at = r.console.find("[ended ");
-    *ended_ms = at == std::string::npos ? -1 : atol(r.console.c_str() + at + 7);
-    r.console.erase(at == std::string::npos ? r.console.size() : at);
-    return r;
-}
-
 TEST_F(Input, InactivityEndsAfterThreePeriods)
 {
     remote();
     start_at(12, 0, 0);
-    long ended;
-    const ChildResult r = run_timed([] { door_getch(); }, &ended);
+    const ChildResult r = run_child([] { door_getch(); });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.sent.substr(0, r.sent.find("\x1b[0;37;40m")),
               "\x1b[0;1;33;40m\n\rKeyboard input time has expired!\n\r")
         << "yellow on black, no warning before it";
     EXPECT_EQ(r.console, "");
-    EXPECT_GE(ended, 183000 + 1000) << "three periods of more than 60 s, then the pause";
-    EXPECT_LT(ended, 186000 + 1000);
+    EXPECT_GE(r.ended_ms, 183000 + 1000) << "three periods of more than 60 s, then the pause";
+    EXPECT_LT(r.ended_ms, 186000 + 1000);
 }
 
 TEST_F(Input, SysopKeyStartsThePeriodsOver)
 {
     start_at(12, 0, 0);
     sim_at(125000, [] { sim_push_key(F6); });  // after two periods
-    long ended;
-    const ChildResult r = run_timed([] { door_getch(); }, &ended);
+    const ChildResult r = run_child([] { door_getch(); });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_GE(ended, 125000 + 183000) << "another three full periods";
-    EXPECT_LT(ended, 125000 + 187000);
+    EXPECT_GE(r.ended_ms, 125000 + 183000) << "another three full periods";
+    EXPECT_LT(r.ended_ms, 125000 + 187000);
 }
 
 TEST_F(Input, TimeUsedUp)

@@ -8,13 +8,7 @@ namespace {
 
 class Output : public SimTest {
 protected:
-    void remote()
-    {
-        door.baud_rate = 2400;
-        door.com_port = 1;
-        com_open(1);
-        sim_uart_clear_sent();
-    }
+    void remote() { remote_caller(); }
 };
 
 TEST_F(Output, NewlineIsLineFeedThenReturnOnThePortOnly)

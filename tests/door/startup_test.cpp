@@ -228,6 +228,22 @@ TEST_F(Startup, ConsoleClosedDuringLogon)
     EXPECT_NE(r.console.find("ERROR: No name entered at the console!"), std::string::npos);
 }
 
+// Nobody to see the screen or to type: a local session ends start-up before
+// a name is asked for; a remote caller is served all the same.
+TEST_F(Startup, LocalSessionNeedsAConsole)
+{
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys("COM0:", "0"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"kelvane", "door.cfg", "LOCAL"}, std::vector<std::string>{"kelvane", "door.cfg"}}) {
+        const ChildResult r = start_with(args, [] { sim_console_missing(true); }, [] {});
+        EXPECT_EQ(r.exit_code, 1) << args.size();
+        EXPECT_EQ(r.console, "\xfe ERROR: A local session needs a terminal that shows the door's screen!\a\a\n");
+    }
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    EXPECT_EQ(start_with({"kelvane", "door.cfg"}, [] { sim_console_missing(true); }, [] {}).exit_code, 200);
+}
+
 TEST_F(Startup, RemoteCallerWithIrqAndLockedSpeed)
 {
     config("GAP", dir.path(), "19200");

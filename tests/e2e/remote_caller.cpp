@@ -32,14 +32,6 @@ std::vector<TermCell> parse_row(const std::string& l)
 }
 }  // namespace
 
-std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics)
-{
-    std::string s = port + "\r\n" + speed + "\r\n";
-    for (int line = 3; line <= 36; line++)
-        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? graphics : line == 19 ? "45" : "x") + "\r\n";
-    return s;
-}
-
 void RemoteCaller::start(const std::string& drop, const std::string& locked, const std::string& device,
                          const std::string& env, const std::string& args, const std::string& wrapper)
 {

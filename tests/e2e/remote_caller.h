@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/door_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 
-// A DOOR.SYS for Jane Caller with 45 minutes left.
-std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics = "GR");
 
 class RemoteCaller : public ::testing::Test {
 protected:

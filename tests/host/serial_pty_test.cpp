@@ -14,34 +14,11 @@
 #include "platform/ports.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "tests/support/child.h"
+#include "tests/support/com1_pty.h"
 #include "tests/support/pty.h"
 
 namespace {
-
-template <class F>
-void in_child(F body)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);  // a hang is a failure, not a stuck suite
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above)";
-}
-
-void open_com1(const PtyPair& pty)
-{
-    setenv("KELVANE_COM1", pty.slave.c_str(), 1);
-    door_session_reset();
-    com_reset();
-    com_open(1);
-    com_configure(115200, 8, 0, 1);
-}
 
 std::string payload(size_t n, bool no_flow_bytes)
 {

@@ -236,6 +236,31 @@ TEST_F(Com, InterruptWaitsWhileDisabledOrMasked)
     EXPECT_EQ(com_getc(), 'r');
 }
 
+// Interrupts off and on come in pairs that do not nest, and the handler runs
+// with them off: the simulated PC ends a program that breaks this, as the
+// host does.
+void enabling_handler() { cpu_enable(); }
+
+TEST_F(Com, InterruptPairsDoNotNest)
+{
+    EXPECT_DEATH(
+        {
+            cpu_disable();
+            cpu_disable();
+        },
+        "do not nest");
+    EXPECT_DEATH(cpu_enable(), "while interrupts are on");
+    EXPECT_DEATH(
+        {
+            com_open(1);
+            cpu_set_vector(0x0C, enabling_handler);
+            sim_uart_receive("x");
+        },
+        "inside an interrupt handler");
+    cpu_disable();
+    cpu_enable();
+}
+
 // XOFF holds com_putc until XON, any other byte, or carrier loss.
 struct XoffCase {
     const char* name;
@@ -266,7 +291,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComXoff,
     ::testing::Values(XoffCase{"xon", "\x11"}, XoffCase{"other_byte", "k"}, XoffCase{"carrier_lost", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Com, CtsTimeoutAfter2160Ticks)
+// A caller who took nothing for a whole time-out is not waited for again.
+TEST_F(Com, CtsTimeoutAfter2160TicksLeavesTheLineDead)
 {
     com_open(1);
     sim_uart_set_cts(false);
@@ -274,9 +300,15 @@ TEST_F(Com, CtsTimeoutAfter2160Ticks)
     EXPECT_EQ(com_putc('X'), 0);
     EXPECT_EQ(uint16_t(bios_ticks() - t0), 2160);
     EXPECT_EQ(sim_uart_sent(), "") << "nothing reaches the transmit register";
+    EXPECT_EQ(com_carrier(), 0) << "as gone as a caller who hung up";
     sim_uart_set_cts(true);
-    EXPECT_EQ(com_putc('Y'), 'Y');
-    EXPECT_EQ(sim_uart_sent(), "Y");
+    const uint16_t t1 = bios_ticks();
+    EXPECT_EQ(com_putc('Y'), 0);
+    EXPECT_EQ(bios_ticks(), t1) << "given up at once";
+    EXPECT_EQ(sim_uart_sent(), "");
+    com_close();
+    com_open(1);
+    EXPECT_EQ(com_putc('Z'), 'Z') << "a new open is a new line";
 }
 
 TEST_F(Com, StuckTransmitterSharesTheBudget)

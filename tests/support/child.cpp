@@ -25,7 +25,7 @@ void report()
     put(sim_console());
     put(sim_uart_sent(1));
     put(std::string(reinterpret_cast<const char*>(sim_text()), 4000));
-    put(std::to_string(row) + " " + std::to_string(col));
+    put(std::to_string(row) + " " + std::to_string(col) + " " + std::to_string(sim_now_ms()));
 }
 
 bool get(int fd, std::string* s)
@@ -72,6 +72,6 @@ ChildResult run_child(const std::function<void()>& body)
         r.returned = r.exit_code == 200;
     }
     if (!cursor.empty())
-        sscanf(cursor.c_str(), "%d %d", &r.row, &r.col);
+        sscanf(cursor.c_str(), "%d %d %ld", &r.row, &r.col, &r.ended_ms);
     return r;
 }

@@ -1,8 +1,13 @@
 // Runs door code that ends the program in a child process, and brings back
 // what it left: exit code, console text, bytes sent to the caller, screen.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 struct ChildResult {
     int exit_code = -1;   // -1: killed by a signal
@@ -11,6 +16,28 @@ struct ChildResult {
     std::string sent;     // bytes the UART of COM1 transmitted
     std::string screen;   // the 4000-byte text buffer at the end
     int row = 0, col = 0; // the cursor at the end
+    long ended_ms = -1;   // the virtual time at the end
 };
 
 ChildResult run_child(const std::function<void()>& body);
+
+// Runs `body` in a child of its own (host tests: a link binds once per
+// process) and expects it to come back without a failed expectation. A
+// child that ends the program from inside the body (door code calling
+// exit) fails too.
+template <class F>
+void in_child(F body)
+{
+    constexpr int came_back = 90;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);  // a hang is a failure, not a stuck suite
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : came_back);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+    EXPECT_EQ(WEXITSTATUS(status), came_back) << "the child's expectations failed (see above) or it ended early";
+}

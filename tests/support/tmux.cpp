@@ -34,7 +34,7 @@ std::string Tmux::run(const std::string& args)
     return out;
 }
 
-Tmux::Tmux(const std::string& cmd, const std::string& term)
+Tmux::Tmux(const std::string& cmd, const std::string& term, int cols, int rows)
 {
     static int serial = 0;
     socket_ = "kelvane-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
@@ -45,8 +45,22 @@ Tmux::Tmux(const std::string& cmd, const std::string& term)
         fputs("set -g remain-on-exit on\nset -g status off\n", f);
         fclose(f);
     }
-    run("-f " + conf_ + " new-session -d -x 80 -y 25 -s t " +
-        shell_quote("exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=" + term + " /bin/sh -c " + shell_quote(cmd)));
+    const std::string env = term.empty() ? "env -u TERM" : "env TERM=" + term;
+    run("-f " + conf_ + " new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " +
+        shell_quote("exec " + env + " LANG=C.UTF-8 LC_ALL=C.UTF-8 /bin/sh -c " + shell_quote(cmd)));
+}
+
+void Tmux::resize(int cols, int rows)
+{
+    run("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+std::string Tmux::format(const std::string& fmt)
+{
+    std::string out = run("display-message -t " + target_ + " -p " + shell_quote(fmt));
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
 }
 
 Tmux::~Tmux()
@@ -55,15 +69,15 @@ Tmux::~Tmux()
     unlink(conf_.c_str());
 }
 
-void Tmux::keys(const std::string& k) { run("send-keys -t t " + k); }
-void Tmux::type(const std::string& literal) { run("send-keys -t t -l " + shell_quote(literal)); }
+void Tmux::keys(const std::string& k) { run("send-keys -t " + target_ + " " + k); }
+void Tmux::type(const std::string& literal) { run("send-keys -t " + target_ + " -l " + shell_quote(literal)); }
 
 std::vector<std::string> Tmux::rows()
 {
     std::vector<std::string> out;
-    std::string all = run("capture-pane -t t -p");
+    std::string all = run("capture-pane -t " + target_ + " -p");
     size_t i = 0;
-    while (out.size() < 25) {
+    while (out.size() < 25 || i < all.size()) {
         const size_t j = all.find('\n', i);
         if (j == std::string::npos) {
             out.push_back(i < all.size() ? all.substr(i) : "");
@@ -84,7 +98,7 @@ std::string Tmux::screen_text()
     return s;
 }
 
-std::string Tmux::history_text() { return run("capture-pane -t t -p -J -S - -E -"); }
+std::string Tmux::history_text() { return run("capture-pane -t " + target_ + " -p -J -S - -E -"); }
 
 std::string Tmux::query(const std::string& format)
 {
@@ -168,7 +182,7 @@ TermCell cell_of(const Pen& pen, const std::string& glyph)
 std::vector<std::vector<TermCell>> Tmux::cells()
 {
     std::vector<std::vector<TermCell>> out(25, std::vector<TermCell>(80, TermCell{" "}));
-    const std::string all = run("capture-pane -t t -p -e");
+    const std::string all = run("capture-pane -t " + target_ + " -p -e");
     Pen pen;
     int row = 0, col = 0;
     for (size_t i = 0; i < all.size() && row < 25;) {
@@ -210,17 +224,16 @@ bool Tmux::wait_for(const std::string& text, double seconds)
 
 void Tmux::cursor(int* row, int* col, bool* visible)
 {
-    const std::string s = run("display-message -t t -p '#{cursor_y} #{cursor_x} #{cursor_flag}'");
     int y = 0, x = 0, f = 0;
-    sscanf(s.c_str(), "%d %d %d", &y, &x, &f);
+    sscanf(format("#{cursor_y} #{cursor_x} #{cursor_flag}").c_str(), "%d %d %d", &y, &x, &f);
     *row = y + 1;
     *col = x + 1;
     *visible = f;
 }
 
-bool Tmux::dead() { return run("display-message -t t -p '#{pane_dead}'").rfind("1", 0) == 0; }
+bool Tmux::dead() { return format("#{pane_dead}") == "1"; }
 
-int Tmux::exit_status() { return atoi(run("display-message -t t -p '#{pane_dead_status}'").c_str()); }
+int Tmux::exit_status() { return atoi(format("#{pane_dead_status}").c_str()); }
 
 bool Tmux::wait_dead(double seconds)
 {

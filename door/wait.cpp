@@ -1,0 +1,75 @@
+// What the door still watches while output to the caller waits, and the
+// bound on its ending: no caller can hold the node by not taking bytes.
+#include <cstdlib>
+
+#include "console/screen.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/status.h"
+#include "platform/idle.h"
+#include "platform/speaker.h"
+
+namespace {
+constexpr int HELD_KEYS = 15;  // what the keyboard buffer holds
+constexpr int BEEP_HZ = 1000;
+
+// Keys typed while output waits, taken aside so that an F9 behind them is
+// still seen; they go back to the keyboard when the wait is over.
+int16_t held[HELD_KEYS];
+int held_count = 0;
+bool ending = false;
+
+void take_keys()
+{
+    bool dropped = false;
+    while (scr_key_ready()) {
+        const int16_t key = scr_get_key();
+        if (key == KEY_F9)
+            exit(0);
+        if (held_count < HELD_KEYS)
+            held[held_count++] = key;
+        else
+            dropped = true;
+    }
+    if (dropped) {  // as the keyboard beeps when its buffer is full
+        speaker_tone(BEEP_HZ);
+        speaker_off();
+    }
+}
+}  // namespace
+
+void door_wait_reset()
+{
+    held_count = 0;
+    ending = false;
+}
+
+void door_begin_ending()
+{
+    ending = true;
+    platform_ending();
+}
+
+int16_t door_output_wait()
+{
+    if (ending) {  // only the bound is watched: the door is on its way out
+        if (platform_ending_over())
+            return 0;
+        platform_idle();
+        return 1;
+    }
+    take_keys();
+    door_check_time_left();
+    platform_idle();
+    return 1;
+}
+
+void door_output_resume()
+{
+    if (!held_count || ending)
+        return;
+    take_keys();  // typed during the last pass: after the held ones
+    for (int i = 0; i < held_count; i++)
+        scr_store_key(held[i]);
+    held_count = 0;
+}

@@ -1,0 +1,151 @@
+// Signals on the host.
+//
+// A signal that asks the door to end (SIGTERM from the BBS, SIGHUP, SIGXCPU
+// from a CPU limit, ...) is noted and acted on at the next idle point: the
+// door ends through exit, so its exit handler resets the caller and the
+// terminal is given back. A fault of the program itself (a bad address,
+// abort) cannot trust the door's state: the terminal is given back from the
+// handler and the signal then takes its course.
+#include "platform/host/signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+#include "platform/host/terminal.h"
+#include "platform/host/wake.h"
+#include "platform/idle.h"
+
+namespace host {
+namespace {
+
+constexpr int64_t ENDING_MS = 2000;
+// A door that has not ended this long after a signal is stuck somewhere
+// no idle point reaches: it is ended from the handler.
+constexpr unsigned BACKSTOP_S = 4;
+
+volatile sig_atomic_t pending = 0;   // the signal to act on
+volatile sig_atomic_t ending = 0;    // no signal ends the door again
+volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
+int64_t ending_since_ms = -1;
+struct sigaction previous[NSIG];
+
+int64_t mono_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Raised by the program itself: a fault of an instruction, or abort.
+bool is_fault(int sig, const siginfo_t* info)
+{
+    switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGABRT:
+        return info->si_code > 0 || info->si_pid == getpid();
+    default:
+        return false;
+    }
+}
+
+// The action the door found (the default, or a sanitizer's report) takes
+// over. A fault returns to its instruction and is raised again; a signal
+// blocked here arrives as soon as the handler returns.
+void die_by(int sig)
+{
+    term_crash_restore();
+    sigaction(sig, &previous[sig], nullptr);
+    raise(sig);
+}
+
+void on_signal(int sig, siginfo_t* info, void*)
+{
+    const int saved_errno = errno;  // the flow it interrupts may be about to read it
+    if (sig == SIGALRM && backstop) {
+        die_by(pending);
+        return;
+    }
+    if (is_fault(sig, info)) {
+        die_by(sig);
+        return;
+    }
+    if (ending)
+        return;  // already ending, within its bound
+    if (!pending) {
+        pending = sig;
+        backstop = 1;
+        alarm(BACKSTOP_S);
+    }
+    wake_up();
+    errno = saved_errno;
+}
+
+// Every signal whose default action ends the process.
+const int ending_signals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+};
+
+void handle(int sig, const struct sigaction& sa)
+{
+    if (sigaction(sig, nullptr, &previous[sig]) != 0 || previous[sig].sa_handler == SIG_IGN)
+        return;  // ignored by whoever started the door: it stays so
+    sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void signals_setup()
+{
+    struct sigaction sa = {};
+    sa.sa_sigaction = on_signal;
+    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look
+    sigemptyset(&sa.sa_mask);
+    for (int sig : ending_signals)
+        handle(sig, sa);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        handle(sig, sa);
+    signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
+}
+
+// Ends through exit so that the door's exit handler and the terminal's
+// give-back run, with the shell's convention for a death by signal.
+void check_signal()
+{
+    if (pending && !ending) {
+        const int sig = pending;
+        platform_ending();
+        exit(128 + sig);
+    }
+}
+
+bool signal_pending() { return pending && !ending; }
+
+void terminal_hung_up() { raise(SIGHUP); }
+
+int64_t ending_left_ms()
+{
+    if (ending_since_ms < 0)
+        return -1;
+    const int64_t left = ending_since_ms + ENDING_MS - mono_ms();
+    return left > 0 ? left : 0;
+}
+
+}  // namespace host
+
+void platform_ending()
+{
+    if (host::ending_since_ms < 0)
+        host::ending_since_ms = host::mono_ms();
+    host::ending = 1;
+}
+
+int platform_ending_over() { return host::ending_left_ms() == 0 ? 1 : 0; }
