@@ -49,50 +49,50 @@ void console_vprintf(const char* format, va_list ap)
 {
     Message m;
     m.len = 0;
-    char spec[16], piece[CONSOLE_MAX];
+    char conv_spec[16], piece[CONSOLE_MAX];
     for (const char* f = format; *f; f++) {
         if (*f != '%') {
             m.put(*f);
             continue;
         }
         size_t k = 0;
-        spec[k++] = '%';
-        while (f[1] && strchr("-+ #0123456789.l", f[1]) && k < sizeof spec - 2)
-            spec[k++] = *++f;
+        conv_spec[k++] = '%';
+        while (f[1] && strchr("-+ #0123456789.l", f[1]) && k < sizeof conv_spec - 2)
+            conv_spec[k++] = *++f;
         const char conv = *++f;
         if (!conv)
             break;
-        spec[k++] = conv;
-        spec[k] = 0;
-        const bool is_long = strchr(spec, 'l') != nullptr;
+        conv_spec[k++] = conv;
+        conv_spec[k] = 0;
+        const bool is_long = strchr(conv_spec, 'l') != nullptr;
         piece[0] = 0;
         switch (conv) {
         case 's': {
             char visible[CONSOLE_MAX];
             make_visible(visible, sizeof visible, va_arg(ap, const char*));
-            snprintf(piece, sizeof piece, spec, visible);
+            snprintf(piece, sizeof piece, conv_spec, visible);
             break;
         }
         case 'd':
         case 'i':
         case 'c':
             if (is_long)
-                snprintf(piece, sizeof piece, spec, va_arg(ap, long));
+                snprintf(piece, sizeof piece, conv_spec, va_arg(ap, long));
             else
-                snprintf(piece, sizeof piece, spec, va_arg(ap, int));
+                snprintf(piece, sizeof piece, conv_spec, va_arg(ap, int));
             break;
         case 'u':
         case 'x':
             if (is_long)
-                snprintf(piece, sizeof piece, spec, va_arg(ap, unsigned long));
+                snprintf(piece, sizeof piece, conv_spec, va_arg(ap, unsigned long));
             else
-                snprintf(piece, sizeof piece, spec, va_arg(ap, unsigned));
+                snprintf(piece, sizeof piece, conv_spec, va_arg(ap, unsigned));
             break;
         case '%':
             m.put('%');
             break;
         default:
-            m.put(spec);  // not a conversion the door writes
+            m.put(conv_spec);  // not a conversion the door writes
             break;
         }
         m.put(piece);
