@@ -119,10 +119,12 @@ void crash_handler(int sig)
     raise(sig);
 }
 
+bool callers_terminal = false;
+
 void take_over()
 {
     state = Term::None;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    if (callers_terminal || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
@@ -172,6 +174,8 @@ void paint_cell(int row, int col, uint8_t ch, uint8_t attr)
 }
 
 }  // namespace
+
+void term_is_callers() { callers_terminal = true; }
 
 void term_setup()
 {

@@ -78,4 +78,6 @@ void tty_give_back(int fd, const TtySaved& saved)
     ioctl(fd, TCSETSW2, &t);
 }
 
+void tty_restore(int fd, const TtySaved& saved) { ioctl(fd, TCSETS2, &saved.t); }
+
 }  // namespace host
