@@ -64,6 +64,8 @@ std::unique_ptr<Link> link_open_device(const std::string& path, const std::strin
 std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why);
 // The same socket speaking telnet.
 std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why);
+// Telnet over a link that carries its bytes.
+std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire);
 // Standard input and output, which must be one line.
 std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);
 // Both descriptors are open on the same terminal or socket.

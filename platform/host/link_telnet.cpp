@@ -92,10 +92,12 @@ private:
 
 }  // namespace
 
+std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire) { return std::make_unique<TelnetLink>(std::move(wire)); }
+
 std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why)
 {
     std::unique_ptr<Link> wire = link_open_fd(fd, true, why);
-    return wire ? std::make_unique<TelnetLink>(std::move(wire)) : nullptr;
+    return wire ? link_telnet(std::move(wire)) : nullptr;
 }
 
 }  // namespace host

@@ -14,25 +14,10 @@
 #include "platform/ports.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "tests/support/in_child.h"
 #include "tests/support/pty.h"
 
 namespace {
-
-template <class F>
-void in_child(F body)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);  // a hang is a failure, not a stuck suite
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above)";
-}
 
 void open_com1(const PtyPair& pty)
 {
