@@ -13,7 +13,7 @@ struct BbsType {
 };
 constexpr BbsType bbs_types[] = {
     {"GAP", read_door_sys},      {"PCB", read_pcboard_sys},   {"SF", read_sfdoors_dat},  {"RBBS", read_dorinfo_def},
-    {"WC", read_callinfo_bbs},   {"TRIBBS", read_tribbs_sys}, {"WWIV", read_chain_txt},
+    {"WC", read_callinfo_bbs},   {"TRIBBS", read_tribbs_sys}, {"WWIV", read_chain_txt},     {"DOOR32", read_door32_sys},
 };
 
 void local_logon()

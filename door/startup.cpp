@@ -28,7 +28,7 @@ void open_port()
         return;
     }
     if (door.baud_rate)
-        door_fail("\xfe ERROR: Unable to open serial device %s for COM%d: %s!\a\a\n", err.device, door.com_port,
+        door_fail("\xfe ERROR: Unable to open %s for COM%d: %s!\a\a\n", err.device, door.com_port,
                   err.reason);
 }
 }  // namespace

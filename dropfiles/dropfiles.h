@@ -24,3 +24,4 @@ void read_sfdoors_dat();
 void read_pcboard_sys();
 void read_chain_txt();
 void read_tribbs_sys();
+void read_door32_sys();

@@ -22,7 +22,7 @@ void port_out(uint16_t addr, uint8_t value);
 
 // Why a link cannot be used, for start-up's message.
 struct PortLinkError {
-    char device[256];  // the device's name
+    char device[256];  // the line, as the sysop knows it: "serial device /dev/ttyS0"
     char reason[256];  // why, with a hint at what to do where there is one
 };
 // Opens the link behind COMn (1-4) now, so that start-up can refuse a dead
@@ -31,3 +31,14 @@ struct PortLinkError {
 // where the driver was told to look). Returns 1 when the link is usable;
 // else 0, with `err` filled in.
 int port_link_open(int com, int irq, PortLinkError* err);
+
+// A drop file can name the caller's line by a handle the door inherits
+// from the BBS: a terminal, or the socket of a telnet connection.
+constexpr int PORT_HANDLE_SERIAL = 1;
+constexpr int PORT_HANDLE_TELNET = 2;
+// Binds COMn (1-4) to that handle, before the port is first touched. The
+// sysop's own setting for COMn, where there is one, still wins: that is
+// how a BBS that writes a wrong handle is made usable.
+void port_link_handle(int com, int kind, int32_t handle);
+// 1 when the sysop's settings name the line of COMn (1-4), else 0.
+int port_link_named(int com);

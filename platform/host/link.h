@@ -36,10 +36,39 @@ struct LinkRefusal {
     std::string reason;
 };
 
+// What a COM port's line is: KELVANE_COMn names it ("stdio", "fd:N",
+// "telnet:N" or a device's path); else a drop file's comm handle; else
+// the port's own device.
+struct LinkName {
+    std::string name;  // in the variable's words
+    std::string var;   // the variable that names another
+    bool named;        // the sysop chose it through var
+    bool handle;       // a drop file's comm handle: the BBS chose it
+};
+LinkName link_name(int com, int handle_kind, int32_t handle);
+// The line as start-up's message names it: "serial device /dev/ttyS0".
+std::string link_title(const LinkName& n);
+// Null with `why` filled in when the line is not usable.
+std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
+
 // A serial device or a pseudo-terminal by its path. Null with `why` filled
 // in when the path is no usable line; `named` says that the sysop chose the
 // path through `var`, which the hint then does not suggest again.
 std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
                                        LinkRefusal* why);
+
+// A descriptor the door was started with: a terminal (raw while the door
+// runs, then as found) or a connected stream socket; `socket_only` refuses
+// a terminal. No modem lines: CTS and carrier are on until the far side
+// closes; the line's speed and format are not the door's to set.
+std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why);
+// The same socket speaking telnet.
+std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why);
+// Telnet over a link that carries its bytes.
+std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire);
+// Standard input and output, which must be one line.
+std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);
+// Both descriptors are open on the same terminal or socket.
+bool link_same_line(int a, int b);
 
 }  // namespace host

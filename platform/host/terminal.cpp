@@ -53,6 +53,7 @@ bool have_tio = false;
 bool colours16 = false;
 bool colours8 = false;
 bool console_checked = false, console_usable = false;
+bool callers_terminal = false;  // the door's terminal is the caller's line
 int small_rows = 0, small_cols = 0;  // the size the too-small notice was drawn for
 // What gives the terminal back after a crash, written from a signal handler.
 char restore_seq[256];
@@ -147,6 +148,8 @@ std::string console_problem()
 // screen in memory without a word; a terminal that cannot show it is told.
 bool check_console()
 {
+    if (callers_terminal)
+        return console_usable = false;  // the caller's: never the sysop's screen
     if (console_checked)
         return console_usable;
     console_checked = true;
@@ -173,7 +176,7 @@ void add_restore(const char* seq)
 void take_over()
 {
     state = Term::None;
-    if (!check_console())
+    if (callers_terminal || !check_console())
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
@@ -252,6 +255,8 @@ void term_crash_restore()
     if (have_tio)
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_tio);
 }
+
+void term_is_callers() { callers_terminal = true; }
 
 void term_setup()
 {

@@ -9,6 +9,10 @@ namespace host {
 // before the door's own exit handler and runs after it.
 void term_setup();
 
+// The door's terminal is the caller's line: the sysop's screen is never
+// painted on it (it is kept in memory) and no key from it is the sysop's.
+void term_is_callers();
+
 // The text buffer's bytes at a segment, and the cursor as the BIOS keeps it.
 uint8_t* term_text(uint16_t segment);
 struct Cursor {

@@ -78,4 +78,6 @@ void tty_give_back(int fd, const TtySaved& saved)
     ioctl(fd, TCSETS2, &t);  // not TCSETSW2: a caller who takes nothing would hold it
 }
 
+void tty_restore(int fd, const TtySaved& saved) { ioctl(fd, TCSETS2, &saved.t); }
+
 }  // namespace host

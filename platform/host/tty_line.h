@@ -26,5 +26,7 @@ void tty_set_line(int fd, const LineFormat& f);
 // Back as found, at once (the binding has waited for the output as long as
 // it may), except that the last close must not drop DTR.
 void tty_give_back(int fd, const TtySaved& saved);
+// Exactly as found, at once: a line the door was handed and hands back.
+void tty_restore(int fd, const TtySaved& saved);
 
 }  // namespace host

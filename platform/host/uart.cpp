@@ -53,7 +53,9 @@ struct Port : model::UartLink {
     std::unique_ptr<Link> link;
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
-    std::string device, var, refusal;
+    std::string device, refusal;  // the line as the messages name it, and why it is not usable
+    int handle_kind = 0;          // a drop file's comm handle, bound before the port is first touched
+    int32_t handle = 0;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
     bool stop = false;
@@ -122,12 +124,10 @@ void close_links();
 void open_link(Port& p, int com)
 {
     p.irq = standard_irq[com - 1];
-    p.var = "KELVANE_COM" + std::to_string(com);
-    const char* env = getenv(p.var.c_str());
-    const bool named = env && *env;
-    p.device = named ? env : "/dev/ttyS" + std::to_string(com - 1);
+    const LinkName name = link_name(com, p.handle_kind, p.handle);
+    p.device = link_title(name);
     LinkRefusal why;
-    p.link = link_open_device(p.device, p.var, named, &why);
+    p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
         p.tried.store(true, std::memory_order_release);
@@ -425,3 +425,15 @@ int port_link_open(int com, int irq, PortLinkError* err)
     snprintf(err->reason, sizeof err->reason, "%s", p->refusal.c_str());
     return p->link ? 1 : 0;
 }
+
+void port_link_handle(int com, int kind, int32_t handle)
+{
+    if (com < 1 || com > 4)
+        return;
+    Port& p = ports[com - 1];
+    std::lock_guard<std::mutex> g(p.mu);
+    p.handle_kind = kind;
+    p.handle = handle;
+}
+
+int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com, 0, 0).named ? 1 : 0; }

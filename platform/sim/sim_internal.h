@@ -23,6 +23,9 @@ struct Uart {
     model::Uart chip{link, SIZE_MAX};
     bool missing = false;
     int irq = 4;
+    bool named = false;  // the sysop's setting names the line
+    int handle_kind = 0;  // bound to a drop file's handle: its kind and number
+    int32_t handle = 0;
 };
 
 struct Machine {

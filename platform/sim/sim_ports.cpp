@@ -99,10 +99,20 @@ int port_link_open(int com, int irq, PortLinkError* err)
     sim::Uart& u = m.uart[com - 1];
     if (irq)
         u.irq = irq;
-    snprintf(err->device, sizeof err->device, "/dev/ttyS%d", com - 1);
+    snprintf(err->device, sizeof err->device, "serial device /dev/ttyS%d", com - 1);
     snprintf(err->reason, sizeof err->reason, "%s", u.missing ? "No such file or directory" : "");
     return u.missing ? 0 : 1;
 }
+
+void port_link_handle(int com, int kind, int32_t handle)
+{
+    if (com < 1 || com > 4)
+        return;
+    m.uart[com - 1].handle_kind = kind;
+    m.uart[com - 1].handle = handle;
+}
+
+int port_link_named(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].named ? 1 : 0; }
 
 void sim_clear_port_log() { m.log.clear(); }
 const std::vector<PortAccess>& sim_port_log() { return m.log; }
@@ -120,3 +130,9 @@ void sim_uart_set_stuck(bool stuck, int com) { m.uart[com - 1].link.stuck = stuc
 void sim_uart_set_irq(int irq, int com) { m.uart[com - 1].irq = irq; }
 size_t sim_uart_pending(int com) { return m.uart[com - 1].chip.rx_count(); }
 void sim_link_missing(int com, bool missing) { m.uart[com - 1].missing = missing; }
+void sim_link_named(int com, bool named) { m.uart[com - 1].named = named; }
+void sim_link_bound(int com, int* kind, int32_t* handle)
+{
+    *kind = m.uart[com - 1].handle_kind;
+    *handle = m.uart[com - 1].handle;
+}

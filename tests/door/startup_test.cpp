@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
     FailCase{"type_wc", "wc\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CALLINFO.BBS not found!\a\a\n"},
     FailCase{"type_tribbs", "tribbs\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\TRIBBS.SYS not found!\a\a\n"},
     FailCase{"type_wwiv", "WWIV\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\CHAIN.TXT not found!\a\a\n"},
+    FailCase{"type_door32", "Door32\n.\nS\nB\n0\n", "door.cfg", "\xfe ERROR: .\\DOOR32.SYS not found!\a\a\n"},
     FailCase{"type_with_a_letter_more", "WWIVX\n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type WWIVX!\a\a\n"},
     FailCase{"type_with_blank", "GAP \n.\nS\nB\n0\n", "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n"},
     FailCase{"drop_path_upper_cased", "gap\nc:\\doors\nS\nB\n0\n", "door.cfg",

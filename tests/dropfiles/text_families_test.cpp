@@ -1,4 +1,4 @@
-// CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT and TRIBBS.SYS: the text readers
+// CALLINFO.BBS, SFDOORS.DAT, CHAIN.TXT, TRIBBS.SYS and DOOR32.SYS: the text readers
 // that follow the same pattern, on files as their BBSes write them.
 #include <cstring>
 #include <functional>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dropfiles/dropfiles.h"
+#include "platform/ports.h"
 #include "tests/dropfiles/drop_fixture.h"
 
 namespace {
@@ -28,7 +29,9 @@ const Family wwiv{"WWIV", "CHAIN.TXT", read_chain_txt, chain_txt_lines, 21,
                   {"Wanda Caller", "WandaC", "", "", 1, 77, 33, 1, 0, 9600, 2}};
 const Family tribbs{"TRIBBS", "TRIBBS.SYS", read_tribbs_sys, tribbs_sys_lines, 19,
                     {"Wanda Caller", "WandaC", "", "217-555-0100", 1, 77, 33, 3, 1, 9600, 2}};
-const Family* const families[] = {&wc, &sf, &wwiv, &tribbs};
+const Family door32{"DOOR32", "DOOR32.SYS", read_door32_sys, door32_sys_lines, 11,
+                    {"Wanda Caller", "WandaC", "", "", 1, 77, 33, 3, 0, 9600, 1}};
+const Family* const families[] = {&wc, &sf, &wwiv, &tribbs, &door32};
 
 std::string lower(std::string s)
 {
@@ -280,6 +283,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, TribbsLines, ::testing::Values(
     LineCase{"phone_kept_whole", 8, " (217) 555-0100 ", [] { EXPECT_STREQ(door.phone, " (217) 555-0100 "); }},
     LineCase{"empty_alias_not_copied", 19, "", [] { EXPECT_STREQ(door.alias, ""); }}),
     case_name);
+
+// The line a remote caller is on, as the reader leaves it for start-up.
+void expect_line(int16_t com_port, int32_t baud, int kind, int32_t handle)
+{
+    EXPECT_EQ(door.com_port, com_port);
+    EXPECT_EQ(door.baud_rate, baud);
+    int bound_kind;
+    int32_t bound_handle;
+    sim_link_bound(1, &bound_kind, &bound_handle);
+    EXPECT_EQ(bound_kind, kind);
+    if (kind) {
+        EXPECT_EQ(bound_handle, handle);
+    }
+}
+
+using Door32Lines = Lines<door32>;
+TEST_P(Door32Lines, Rules) { read_changed(); }
+INSTANTIATE_TEST_SUITE_P(Cases, Door32Lines, ::testing::Values(
+    LineCase{"telnet_binds_the_socket", 1, "2", [] { expect_line(1, 9600, PORT_HANDLE_TELNET, 5); }},
+    LineCase{"serial_binds_the_terminal", 1, "1", [] { expect_line(1, 9600, PORT_HANDLE_SERIAL, 5); }},
+    LineCase{"local_binds_nothing", 1, "0", [] { expect_line(0, 0, 0, 0); }},
+    LineCase{"unknown_comm_type_is_local", 1, "3", [] { expect_line(0, 0, 0, 0); }},
+    LineCase{"comm_type_with_text_after_it", 1, "2 (telnet)", [] { expect_line(1, 9600, PORT_HANDLE_TELNET, 5); }},
+    LineCase{"handle_as_written_minus_one", 2, "-1", [] { expect_line(1, 9600, PORT_HANDLE_TELNET, -1); }},
+    LineCase{"handle_0", 2, "0", [] { expect_line(1, 9600, PORT_HANDLE_TELNET, 0); }},
+    LineCase{"handle_large", 2, "2147483647", [] { expect_line(1, 9600, PORT_HANDLE_TELNET, 2147483647); }},
+    LineCase{"speed_0_of_a_remote_caller_is_38400", 3, "0", [] { expect_line(1, 38400, PORT_HANDLE_TELNET, 5); }},
+    LineCase{"speed_115200", 3, "115200", [] { EXPECT_EQ(door.baud_rate, 115200); }},
+    LineCase{"emulation_ascii", 10, "0", [] { EXPECT_EQ(door.ansi, 0); }},
+    LineCase{"emulation_avatar", 10, "2", [] { EXPECT_EQ(door.ansi, 1); }},
+    LineCase{"emulation_rip", 10, "3", [] { EXPECT_EQ(door.ansi, 1); }},
+    LineCase{"emulation_all", 10, "4", [] { EXPECT_EQ(door.ansi, 1); }},
+    LineCase{"emulation_negative", 10, "-1", [] { EXPECT_EQ(door.ansi, 0); }},
+    LineCase{"emulation_missing", 10, "", [] { EXPECT_EQ(door.ansi, 0); }},
+    // Seconds where minutes belong are not guessed at: they read as minutes.
+    LineCase{"seconds_read_as_minutes", 9, "3600", [] { EXPECT_EQ(door.minutes_allowed, 3600); }},
+    LineCase{"minutes_16_bits", 9, "86400", [] { EXPECT_EQ(door.minutes_allowed, 20864); }},
+    LineCase{"node_12", 11, "12", [] { EXPECT_EQ(door.node, 12); }},
+    LineCase{"empty_alias_not_copied", 7, "", [] { EXPECT_STREQ(door.alias, ""); }},
+    LineCase{"name_kept_whole", 6, " Wanda  Caller ", [] { EXPECT_STREQ(door.user_name, " Wanda  Caller "); }}),
+    case_name);
+
+// A BBS that writes comm type 0 for a caller it put on the door's standard
+// input and output: the sysop's setting for COM1 makes the caller remote.
+TEST_F(Drop, Door32LocalWithComOneNamedIsRemoteOnComOne)
+{
+    auto l = door32_sys_lines();
+    l[0] = "0";
+    l[1] = "0";
+    l[2] = "0";
+    dir.write("door32.sys", join_lines(l, "\r\n"));
+    sim_link_named(1, true);
+    read_door32_sys();
+    expect_line(1, 38400, 0, 0);
+}
 
 TEST_F(Drop, CallinfoOf31LinesEndsWithTheReadingMessage)
 {

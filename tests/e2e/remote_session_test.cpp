@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Bundled, Samples, ::testing::Values(
     Sample{"gap", "(38400)", "Jane Caller"}, Sample{"rbbs", "(38400)", "JANE CALLER"},
     Sample{"wc", "(19200)", "Jane Caller"}, Sample{"sf", "(38400)", "Jane Caller"},
     Sample{"pcb", "(38400)", "JANE CALLER"}, Sample{"wwiv", "(38400)", "Jane Caller"},
-    Sample{"tribbs", "(38400)", "Jane Caller"}),
+    Sample{"tribbs", "(38400)", "Jane Caller"}, Sample{"door32", "(38400)", "Jane Caller"}),
     [](const auto& info) { return std::string(info.param.family); });
 
 }  // namespace

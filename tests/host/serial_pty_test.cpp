@@ -128,7 +128,7 @@ TEST(SerialPty, MissingDeviceIsReported)
         setenv("KELVANE_COM2", "/nonexistent/tty", 1);
         PortLinkError err;
         EXPECT_EQ(port_link_open(2, 0, &err), 0);
-        EXPECT_STREQ(err.device, "/nonexistent/tty");
+        EXPECT_STREQ(err.device, "serial device /nonexistent/tty");
         EXPECT_STREQ(err.reason, "No such file or directory") << "named already: no suggestion to name it";
     });
 }

@@ -41,3 +41,22 @@ void in_child(F body)
     ASSERT_TRUE(WIFEXITED(status)) << "the child died";
     EXPECT_EQ(WEXITSTATUS(status), came_back) << "the child's expectations failed (see above) or it ended early";
 }
+
+// The same for a body that is to end the program through exit, because
+// what the exit handlers do is the point: it must end so, with code 0.
+template <class F>
+void in_child_to_exit(F body)
+{
+    constexpr int came_back = 90;
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        body();
+        _exit(came_back);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above) or it did not exit";
+}

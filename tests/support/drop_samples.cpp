@@ -27,6 +27,11 @@ std::vector<std::string> tribbs_sys_lines()
             "3", "2", "9600", "38400", "Y", "Y", "Sysop Sam", "The Kelvane Demo Board", "WandaC"};
 }
 
+std::vector<std::string> door32_sys_lines()
+{
+    return {"2", "5", "9600", "The Kelvane Demo Board 1.0", "1042", "Wanda Caller", "WandaC", "77", "33", "1", "3"};
+}
+
 std::string join_lines(const std::vector<std::string>& lines, const std::string& eol)
 {
     std::string s;

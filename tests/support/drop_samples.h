@@ -12,6 +12,8 @@ std::vector<std::string> callinfo_bbs_lines();  // 35 lines
 std::vector<std::string> sfdoors_dat_lines();   // 24 lines
 std::vector<std::string> chain_txt_lines();     // 31 lines, 21 of them read
 std::vector<std::string> tribbs_sys_lines();    // 19 lines
+// A telnet caller on handle 5; the door's port is then always COM1.
+std::vector<std::string> door32_sys_lines();    // 11 lines
 
 // Every line followed by eol.
 std::string join_lines(const std::vector<std::string>& lines, const std::string& eol = "\n");

@@ -1,0 +1,35 @@
+// DOOR32.SYS, the drop file of BBSes that hand the door the caller's
+// connection by its handle: the first 11 lines.
+#include "door/session.h"
+#include "dropfiles/dropfiles.h"
+#include "platform/ports.h"
+
+namespace {
+constexpr int32_t COMM_SERIAL = 1;
+constexpr int32_t COMM_TELNET = 2;
+// Line 3 of a telnet caller is often 0, which would make a remote caller
+// local: such a caller is shown at the speed BBSes lock their ports at.
+constexpr int32_t SPEED_UNSAID = 38400;
+}  // namespace
+
+void read_door32_sys()
+{
+    open_drop_file("DOOR32.SYS", "rt");
+    const int32_t comm = drop_number();                 // 1: 0 local, 1 serial, 2 telnet
+    const int32_t handle = drop_number();               // 2: the comm handle
+    const int32_t speed = drop_number();                // 3
+    drop_skip(2);                                       // 4-5: the BBS software, the user's record
+    drop_text(door.user_name);                          // 6: the real name
+    drop_text(door.alias);                              // 7
+    door.security_level = int16_t(drop_number());       // 8
+    door.minutes_allowed = int16_t(drop_number());      // 9: minutes (some BBSes write seconds)
+    door.ansi = drop_number() >= 1 ? 1 : 0;             // 10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all
+    door.node = int16_t(drop_number());                 // 11
+    drop_close();
+    if (comm == COMM_SERIAL || comm == COMM_TELNET)
+        port_link_handle(1, comm == COMM_TELNET ? PORT_HANDLE_TELNET : PORT_HANDLE_SERIAL, handle);
+    else if (!port_link_named(1))
+        return;  // a local caller; BBSes that write 0 for a caller on stdio name the line through the setting
+    door.com_port = 1;
+    door.baud_rate = speed ? speed : SPEED_UNSAID;
+}

@@ -1,0 +1,81 @@
+// Which kind of link a COM port's line is, from its name.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/link.h"
+#include "platform/ports.h"
+
+namespace host {
+namespace {
+
+constexpr char STDIO[] = "stdio";
+constexpr char FD[] = "fd:";
+constexpr char TELNET[] = "telnet:";
+
+bool has_prefix(const std::string& name, const char* prefix) { return name.compare(0, strlen(prefix), prefix) == 0; }
+
+// The N of "fd:N" or "telnet:N": digits, and a sign for what a BBS wrote.
+bool descriptor(const std::string& text, int* fd)
+{
+    if (text.empty() || text.size() > 11)
+        return false;
+    char* end;
+    errno = 0;
+    const long v = strtol(text.c_str(), &end, 10);
+    if (*end || errno || v < INT32_MIN || v > INT32_MAX || !(text[0] == '-' || (text[0] >= '0' && text[0] <= '9')))
+        return false;
+    *fd = int(v);
+    return true;
+}
+
+}  // namespace
+
+LinkName link_name(int com, int handle_kind, int32_t handle)
+{
+    LinkName n;
+    n.var = "KELVANE_COM" + std::to_string(com);
+    const char* env = getenv(n.var.c_str());
+    n.named = env && *env;
+    n.handle = !n.named && handle_kind;
+    if (n.named)
+        n.name = env;
+    else if (n.handle)
+        n.name = (handle_kind == PORT_HANDLE_TELNET ? TELNET : FD) + std::to_string(handle);
+    else
+        n.name = "/dev/ttyS" + std::to_string(com - 1);
+    return n;
+}
+
+std::string link_title(const LinkName& n)
+{
+    if (n.handle)
+        return "comm handle " + n.name.substr(n.name.find(':') + 1);
+    if (n.name == STDIO)
+        return "standard input and output";
+    if (has_prefix(n.name, FD))
+        return "descriptor " + n.name.substr(strlen(FD));
+    if (has_prefix(n.name, TELNET))
+        return "telnet descriptor " + n.name.substr(strlen(TELNET));
+    return "serial device " + n.name;
+}
+
+std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
+{
+    const bool fd_kind = has_prefix(n.name, FD), telnet_kind = has_prefix(n.name, TELNET);
+    if (!fd_kind && !telnet_kind && n.name != STDIO)
+        return link_open_device(n.name, n.var, n.named, why);
+    std::unique_ptr<Link> link;
+    int fd;
+    if (n.name == STDIO)
+        link = link_open_stdio(why);
+    else if (!descriptor(n.name.substr(strlen(fd_kind ? FD : TELNET)), &fd))
+        why->reason = "not a descriptor number";
+    else
+        link = fd_kind ? link_open_fd(fd, false, why) : link_open_telnet(fd, why);
+    if (!link && n.handle)
+        why->reason += " (set " + n.var + " to say where the caller is)";
+    return link;
+}
+
+}  // namespace host

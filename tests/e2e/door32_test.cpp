@@ -1,0 +1,151 @@
+// DOOR32.SYS as BBSes write it: each comm type, handles that are no line,
+// and the writers' quirks that KELVANE_COM1 makes usable.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "tests/support/door_process.h"
+#include "tests/support/files.h"
+#include "tests/support/pty.h"
+#include "tests/support/tmux.h"
+#include "tests/support/tutorial_stream.h"
+
+namespace {
+
+const std::string bin = KELVANE_BIN;
+
+std::string door32(const std::string& comm, const std::string& handle, const std::string& speed = "9600")
+{
+    return comm + "\r\n" + handle + "\r\n" + speed + "\r\nA BBS 1.0\r\n7\r\nWanda Caller\r\nWandaC\r\n77\r\n45\r\n1\r\n3\r\n";
+}
+
+class Door32 : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override { dir.write("door.cfg", "DOOR32\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n"); }
+};
+
+// Comm type 1: a terminal the BBS opened, by its number; the sysop watches
+// in the door's own terminal.
+TEST_F(Door32, SerialCallerOnTheHandedTerminal)
+{
+    dir.write("door32.sys", door32("1", "5"));
+    PtyPair caller;
+    Tmux sysop("cd " + shell_quote(dir.path()) + " && exec 5<>" + shell_quote(caller.slave) + " && " +
+               shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    ASSERT_TRUE(sysop.wait_for("Time Left:")) << sysop.screen_text();
+    const auto rows = sysop.rows();
+    EXPECT_EQ(rows[23].find(" Wanda Caller"), 0u) << rows[23];
+    EXPECT_NE(rows[24].find("(9600)"), std::string::npos) << rows[24];
+    sysop.keys("F7");
+    EXPECT_TRUE(sysop.wait_for("Time Left:  50")) << "the sysop's keys are the sysop's: " << sysop.screen_text();
+    caller.hang_up();
+    ASSERT_TRUE(sysop.wait_dead());
+    const std::string console = sysop.history_text();
+    EXPECT_NE(console.find("Carrier Lost!!!!!"), std::string::npos) << console;
+    EXPECT_NE(console.find("EXIT=0"), std::string::npos) << console;
+}
+
+// Comm type 2 is the telnet session's own test; 0 is a local caller.
+TEST_F(Door32, LocalCaller)
+{
+    dir.write("DOOR32.SYS", door32("0", "0", "0"));
+    Tmux sysop("cd " + shell_quote(dir.path()) + " && env -u KELVANE_COM1 " + shell_quote(bin) +
+               " door.cfg; echo EXIT=$?");
+    ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << sysop.screen_text();
+    EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << sysop.screen_text();
+    sysop.keys("F9");
+    ASSERT_TRUE(sysop.wait_dead());
+    EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos);
+}
+
+// A BBS that writes comm type 0 and puts the caller on the door's standard
+// input and output: KELVANE_COM1=stdio makes the caller remote.
+TEST_F(Door32, LocalTypeWithTheCallerOnStdio)
+{
+    dir.write("DOOR32.SYS", door32("0", "0", "0"));
+    PtyPair caller;
+    const int slave = open(caller.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "stdio"}}, {{0, slave}, {1, slave}});
+    close(slave);
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    caller.hang_up();
+    EXPECT_EQ(door.wait(), 0);
+}
+
+// Handles that are no caller's line: start-up ends naming the handle and
+// the way out, before anything is sent or shown.
+struct BadHandle {
+    const char* name;
+    const char* comm;
+    const char* handle;
+    int (*make)(const TempDir&);  // what the door gets as descriptor 3; -1: nothing
+    const char* reason;
+};
+
+int nothing(const TempDir&) { return -1; }
+int regular_file(const TempDir& d) { return open(d.write("bbs.log", "log\n").c_str(), O_RDWR); }
+int listening(const TempDir&)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(s, 1) == 0 ? s : -1;
+}
+int a_pipe(const TempDir&)
+{
+    int p[2];
+    return pipe(p) == 0 ? p[0] : -1;
+}
+
+class Door32Bad : public Door32, public ::testing::WithParamInterface<BadHandle> {};
+
+TEST_P(Door32Bad, EndsStartUpNamingTheHandle)
+{
+    const BadHandle& c = GetParam();
+    dir.write("DOOR32.SYS", door32(c.comm, c.handle));
+    const int fd = c.make(dir);
+    std::map<int, int> fds;
+    if (fd >= 0)
+        fds[3] = fd;
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {}, fds);
+    EXPECT_EQ(door.wait(), 1);
+    EXPECT_EQ(door.console(), std::string("\u25a0 ERROR: Unable to open comm handle ") + c.handle + " for COM1: " +
+                                  c.reason + " (set KELVANE_COM1 to say where the caller is)!\a\a\n");
+    if (fd >= 0)
+        close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Door32Bad, ::testing::Values(
+    BadHandle{"minus_one", "2", "-1", nothing, "not an open descriptor"},
+    BadHandle{"closed", "2", "3", nothing, "not an open descriptor"},
+    BadHandle{"zero_on_a_null_input", "2", "0", nothing, "not a socket but a character device"},
+    BadHandle{"terminal_type_on_a_null_input", "1", "0", nothing, "not a terminal or a socket but a character device"},
+    BadHandle{"a_file", "2", "3", regular_file, "not a socket but a regular file"},
+    BadHandle{"a_listening_socket", "2", "3", listening, "a listening socket, not a caller's connection"},
+    BadHandle{"a_pipe", "1", "3", a_pipe, "not a terminal or a socket but a pipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sysop's setting says where the caller is, whatever the handle.
+TEST_F(Door32, BadHandleWithTheLineNamed)
+{
+    dir.write("DOOR32.SYS", door32("2", "-1"));
+    PtyPair caller;
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", caller.slave}}, {});
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    caller.hang_up();
+    EXPECT_EQ(door.wait(), 0);
+    EXPECT_NE(door.console().find("Carrier Lost!!!!!"), std::string::npos);
+}
+
+}  // namespace

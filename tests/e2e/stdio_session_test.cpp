@@ -1,0 +1,133 @@
+// The caller on the door's standard input and output, as a BBS starts a
+// stdio door: on a pseudo-terminal the test owns, or on a socket. The
+// caller sees the session and nothing of the sysop's screen.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tests/support/door_process.h"
+#include "tests/support/files.h"
+#include "tests/support/pty.h"
+#include "tests/support/tutorial_stream.h"
+
+namespace {
+
+const std::string bin = KELVANE_BIN;
+
+std::string door_sys()
+{
+    std::string s = "COM1:\r\n2400\r\n";
+    for (int line = 3; line <= 36; line++)
+        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? "GR" : line == 19 ? "45" : "x") + "\r\n";
+    return s;
+}
+
+class Stdio : public ::testing::Test {
+protected:
+    TempDir dir;
+    PtyPair caller;
+    int slave = -1;
+    termios found;  // the node's terminal as the BBS left it: cooked
+    std::string received;
+
+    void SetUp() override
+    {
+        dir.write("DOOR.SYS", door_sys());
+        dir.write("door.cfg", "GAP\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n");
+        slave = open(caller.slave.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        tcgetattr(slave, &found);
+        found.c_lflag |= ICANON | ECHO | ISIG;
+        found.c_oflag |= OPOST | ONLCR;
+        found.c_iflag |= ICRNL;
+        tcsetattr(slave, TCSANOW, &found);
+        tcgetattr(slave, &found);
+    }
+    void TearDown() override { close(slave); }
+
+    // The door with its standard input and output on the caller's terminal;
+    // a terminal that ncurses would paint, were the door to take it.
+    DoorProcess start()
+    {
+        return DoorProcess({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "stdio"}, {"TERM", "xterm-256color"}},
+                           {{STDIN_FILENO, slave}, {STDOUT_FILENO, slave}});
+    }
+    void until(const std::string& text)
+    {
+        received += caller.read_for(10, text);
+        ASSERT_NE(received.find(text), std::string::npos) << "waited for " << text;
+    }
+};
+
+TEST_F(Stdio, TheWholeTutorialAndNothingElse)
+{
+    DoorProcess door = start();
+    until("Press any key to Continue...");
+    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) +
+                            "\x1b[0;1;37;40mPress any key to Continue...")
+        << "the caller's terminal gets the caller's bytes only";
+    termios during;
+    tcgetattr(slave, &during);
+    EXPECT_FALSE(during.c_lflag & (ICANON | ECHO)) << "raw while the door has it";
+    EXPECT_FALSE(during.c_oflag & OPOST);
+
+    caller.write_all("x");
+    until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
+    caller.write_all("\r");
+    until("\x1b[0;37;40m");
+    EXPECT_EQ(door.wait(), 0) << door.console();
+    received += caller.read_for(0.2);
+    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+                            stream_help2(true) + stream_continue(true) + stream_closing(true));
+    termios after;
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_iflag, found.c_iflag) << "given back as found";
+    EXPECT_EQ(after.c_oflag, found.c_oflag);
+    EXPECT_EQ(after.c_lflag, found.c_lflag);
+    EXPECT_EQ(after.c_cflag, found.c_cflag);
+}
+
+TEST_F(Stdio, CallerHangingUpEndsTheDoor)
+{
+    DoorProcess door = start();
+    until("Press any key to Continue...");
+    caller.hang_up();
+    EXPECT_EQ(door.wait(), 0) << "carrier lost";
+}
+
+// inetd's way: one connected socket on both.
+TEST_F(Stdio, ASocketOnBoth)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "stdio"}},
+                     {{STDIN_FILENO, sv[1]}, {STDOUT_FILENO, sv[1]}});
+    close(sv[1]);
+    std::string got;
+    while (got.find("Press any key to Continue...") == std::string::npos) {
+        char buf[4096];
+        const ssize_t n = recv(sv[0], buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << got;
+        got.append(buf, size_t(n));
+    }
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    close(sv[0]);
+    EXPECT_EQ(door.wait(), 0);
+}
+
+TEST_F(Stdio, InputThatIsNoLineIsRefused)
+{
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "stdio"}}, {{STDIN_FILENO, p[0]}});
+    close(p[0]);
+    EXPECT_EQ(door.wait(), 1);
+    EXPECT_EQ(door.console(), "\u25a0 ERROR: Unable to open standard input and output for COM1: standard input and "
+                              "output are not one terminal or socket!\a\a\n");
+    close(p[1]);
+}
+
+}  // namespace

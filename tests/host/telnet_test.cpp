@@ -1,0 +1,161 @@
+// The telnet filter as a table: bytes from the wire, the caller's data
+// bytes and the answers owed. Every case means the same however the wire
+// is cut into reads.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/telnet.h"
+
+namespace {
+
+using host::TelnetIn;
+using namespace std::string_literals;  // the cases hold NULs
+
+struct Case {
+    const char* name;
+    std::string wire;
+    std::string data;
+    std::string answer;
+};
+
+std::string repeat(const std::string& piece, int times)
+{
+    std::string r;
+    for (int i = 0; i < times; i++)
+        r += piece;
+    return r;
+}
+
+// Feeds the wire in reads that end at each of `cuts`.
+void feed(TelnetIn& in, const std::string& wire, const std::vector<size_t>& cuts, std::string* data,
+          std::string* answer)
+{
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        std::string buf(cut - from, '\0');
+        const size_t n = host::telnet_in(in, reinterpret_cast<const uint8_t*>(wire.data() + from), cut - from,
+                                         reinterpret_cast<uint8_t*>(buf.data()), answer);
+        ASSERT_LE(n, cut - from);
+        data->append(buf.data(), n);
+        from = cut;
+    }
+}
+
+const std::string flood = repeat("\xff\xfd\x01\xff\xfb\x03\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s, 5000);
+
+const Case cases[] = {
+    {"plain", "Hello", "Hello", ""},
+    {"every_byte_but_iac_and_cr", [] {
+         std::string w;
+         for (int b = 0; b < 255; b++)
+             if (b != '\r')
+                 w += char(b);
+         return w;
+     }(), [] {
+         std::string w;
+         for (int b = 0; b < 255; b++)
+             if (b != '\r')
+                 w += char(b);
+         return w;
+     }(), ""},
+    {"iac_iac_is_one_ff", "a\xff\xff" "b\xff\xff\xff\xff", "a\xff" "b\xff\xff", ""},
+    {"cr_lf_is_enter", "y\r\nn", "y\rn", ""},
+    {"cr_nul_is_enter", "y\r\0n"s, "y\rn", ""},
+    {"cr_alone_is_enter", "\rx", "\rx", ""},
+    {"cr_cr_lf", "\r\r\n", "\r\r", ""},
+    {"lf_alone_stays", "\n\n", "\n\n", ""},
+    {"nul_alone_stays", "\0a\0"s, "\0a\0"s, ""},
+    {"cr_lf_lf", "\r\n\n", "\r\n", ""},
+    {"cr_then_command_then_lf", "\r\xff\xf1\n", "\r", ""},
+    {"cr_then_iac_iac", "\r\xff\xff", "\r\xff", ""},
+    {"will_and_do_are_not_answered", "\xff\xfb\x01" "a\xff\xfd\x03" "b\xff\xfd\x18\xff\xfb\x1f", "ab", ""},
+    {"dont_is_acknowledged", "\xff\xfe\x01", "", "\xff\xfc\x01"},
+    {"wont_is_acknowledged", "\xff\xfc\x18", "", "\xff\xfe\x18"},
+    {"each_option_once", "\xff\xfe\x01\xff\xfe\x01\xff\xfc\x01\xff\xfc\x01\xff\xfe\x03",
+     "", "\xff\xfc\x01\xff\xfe\x01\xff\xfc\x03"},
+    {"option_255", "\xff\xfd\xffx\xff\xfe\xffy", "xy", "\xff\xfc\xff"},
+    {"two_byte_commands", "a\xff\xf1" "b\xff\xf9" "c\xff\xf6" "d\xff\xf0" "e\xff\xf2" "f\xff\xf4g", "abcdefg", ""},
+    {"byte_below_the_commands_after_iac", "a\xff\x41" "b", "ab", ""},
+    {"subnegotiation", "a\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "b"s, "ab", ""},
+    {"subnegotiation_with_its_own_ff", "\xff\xfa\x1f\x00\xff\xff\x00\x18\xff\xf0z"s, "z", ""},
+    {"subnegotiation_holding_cr_lf_and_n", "\xff\xfa\x1f\x4e\x0d\x00\x0a\xff\xf0"s, "", ""},
+    {"subnegotiation_empty", "\xff\xfa\xff\xf0ok", "ok", ""},
+    {"unterminated_subnegotiation_ended_by_a_command", "\xff\xfa\x18\x00xterm\xff\xfb\x01ok"s, "ok", ""},
+    {"unterminated_subnegotiation_ended_by_a_dont", "\xff\xfa\x18xterm\xff\xfe\x05ok", "ok", "\xff\xfc\x05"},
+    {"unterminated_subnegotiation_gives_way_to_data",
+     "\xff\xfa" + std::string(host::TELNET_SB_MAX, 'q') + "qdata", "qdata", ""},
+    {"subnegotiation_as_long_as_allowed",
+     "\xff\xfa" + std::string(host::TELNET_SB_MAX - 1, 'q') + "\xff\xf0" "data", "data", ""},
+    {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r", ""},
+    {"flood_of_dont", repeat("\xff\xfe\x01", 20000) + "k", "k", "\xff\xfc\x01"},
+    {"lone_iac_at_the_end", "abc\xff", "abc", ""},
+    {"cr_at_the_end", "abc\r", "abc\r", ""},
+};
+
+class TelnetCase : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TelnetCase, InOneRead)
+{
+    TelnetIn in;
+    std::string data, answer;
+    feed(in, GetParam().wire, {GetParam().wire.size()}, &data, &answer);
+    EXPECT_EQ(data, GetParam().data);
+    EXPECT_EQ(answer, GetParam().answer);
+}
+
+// A command split anywhere between two reads (a lone IAC at the end of the
+// first, an option byte alone in the second) means what it meant whole.
+TEST_P(TelnetCase, CutIntoTwoReadsAnywhere)
+{
+    const std::string& wire = GetParam().wire;
+    const size_t step = wire.size() > 400 ? 97 : 1;  // the floods: a sample of the cuts
+    for (size_t cut = 0; cut <= wire.size(); cut += step) {
+        TelnetIn in;
+        std::string data, answer;
+        feed(in, wire, {cut, wire.size()}, &data, &answer);
+        ASSERT_EQ(data, GetParam().data) << "cut at " << cut;
+        ASSERT_EQ(answer, GetParam().answer) << "cut at " << cut;
+    }
+}
+
+TEST_P(TelnetCase, ByteByByte)
+{
+    const std::string& wire = GetParam().wire;
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i <= wire.size(); i++)
+        cuts.push_back(i);
+    TelnetIn in;
+    std::string data, answer;
+    feed(in, wire, cuts, &data, &answer);
+    EXPECT_EQ(data, GetParam().data);
+    EXPECT_EQ(answer, GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Wire, TelnetCase, ::testing::ValuesIn(cases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct OutCase {
+    const char* name;
+    std::string data;
+    std::string wire;
+};
+
+class TelnetOut : public ::testing::TestWithParam<OutCase> {};
+
+TEST_P(TelnetOut, DoublesEachFf)
+{
+    std::string wire;
+    host::telnet_out(reinterpret_cast<const uint8_t*>(GetParam().data.data()), GetParam().data.size(), &wire);
+    EXPECT_EQ(wire, GetParam().wire);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, TelnetOut, ::testing::Values(
+    OutCase{"nothing", "", ""},
+    OutCase{"plain_and_cr_untouched", "a\r\n\rb", "a\r\n\rb"},
+    OutCase{"one_ff", "\xff", "\xff\xff"},
+    OutCase{"ffs_among_text", "a\xff" "b\xff\xff", "a\xff\xff" "b\xff\xff\xff\xff"},
+    OutCase{"commands_are_data_here", "\xfb\xfd\xf0", "\xfb\xfd\xf0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,27 @@
+// The real door started by a test as a BBS starts it: in a directory, with
+// variables set and chosen descriptors handed over. Whatever is not handed
+// over is closed, except that standard input reads /dev/null and standard
+// output and error go to a pipe the test reads as the console.
+#pragma once
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+class DoorProcess {
+public:
+    // `fds`: the door's descriptor number, and the test's descriptor put there.
+    DoorProcess(const std::vector<std::string>& args, const std::string& dir,
+                const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds);
+    ~DoorProcess();  // a door still running is killed
+    // The exit code once it has ended, within `seconds`; -1 if it has not
+    // (it is then killed), 128 + the signal's number if one ended it.
+    int wait(double seconds = 10);
+    std::string console();  // what it has printed there so far
+
+private:
+    pid_t pid_ = -1;
+    int console_ = -1;
+    std::string text_;
+};
