@@ -21,6 +21,25 @@ struct ChildResult {
 
 ChildResult run_child(const std::function<void()>& body);
 
+constexpr int CHILD_CAME_BACK = 90;
+
+// Forks and runs `body` in the child; a body that comes back ends the
+// child with the code `back` gives. The child's wait status.
+template <class F, class B>
+int child_status(F body, B back)
+{
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);  // a hang is a failure, not a stuck suite
+        body();
+        _exit(back());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 // Runs `body` in a child of its own (host tests: a link binds once per
 // process) and expects it to come back without a failed expectation. A
 // child that ends the program from inside the body (door code calling
@@ -28,18 +47,9 @@ ChildResult run_child(const std::function<void()>& body);
 template <class F>
 void in_child(F body)
 {
-    constexpr int came_back = 90;
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);  // a hang is a failure, not a stuck suite
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : came_back);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = child_status(body, [] { return ::testing::Test::HasFailure() ? 1 : CHILD_CAME_BACK; });
     ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    EXPECT_EQ(WEXITSTATUS(status), came_back) << "the child's expectations failed (see above) or it ended early";
+    EXPECT_EQ(WEXITSTATUS(status), CHILD_CAME_BACK) << "the child's expectations failed (see above) or it ended early";
 }
 
 // The same for a body that is to end the program through exit, because
@@ -47,16 +57,7 @@ void in_child(F body)
 template <class F>
 void in_child_to_exit(F body)
 {
-    constexpr int came_back = 90;
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);
-        body();
-        _exit(came_back);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const int status = child_status(body, [] { return CHILD_CAME_BACK; });
     ASSERT_TRUE(WIFEXITED(status)) << "the child died";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above) or it did not exit";
 }
