@@ -36,6 +36,9 @@ TEST_P(EndingSignal, GivesTheTerminalBackAndResetsTheCaller)
     const std::string text = door.ended_text();
     EXPECT_NE(text.find("EXIT=" + std::to_string(128 + GetParam().sig)), std::string::npos) << text;
     EXPECT_NE(text.find("TTY-RESTORED"), std::string::npos) << text;
+    const std::string said = "Kelvane: Jane Caller's session ended: signal " + std::to_string(GetParam().sig) +
+                             " (exit code " + std::to_string(128 + GetParam().sig) + ")";
+    EXPECT_NE(text.find(said), std::string::npos) << "on the sysop's normal screen: " << text;
     EXPECT_EQ(door.sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
 }
 
