@@ -5,7 +5,7 @@ THREADS ?= build-tsan
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps demo demo-screens demo-remote test bench fuzz install package clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test bench fuzz install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -74,6 +74,16 @@ package: $(BUILD)/kelvane
 	@scripts/need-packages package
 	$(MAKE) -C $(BUILD) manpage
 	cd $(BUILD) && cpack
+
+# The door's local screen at a point of the remote GAP sample (SHOT: help1,
+# keys, help2 or chat), its 4000-byte buffer as BIN rendered in the VGA font.
+SHOT ?= help1
+screenshot: $(BUILD)/Makefile
+	@scripts/need-packages screenshot
+	$(MAKE) -C $(BUILD) kelvane-screenshot
+	cd examples/gap/remote && $(abspath $(BUILD))/kelvane-screenshot $(SHOT) door.cfg $(abspath $(BUILD))/$(SHOT).bin
+	ansilove -q -c 80 -o docs/kelvane-$(SHOT).png $(BUILD)/$(SHOT).bin
+	@echo "docs/kelvane-$(SHOT).png"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz
