@@ -65,3 +65,40 @@ TEST_F(Utf8Caller, UnknownCharsetIsRefusedAtStartUp)
 }
 
 }  // namespace
+
+namespace {
+
+// What the caller types in UTF-8 reaches the door as CP437: the sysop sees
+// it, and its echo goes back as UTF-8; a sequence split across two writes
+// is one character, and XOFF between characters still holds the line.
+TEST_F(Utf8Caller, TypedCharactersInTheChatBothWays)
+{
+    start(door_sys("COM1", "38400"), "0", "", env);
+    until("\x1b[!");
+    caller.write_all("x");
+    until("Press any key to Continue...");
+    sysop->keys("F10");
+    until("Chat mode entered..........");
+    caller.write_all("\xc3\xa7" "a \xe2\x95");  // "ça ", then half of "╔"
+    usleep(100000);
+    caller.write_all("\x94 \xe2\x82\xac!");    // its other half, then "€", which CP437 has not
+    until("!");
+    std::string text;  // the echo without its colours
+    for (size_t i = 0; i < received.size(); i++) {
+        if (received[i] == '\x1b')
+            i = received.find('m', i);
+        else
+            text += received[i];
+    }
+    EXPECT_NE(text.find("ça ╔ ?!"), std::string::npos) << "the echo, as UTF-8: " << text;
+    EXPECT_TRUE(sysop->wait_for("ça ╔ ?!")) << sysop->screen_text();
+    caller.write_all("\x13");  // XOFF
+    sysop->type("held");
+    EXPECT_EQ(caller.read_for(1, "held").find("held"), std::string::npos) << "nothing passes the XOFF";
+    caller.write_all("\x11");  // XON
+    until("d");
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_dead());
+}
+
+}  // namespace
