@@ -3,8 +3,9 @@ BUILD ?= build
 SANITIZED ?= build-sanitize
 THREADS ?= build-tsan
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps demo demo-screens demo-remote test bench fuzz clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test bench fuzz install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -25,7 +26,7 @@ demo-screens: $(BUILD)/kelvane
 	cd examples/screens && ../../$(BUILD)/kelvane ../door.cfg LOCAL
 
 # The terminal emulator that renders the caller's screen in the tests.
-tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock.json | deps
+tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock.json | test-deps
 	cd tests/e2e && npm ci --no-audit --no-fund
 	touch $@
 
@@ -33,18 +34,23 @@ tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock
 demo-remote: $(BUILD)/kelvane
 	scripts/remote-demo gap
 
-test: deps tests/e2e/node_modules/.installed
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The test toolchain, which the door itself does not need.
+test-deps:
+	@scripts/need-packages test
+
+test: test-deps tests/e2e/node_modules/.installed
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 	$(MAKE) -C $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS)
-	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
+	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DBUILD_TESTING=ON
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
-	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON
+	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DBUILD_TESTING=ON
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
 
 bench: deps
+	@scripts/need-packages bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
 	$(BUILD)-bench/bench_ansi < /dev/null
@@ -56,6 +62,28 @@ fuzz: deps
 	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS) ansi_fuzz
 	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
+
+# The door, its samples and its manual page under $(PREFIX), staged under
+# $(DESTDIR) when that is set.
+install: $(BUILD)/kelvane
+	$(MAKE) -C $(BUILD) manpage
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package in $(BUILD): sudo dpkg -i $(BUILD)/kelvane_*.deb
+package: $(BUILD)/kelvane
+	@scripts/need-packages package
+	$(MAKE) -C $(BUILD) manpage
+	cd $(BUILD) && cpack
+
+# The door's local screen at a point of the remote GAP sample (SHOT: help1,
+# keys, help2 or chat), its 4000-byte buffer as BIN rendered in the VGA font.
+SHOT ?= help1
+screenshot: $(BUILD)/Makefile
+	@scripts/need-packages screenshot
+	$(MAKE) -C $(BUILD) kelvane-screenshot
+	cd examples/gap/remote && $(abspath $(BUILD))/kelvane-screenshot $(SHOT) door.cfg $(abspath $(BUILD))/$(SHOT).bin
+	ansilove -q -c 80 -o docs/kelvane-$(SHOT).png $(BUILD)/$(SHOT).bin
+	@echo "docs/kelvane-$(SHOT).png"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz

@@ -90,5 +90,5 @@ void show_tutorial()
     continue_prompt();
 
     door_printf(" Thanks for learning LHA with Kelvane - happy archiving!\n");
-    exit(0);
+    door_end("the end of the tutorial");
 }

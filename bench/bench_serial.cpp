@@ -55,7 +55,6 @@ void start_reader()
         }
         _exit(0);
     }
-    fprintf(stderr, "reader pid %d\n", reader);
     atexit([] {  // it holds the master too, so it never sees an end
         if (reader > 0)
             kill(reader, SIGTERM);

@@ -15,13 +15,13 @@ constexpr int32_t DAY = 86400;
 constexpr int32_t PERIOD = 60;
 constexpr int PERIODS = 3;
 
-[[noreturn]] void end_with(const char* message)
+[[noreturn]] void end_with(const char* message, const char* reason)
 {
     door_begin_ending();  // a caller who holds the line cannot hold this
     door_set_color(14, 0);
     door_printf("%s", message);
     dos_delay(1000);
-    exit(0);
+    door_end(reason);
 }
 }  // namespace
 
@@ -46,7 +46,7 @@ int door_minutes_left() { return door.minutes_allowed - door_minutes_on(); }
 void door_check_time_left()
 {
     if (door_minutes_left() < 1)
-        end_with("\nSorry, your time has expired!\n");
+        end_with("\nSorry, your time has expired!\n", "the caller's time used up");
 }
 
 int door_key_pressed()
@@ -78,7 +78,7 @@ int door_getch()
                 draw_status_line();
                 reference = door_seconds_now();
                 if (++periods == PERIODS)
-                    end_with("\nKeyboard input time has expired!\n");
+                    end_with("\nKeyboard input time has expired!\n", "no key for three minutes");
             }
             door_check_time_left();
             platform_idle();

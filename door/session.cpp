@@ -15,6 +15,13 @@ char line_buf[DOOR_LINE];
 char path_buf[DOOR_LINE];
 int door_argc;
 char** door_argv;
+const char* door_end_reason;
+
+void door_end(const char* reason)
+{
+    door_end_reason = reason;
+    exit(0);
+}
 
 void door_session_reset()
 {
@@ -25,6 +32,7 @@ void door_session_reset()
     start_time = StartTime{};
     cur_file = nullptr;
     line_buf[0] = path_buf[0] = 0;
+    door_end_reason = nullptr;
 }
 
 namespace {

@@ -50,6 +50,11 @@ void read_config();
 // A local session ends start-up when no terminal shows its screen.
 void door_need_console();
 void door_exit_handler();
+// Why the session ends, for the console's last line; null where the exit
+// handler sees it for itself (carrier lost, a signal).
+extern const char* door_end_reason;
+// Ends the session (exit code 0) for that reason.
+[[noreturn]] void door_end(const char* reason);
 char* read_line(DosFile* file, char* buf, int size);
 char* read_drop_line();
 // The reading message for path_buf, exit code 1.

@@ -1,4 +1,5 @@
 // Start-up in its fixed order, and what every ending does.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "door/session.h"
 #include "door/status.h"
 #include "platform/bios.h"
+#include "platform/idle.h"
 #include "platform/ports.h"
 #include "serial/com.h"
 
@@ -74,10 +76,20 @@ void door_init()
 void door_exit_handler()
 {
     door_begin_ending();
-    if (door.baud_rate && com.is_open && !com_carrier())
+    const bool carrier_lost = door.baud_rate && com.is_open && !com_carrier();
+    if (carrier_lost)
         console_printf("\nCarrier Lost!!!!!\n\a\a");
     door_set_color(7, 0);
     com_close();
     scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
     scr_set_cursor(1, 1);
+    // Said last, so that it is the line the sysop finds once the terminal
+    // is given back.
+    const int sig = platform_end_signal();
+    char why[48] = "";
+    if (sig)
+        snprintf(why, sizeof why, ": signal %d", sig);
+    else if (door_end_reason || carrier_lost)
+        snprintf(why, sizeof why, ": %s", door_end_reason ? door_end_reason : "carrier lost");
+    console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, sig ? 128 + sig : 0);
 }

@@ -33,7 +33,7 @@ int16_t sysop_key()
         draw_status_line();
         return 0;
     case KEY_F9:
-        exit(0);
+        door_end("the sysop's F9");
     case KEY_F10:
         if (!in_chat)  // not a chat within the chat
             chat_mode();

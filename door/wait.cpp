@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/session.h"
 #include "door/status.h"
 #include "platform/idle.h"
 #include "platform/speaker.h"
@@ -25,7 +26,7 @@ void take_keys()
     while (scr_key_ready()) {
         const int16_t key = scr_get_key();
         if (key == KEY_F9)
-            exit(0);
+            door_end("the sysop's F9");
         if (held_count < HELD_KEYS)
             held[held_count++] = key;
         else

@@ -15,3 +15,5 @@ void platform_idle();
 void platform_ending();
 // 1 once the ending's two seconds are over, else 0.
 int platform_ending_over();
+// The signal that is ending the door, 0 when none is.
+int platform_end_signal();

@@ -27,6 +27,7 @@ constexpr int64_t ENDING_MS = 2000;
 constexpr unsigned BACKSTOP_S = 4;
 
 volatile sig_atomic_t pending = 0;   // the signal to act on
+int end_signal = 0;                  // the one acted on
 volatile sig_atomic_t ending = 0;    // no signal ends the door again
 volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
 int64_t ending_since_ms = -1;
@@ -122,6 +123,7 @@ void check_signal()
 {
     if (pending && !ending) {
         const int sig = pending;
+        end_signal = sig;
         platform_ending();
         exit(128 + sig);
     }
@@ -147,5 +149,7 @@ void platform_ending()
         host::ending_since_ms = host::mono_ms();
     host::ending = 1;
 }
+
+int platform_end_signal() { return host::end_signal; }
 
 int platform_ending_over() { return host::ending_left_ms() == 0 ? 1 : 0; }

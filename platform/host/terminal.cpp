@@ -215,8 +215,13 @@ void paint_cell(int row, int col, uint8_t ch, uint8_t attr)
         pair = pair_of(fg & 7, bg, 8);
         if (fg & 8)
             a |= A_BOLD;
-    } else if (fg & 8) {
-        a |= A_BOLD;
+    } else {
+        // No colours: a background, the status bar's above all, is set
+        // apart as a monochrome adapter shows it, in reverse video.
+        if (fg & 8)
+            a |= A_BOLD;
+        if (bg)
+            a |= A_REVERSE;
     }
     wchar_t wc[2] = {wchar_t(cp437_unicode[ch]), 0};
     cchar_t cc;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/cpu.h"
+#include "platform/host/charset.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
 #include "platform/host/uart.h"
@@ -66,6 +67,8 @@ struct Port : model::UartLink {
     // link without taking the mutex (one producer, one consumer).
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
+    FromCaller from_caller;  // and the door of the caller's
     std::thread thread;
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
@@ -79,7 +82,7 @@ struct Port : model::UartLink {
         const uint8_t lines = link ? link->modem_in() : 0;
         return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
     }
-    bool tx_room() override { return tx_used() < TX_QUEUE; }
+    bool tx_room() override { return tx_used() + to_caller.max_out() <= TX_QUEUE; }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
@@ -106,10 +109,13 @@ void Port::tx(uint8_t b)
         return;
     const size_t used = tx_used();
     const size_t head = tx_head.load(std::memory_order_relaxed);
-    tx_buf[head % TX_QUEUE] = b;
-    tx_head.store(head + 1, std::memory_order_release);
+    uint8_t out[ToCaller::MAX_OUT];
+    const size_t n = to_caller.put(b, out);
+    for (size_t i = 0; i < n; i++)
+        tx_buf[(head + i) % TX_QUEUE] = out[i];
+    tx_head.store(head + n, std::memory_order_release);
     wants_ticks = false;
-    if (thread_idle_tx && used + 1 >= TX_BATCH) {
+    if (thread_idle_tx && used + n >= TX_BATCH) {
         thread_idle_tx = false;
         poke();
     } else if (thread_idle_tx && used == 0) {
@@ -127,6 +133,14 @@ void open_link(Port& p, int com)
     const LinkName name = link_name(com, p.handle_kind, p.handle);
     p.device = link_title(name);
     LinkRefusal why;
+    Charset cs;
+    CallerTerm term;
+    if (!caller_terminal_from_env(&cs, &term, &p.refusal)) {
+        p.tried.store(true, std::memory_order_release);
+        return;
+    }
+    p.to_caller = ToCaller(cs, term);
+    p.from_caller = FromCaller(cs);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
@@ -214,10 +228,14 @@ void hang_up(Port& p)
 void receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
-    const ssize_t n = p.link->read(buf, p.chip.rx_room());
+    const ssize_t n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
     if (n > 0) {
-        for (ssize_t i = 0; i < n; i++)
-            p.chip.rx_push(buf[i]);
+        for (ssize_t i = 0; i < n; i++) {
+            uint8_t in[FromCaller::MAX_OUT];
+            const size_t m = p.from_caller.put(buf[i], in);
+            for (size_t j = 0; j < m; j++)
+                p.chip.rx_push(in[j]);
+        }
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         hang_up(p);  // EIO: the far side of a pseudo-terminal closed
@@ -252,7 +270,7 @@ void thread_main(Port* pp)
         }
         pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
         if (!p.hung_up) {
-            if (p.chip.rx_room())
+            if (p.chip.rx_room() > p.from_caller.held())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
             // cost more than the byte.
@@ -326,7 +344,7 @@ uint8_t reg_read(Port& p, unsigned reg)
         return PORT_NOTHING;  // no UART answers
     const size_t held = p.chip.rx_count();
     const uint8_t v = p.chip.read(reg);
-    if (held == RX_FIFO && p.chip.rx_count() < held)
+    if (held + p.from_caller.held() >= RX_FIFO && p.chip.rx_count() < held)
         p.poke();  // room again: the thread may read on
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.

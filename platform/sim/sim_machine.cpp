@@ -92,6 +92,7 @@ void platform_ending()
     if (m.ending_since_us < 0)
         m.ending_since_us = m.now_us;
 }
+int platform_end_signal() { return 0; }  // no signals reach a simulated PC
 int platform_ending_over() { return m.ending_since_us >= 0 && m.now_us - m.ending_since_us >= sim::ENDING_US; }
 
 void cpu_disable()

@@ -143,7 +143,8 @@ TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
         show_banner();
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "") << "both prompts were answered and the tutorial ended";
+    EXPECT_EQ(r.console, "Kelvane: 's session ended: the end of the tutorial (exit code 0)\n")
+        << "both prompts were answered and the tutorial ended";
     EXPECT_EQ(r.sent, "") << "a local session sends nothing to the port";
 }
 

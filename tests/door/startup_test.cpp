@@ -275,7 +275,11 @@ TEST_P(StartupIrq, CheckedAfterTheDropFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartupIrq,
-    ::testing::Values(IrqCase{"16", 1, 0}, IrqCase{"-1", 1, 0}, IrqCase{"65541", 200, 5}, IrqCase{"X", 200, 0}));
+    ::testing::Values(IrqCase{"16", 1, 0}, IrqCase{"-1", 1, 0}, IrqCase{"65541", 200, 5}, IrqCase{"X", 200, 0}),
+    [](const auto& info) {
+        const std::string arg = info.param.arg;
+        return "arg_" + (arg[0] == '-' ? "minus_" + arg.substr(1) : arg);
+    });
 
 TEST_F(Startup, PortAndScreenAfterStartUp)
 {
@@ -352,7 +356,8 @@ TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
         exit(0);
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "open=0") << "no carrier message for a local caller either";
+    EXPECT_EQ(r.console, "open=0Kelvane: JOHN SMITH's session ended (exit code 0)\n")
+        << "no carrier message for a local caller either";
 }
 
 TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
@@ -367,7 +372,7 @@ TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
         exit(0);
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: Jane Doe's session ended: carrier lost (exit code 0)\n");
     EXPECT_EQ(r.sent, "\x1b[0;37;40m");
     std::string blank;
     for (int i = 0; i < 2000; i++)

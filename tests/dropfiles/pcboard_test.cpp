@@ -221,6 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PcboardFails, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StripCase {
+    const char* name;
     const char* in;
     const char* out;
 };
@@ -235,7 +236,9 @@ TEST_P(StripSpaces, BlanksAtBothEnds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StripSpaces, ::testing::Values(
-    StripCase{"", ""}, StripCase{"   ", ""}, StripCase{"a", "a"}, StripCase{"  a b  ", "a b"},
-    StripCase{" a", "a"}, StripCase{"a ", "a"}, StripCase{"\ta\t", "\ta\t"}, StripCase{" \t ", "\t"}));
+    StripCase{"empty", "", ""}, StripCase{"blanks_only", "   ", ""}, StripCase{"nothing_to_strip", "a", "a"},
+    StripCase{"inner_blank_kept", "  a b  ", "a b"}, StripCase{"leading", " a", "a"}, StripCase{"trailing", "a ", "a"},
+    StripCase{"tabs_kept", "\ta\t", "\ta\t"}, StripCase{"tab_between_blanks", " \t ", "\t"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

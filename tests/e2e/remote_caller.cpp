@@ -56,13 +56,15 @@ void RemoteCaller::until(const std::string& text)
 
 std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string& bytes, int* row, int* col)
 {
+    const std::string& raw = bytes.empty() ? received : bytes;
     std::string utf8;
-    for (unsigned char c : bytes.empty() ? received : bytes) {
+    for (unsigned char c : raw) {
         char buf[3];
         utf8.append(buf, size_t(cp437_to_utf8(c, buf)));
     }
-    const std::string in = dir.write("caller.bytes", utf8);
-    const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + " < " + shell_quote(in);
+    const std::string in = dir.write("caller.bytes", utf8_xterm ? raw : utf8);
+    const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + (utf8_xterm ? " --xterm" : "") +
+                            " < " + shell_quote(in);
     FILE* p = popen(cmd.c_str(), "r");
     std::vector<std::vector<TermCell>> rows;
     char line[65536];

@@ -21,6 +21,10 @@ protected:
     std::unique_ptr<Tmux> sysop;
     std::string received;
     size_t matched = 0;  // the end of the text `until` last found
+    // The caller's terminal speaks UTF-8 and clears as xterm does
+    // (KELVANE_CHARSET=utf-8 KELVANE_TERM=xterm): its bytes are rendered as
+    // they came.
+    bool utf8_xterm = false;
 
     // The door on the GAP drop file `drop`, in `dir`; `env` goes before the
     // command (variables for the door), `args` after it, and the door runs

@@ -45,6 +45,8 @@ TEST_F(Remote, TheWholeTutorialOverTheLine)
     const std::string console = sysop->history_text();
     EXPECT_NE(console.find("EXIT=0"), std::string::npos) << console;
     EXPECT_EQ(console.find("Carrier Lost"), std::string::npos);
+    EXPECT_NE(console.find("Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\nTTY-RESTORED"),
+              std::string::npos) << "one line, after the terminal is given back: " << console;
 }
 
 TEST_F(Remote, PlainCallerWhoAnswersRipscripGetsTheWelcomeScreen)

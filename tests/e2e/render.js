@@ -5,14 +5,16 @@
 // at the same line.
 //
 // BBS terminals follow DOS conventions where xterm does not: ESC [ 2 J and
-// form feed clear the screen and home the cursor.
+// form feed clear the screen and home the cursor. With --xterm the bytes
+// are rendered as xterm takes them, for a caller the door adapts them for.
 const { Terminal } = require('@xterm/headless');
 
 let input = '';
 process.stdin.setEncoding('utf8');
 process.stdin.on('data', (d) => { input += d; });
 process.stdin.on('end', () => {
-  const dos = input.replace(/\x1b\[2J/g, '\x1b[2J\x1b[H').replace(/\f/g, '\x1b[2J\x1b[H');
+  const xterm = process.argv.includes('--xterm');
+  const dos = xterm ? input : input.replace(/\x1b\[2J/g, '\x1b[2J\x1b[H').replace(/\f/g, '\x1b[2J\x1b[H');
   const term = new Terminal({ cols: 80, rows: 23, allowProposedApi: true, scrollback: 0 });
   term.write(dos, () => {
     const buf = term.buffer.active;

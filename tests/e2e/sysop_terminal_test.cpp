@@ -36,6 +36,9 @@ TEST_P(EndingSignal, GivesTheTerminalBackAndResetsTheCaller)
     const std::string text = door.ended_text();
     EXPECT_NE(text.find("EXIT=" + std::to_string(128 + GetParam().sig)), std::string::npos) << text;
     EXPECT_NE(text.find("TTY-RESTORED"), std::string::npos) << text;
+    const std::string said = "Kelvane: Jane Caller's session ended: signal " + std::to_string(GetParam().sig) +
+                             " (exit code " + std::to_string(128 + GetParam().sig) + ")";
+    EXPECT_NE(text.find(said), std::string::npos) << "on the sysop's normal screen: " << text;
     EXPECT_EQ(door.sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
 }
 
@@ -183,3 +186,25 @@ TEST(SmallTerminal, TooSmallSaysSoAndRepaintsWhenResized)
 }
 
 }  // namespace
+
+// A terminal without colours still sets the status bar apart: in reverse
+// video, as a monochrome adapter shows its attribute.
+TEST(MonochromeTerminal, StatusBarInReverseVideo)
+{
+    DoorRun door(KELVANE_BIN);
+    door.start("door.cfg LOCAL", "", "vt100");
+    ASSERT_TRUE(door.sysop->wait_for("Please enter your name:")) << door.sysop->screen_text();
+    door.sysop->type("Mono Caller");
+    door.sysop->keys("Enter");
+    ASSERT_TRUE(door.sysop->wait_for("Press any key to Continue...")) << door.sysop->screen_text();
+    std::string painted;
+    for (int tries = 0; tries < 40 && painted.find("\x1b[7m Mono Caller") == std::string::npos; tries++) {
+        painted = door.sysop->command("capture-pane -p -e -t t -S 23 -E 23");
+        usleep(50000);
+    }
+    EXPECT_NE(painted.find("\x1b[7m Mono Caller"), std::string::npos) << painted;
+    const std::string text = door.sysop->command("capture-pane -p -e -t t -S 2 -E 2");
+    EXPECT_EQ(text.find("\x1b[7m"), std::string::npos) << "the caller's text as it is: " << text;
+    door.sysop->keys("F9");
+    EXPECT_NE(door.ended_text().find("EXIT=0"), std::string::npos);
+}

@@ -89,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComPorts, ::testing::Values(
     PortCase{1, 0, 0x3F8, 0x0C, 0x20, 0x10}, PortCase{2, 0, 0x2F8, 0x0B, 0x20, 0x08},
     PortCase{3, 0, 0x3E8, 0x0C, 0x20, 0x10}, PortCase{4, 0, 0x2E8, 0x0B, 0x20, 0x08},
     PortCase{2, 5, 0x2F8, 0x0D, 0x20, 0x20}, PortCase{1, 7, 0x3F8, 0x0F, 0x20, 0x80},
-    PortCase{3, 10, 0x3E8, 0x72, 0xA0, 0x04}, PortCase{1, 15, 0x3F8, 0x77, 0xA0, 0x80}));
+    PortCase{3, 10, 0x3E8, 0x72, 0xA0, 0x04}, PortCase{1, 15, 0x3F8, 0x77, 0xA0, 0x80}),
+    [](const auto& info) {
+        return "COM" + std::to_string(info.param.port) + "_irq" + std::to_string(info.param.irq);
+    });
 
 TEST_F(Com, Irq10OnTheSecondController)
 {
@@ -163,7 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ComLine, ::testing::Values(
     LineCase{115200, 8, 0, 1, 1, 0, 0x03}, LineCase{230400, 8, 0, 1, 0, 0, 0x03},
     LineCase{0, 7, 1, 1, -1, -1, 0x1A}, LineCase{0, 8, 2, 2, -1, -1, 0x0F},
     LineCase{0, 5, 0, 1, -1, -1, 0x00}, LineCase{9600, 9, 0, 1, 12, 0, 0x03},
-    LineCase{9600, 8, 3, 1, 12, 0, 0x03}, LineCase{9600, 8, 0, 3, 12, 0, 0x03}));
+    LineCase{9600, 8, 3, 1, 12, 0, 0x03}, LineCase{9600, 8, 0, 3, 12, 0, 0x03}),
+    [](const auto& info) {
+        const LineCase& c = info.param;
+        return "speed" + std::to_string(c.speed) + "_bits" + std::to_string(c.bits) + "_parity" +
+               std::to_string(c.parity) + "_stop" + std::to_string(c.stop);
+    });
 
 TEST_F(Com, RingKeepsOrderAndWraps)
 {

@@ -1,0 +1,33 @@
+#include "app/usage.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool door_usage(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    if (strcmp(argv[1], "--version") == 0) {
+        printf("Kelvane v%s\n", KELVANE_VERSION);
+        return true;
+    }
+    if (strcmp(argv[1], "--help") != 0)
+        return false;
+    printf("Usage: kelvane CONFIG-FILE [LOCAL | IRQ]\n"
+           "       kelvane --help | --version\n"
+           "\n"
+           "Kelvane, a BBS door: a tutorial on the LHA archiver.\n"
+           "\n"
+           "  CONFIG-FILE  five lines: BBS type, drop-file directory, sysop's name,\n"
+           "               BBS name, locked speed (0: the caller's)\n"
+           "  LOCAL        a local session: asks for the user's name, reads no drop file\n"
+           "  IRQ          0-15, a non-standard interrupt for the serial port\n"
+           "\n"
+           "Environment: KELVANE_COM1..KELVANE_COM4 (the device of COMn, default\n"
+           "/dev/ttyS0..3), KELVANE_CONSOLE, KELVANE_CHARSET (cp437 or utf-8),\n"
+           "KELVANE_TERM (ansi-bbs or xterm).\n"
+           "\n"
+           "Exit codes: 0 a session's end, 1 a start-up failure, 128+N signal N.\n"
+           "See kelvane(1).\n");
+    return true;
+}

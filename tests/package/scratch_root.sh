@@ -1,0 +1,50 @@
+#!/bin/sh
+# The Debian package as a sysop gets it: built from this build, unpacked
+# into a scratch root and run from there, its samples and manual page
+# included.
+#   tests/package/scratch_root.sh BUILD-DIR VERSION
+set -u
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAILED: $*" >&2; failed=1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
+deb=$(ls "$work"/out/kelvane_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libncursesw6 libstdc++6; do
+    case "$depends" in *"$lib "*) ;; *) fail "Depends names no $lib: $depends" ;; esac
+done
+dpkg-deb -x "$deb" "$work/root"
+bin=$work/root/usr/bin/kelvane
+share=$work/root/usr/share/kelvane
+
+[ "$("$bin" --version)" = "Kelvane v$version" ] || fail "--version: $("$bin" --version)"
+"$bin" --help | grep -q "^Usage: kelvane CONFIG-FILE" || fail "--help: $("$bin" --help)"
+
+man=$work/root/usr/share/man/man1/kelvane.1.gz
+[ -f "$man" ] || fail "no manual page at $man"
+MANWIDTH=80 man --warnings -l "$man" > "$work/man.txt" 2> "$work/man.err" || fail "man -l failed"
+[ -s "$work/man.err" ] && fail "man -l warns: $(cat "$work/man.err")"
+grep -q "KELVANE_CHARSET" "$work/man.txt" || fail "the manual page has no KELVANE_CHARSET"
+
+for family in gap rbbs wc sf pcb wwiv tribbs; do
+    for kind in local remote; do
+        [ -f "$share/$family/$kind/door.cfg" ] || fail "no sample $family/$kind"
+    done
+done
+[ -f "$share/screens/help1.ans" ] || fail "no screen files"
+
+# A remote sample run from the installed tree reads its configuration and
+# drop file there, and then refuses a line that is no line, naming it.
+: > "$work/not-a-line"
+out=$(cd "$share/gap/remote" && KELVANE_COM1="$work/not-a-line" "$bin" door.cfg < /dev/null 2>&1)
+code=$?
+[ "$code" = 1 ] || fail "the sample's exit code: $code ($out)"
+case "$out" in
+*"Unable to open serial device $work/not-a-line for COM1"*) ;;
+*) fail "the sample's message: $out" ;;
+esac
+exit $failed
