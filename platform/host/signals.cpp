@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/idle.h"
 
@@ -30,6 +31,7 @@ volatile sig_atomic_t pending = 0;   // the signal to act on
 volatile sig_atomic_t ending = 0;    // no signal ends the door again
 volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
 int64_t ending_since_ms = -1;
+bool hup_is_carrier = false;  // the caller is on standard input/output
 struct sigaction previous[NSIG];
 
 int64_t mono_ms()
@@ -79,6 +81,11 @@ void on_signal(int sig, siginfo_t* info, void*)
     }
     if (ending)
         return;  // already ending, within its bound
+    if (sig == SIGHUP && hup_is_carrier) {
+        uart_stdio_hung_up();  // the door sees carrier loss and ends as it does for that
+        errno = saved_errno;
+        return;
+    }
     if (!pending) {
         pending = sig;
         backstop = 1;
@@ -105,6 +112,7 @@ void handle(int sig, const struct sigaction& sa)
 
 void signals_setup()
 {
+    hup_is_carrier = term_caller_on_stdio();
     struct sigaction sa = {};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look

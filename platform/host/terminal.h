@@ -33,8 +33,15 @@ bool term_key_store(uint16_t code);
 // The descriptor to poll for keys; -1 when no key can ever come.
 int term_key_fd();
 // The keyboard's terminal hung up: no key will come from it any more, and
-// the door ends as on SIGHUP (unless that is ignored).
+// the door ends as on SIGHUP (unless that is ignored). One that
+// KELVANE_CONSOLE named is only let go: the session goes on.
 void term_keyboard_gone();
+// The sysop's terminal: standard input, or the one KELVANE_CONSOLE names.
+int term_tty();
+// A KELVANE_COMn says "stdio": the door's own terminal is the caller's, so
+// the sysop's screen is never painted there, no key from it is a sysop key,
+// and console text goes to standard error.
+bool term_caller_on_stdio();
 
 // True when the terminal can show the screen and take keys; otherwise the
 // reason is told once on standard error (nothing when there is no terminal).

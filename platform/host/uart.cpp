@@ -56,6 +56,7 @@ struct Port : model::UartLink {
     std::string device, var, refusal;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
+    std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
     bool stop = false;
     bool stalled = false;         // the handler took nothing: wait for a register change
     bool thread_idle_tx = true;   // the thread waits for a batch or a flush
@@ -87,6 +88,7 @@ std::mutex irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
 std::atomic<bool> wants_ticks{false};
+std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
 void Port::poke()
 {
@@ -126,6 +128,7 @@ void open_link(Port& p, int com)
     const char* env = getenv(p.var.c_str());
     const bool named = env && *env;
     p.device = named ? env : "/dev/ttyS" + std::to_string(com - 1);
+    p.on_stdio = p.device == "stdio";
     LinkRefusal why;
     p.link = link_open_device(p.device, p.var, named, &why);
     if (!p.link) {
@@ -246,6 +249,8 @@ void thread_main(Port* pp)
     Port& p = *pp;
     std::unique_lock<std::mutex> g(p.mu);
     while (!p.stop) {
+        if (p.on_stdio && stdio_hangup && !p.hung_up)
+            hang_up(p);
         if (interrupt_due(p)) {
             raise_interrupt(p, g);
             continue;
@@ -367,6 +372,15 @@ void pic_write(uint16_t addr, uint8_t v)
 }  // namespace
 
 std::mutex& interrupt_lock() { return irq_mutex; }
+
+void uart_stdio_hung_up()
+{
+    stdio_hangup = true;
+    for (Port& p : ports) {
+        if (p.on_stdio)
+            p.poke();
+    }
+}
 
 bool uart_wants_ticks() { return wants_ticks; }
 
