@@ -1,9 +1,14 @@
 // Kelvane: the LHA tutorial door.
+#include <cstring>
+
 #include "app/tutorial.h"
 #include "door/session.h"
+#include "platform/watch.h"
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && strcmp(argv[1], "--watch") == 0)
+        return platform_watch(argc >= 3 ? argv[2] : nullptr);
     door_argc = argc;
     door_argv = argv;
     door_init();

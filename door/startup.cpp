@@ -8,6 +8,7 @@
 #include "door/status.h"
 #include "platform/bios.h"
 #include "platform/ports.h"
+#include "platform/watch.h"
 #include "serial/com.h"
 
 namespace {
@@ -47,6 +48,7 @@ void door_init()
     read_config();
     if (!door.baud_rate)
         door_need_console();
+    platform_session(door.node, !door.baud_rate, door.user_name);
 
     copy_text(door.first_name, door.user_name, DOOR_TEXT);
     if (char* blank = strchr(door.first_name, ' '))

@@ -17,6 +17,7 @@
 #include "platform/host/terminal.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 #include "platform/idle.h"
 
 namespace host {
@@ -64,6 +65,7 @@ bool is_fault(int sig, const siginfo_t* info)
 void die_by(int sig)
 {
     term_crash_restore();
+    watch_crash_cleanup();
     sigaction(sig, &previous[sig], nullptr);
     raise(sig);
 }

@@ -27,6 +27,7 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 
 namespace host {
 namespace {
@@ -356,6 +357,7 @@ void term_paint()
 
 void term_touched()
 {
+    watch_screen();
     if (state == Term::NotYet)
         take_over();
     if (state == Term::Active && now_ms() - last_paint_ms >= 50)
@@ -379,6 +381,7 @@ bool typed(uint16_t code)
 
 void pump_keys()
 {
+    watch_pump();
     if (state == Term::NotYet)
         take_over();
     if (state != Term::Active)
@@ -444,6 +447,12 @@ uint16_t term_key_take()
     return k;
 }
 
+bool term_key_typed(uint16_t code)
+{
+    term_setup();
+    return typed(code);
+}
+
 bool term_key_store(uint16_t code)
 {
     term_setup();
@@ -507,6 +516,7 @@ void term_console_write(const char* text, unsigned long len)
         char buf[3];
         utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
     }
+    watch_console(text, len);
     if (state == Term::Active) {
         held_console += utf8;
         return;

@@ -28,6 +28,8 @@ bool term_key_waiting();
 // Takes in what was typed; true when a key came since the last call.
 bool term_key_news();
 uint16_t term_key_take();
+// A key typed elsewhere (a watcher): as if typed here; false when 15 wait.
+bool term_key_typed(uint16_t code);
 // A key put back at the end of the waiting ones; false when 15 wait.
 bool term_key_store(uint16_t code);
 // The descriptor to poll for keys; -1 when no key can ever come.
