@@ -14,6 +14,7 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 
 namespace {
 int TTY = STDIN_FILENO;  // the terminal the door's screen is on
@@ -73,6 +74,8 @@ void dos_run_shell()
     if (!shell || !*shell)
         shell = "/bin/sh";
     char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-i"), nullptr};
+    if (host::watch_run_shell())
+        return;
 
     TTY = host::term_tty();
     const pid_t door_group = getpgrp();

@@ -10,8 +10,17 @@ namespace host {
 // Messages, one per packet. Door to watcher: INFO and the caller's name
 // (once, first), SCREEN and the 4000 bytes of the text buffer and the
 // cursor's row, column, start and end lines, TEXT and console text as the
-// door wrote it. Watcher to door: KEY and a BIOS code, low byte first.
-enum : uint8_t { WATCH_INFO = 'I', WATCH_SCREEN = 'S', WATCH_TEXT = 'T', WATCH_KEY = 'K' };
+// door wrote it, SHELL: run the sysop's shell here (Alt-D came from this
+// watcher). Watcher to door: KEY and a BIOS code, low byte first;
+// SHELL_DONE when that shell has ended.
+enum : uint8_t {
+    WATCH_INFO = 'I',
+    WATCH_SCREEN = 'S',
+    WATCH_TEXT = 'T',
+    WATCH_SHELL = 'D',
+    WATCH_KEY = 'K',
+    WATCH_SHELL_DONE = 'd',
+};
 constexpr size_t WATCH_SCREEN_SIZE = 1 + 4000 + 4;
 constexpr int WATCH_FRAME_MS = 50;  // screens go out at most this often
 constexpr size_t WATCH_MAX = 16;    // watchers at once
@@ -31,6 +40,10 @@ void watch_pump();
 // The screen to the watchers, when it changed and the last went out
 // WATCH_FRAME_MS ago; the milliseconds until a held-back one is due, or -1.
 int watch_screen();
+// Alt-D came from a watcher: its shell runs in its terminal, and this waits
+// until it has ended (or the door is to end). False when Alt-D was typed
+// at the door.
+bool watch_run_shell();
 // Console text to the watchers.
 void watch_console(const char* text, size_t len);
 // Removes the socket from a signal handler (a crash).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/common/cp437.h"
+#include "platform/dos.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
@@ -92,7 +93,7 @@ int list(const std::string& dir)
 }
 
 // The door's packets until it has none; false once it has ended.
-bool take_packets(int fd)
+bool take_packets(int fd, bool* run_shell)
 {
     for (;;) {
         uint8_t buf[WATCH_SCREEN_SIZE + 1024];
@@ -108,6 +109,8 @@ bool take_packets(int fd)
             c.col = buf[4002];
             c.start = buf[4003];
             c.end = buf[4004];
+        } else if (buf[0] == WATCH_SHELL && n == 1) {
+            *run_shell = true;
         } else if (buf[0] == WATCH_TEXT) {
             term_console_write(reinterpret_cast<const char*>(buf + 1), size_t(n - 1));
         }
@@ -120,11 +123,17 @@ int watch(int fd, const std::string& name)
 {
     term_setup();
     for (;;) {
-        const bool open = take_packets(fd);
+        bool run_shell = false;
+        const bool open = take_packets(fd, &run_shell);
         term_paint();
         if (!open) {
             say("The door on " + name + " has ended.\n");
             return 0;
+        }
+        if (run_shell) {
+            dos_run_shell();  // here, in this terminal: no door listens in this process
+            const uint8_t done = WATCH_SHELL_DONE;
+            send(fd, &done, 1, MSG_NOSIGNAL);
         }
         if (!term_console_present())
             return 1;

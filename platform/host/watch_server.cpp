@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/wake.h"
 #include "platform/host/watch.h"
 #include "platform/watch.h"
 
@@ -38,6 +40,8 @@ std::string info;  // the INFO packet: the caller's name
 uint8_t frame[WATCH_SCREEN_SIZE];
 bool frame_valid = false;
 int64_t last_frame_ms = -WATCH_FRAME_MS;
+int shell_from = -1;  // the watcher whose Alt-D the door has not acted on yet
+constexpr uint16_t ALT_D = 0x2000;
 
 int64_t now_ms()
 {
@@ -111,6 +115,8 @@ void drop_gone()
 
 void drop(Watcher& w)
 {
+    if (shell_from == w.fd)
+        shell_from = -1;
     close(w.fd);
     w.fd = -1;
 }
@@ -151,7 +157,9 @@ void read_keys(Watcher& w)
         uint8_t buf[16];
         const ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n == 3 && buf[0] == WATCH_KEY) {
-            term_key_typed(uint16_t(buf[1] | buf[2] << 8));
+            const uint16_t code = uint16_t(buf[1] | buf[2] << 8);
+            if (term_key_typed(code) && code == ALT_D)
+                shell_from = w.fd;
             continue;
         }
         if (n > 0)
@@ -253,6 +261,37 @@ int watch_screen()
     }
     drop_gone();
     return -1;
+}
+
+bool watch_run_shell()
+{
+    const auto w = std::find_if(watchers.begin(), watchers.end(), [](const Watcher& x) { return x.fd == shell_from; });
+    shell_from = -1;
+    if (w == watchers.end())
+        return false;
+    // The screen it shows the sysop meanwhile goes first, whatever the pace.
+    last_frame_ms = -WATCH_FRAME_MS;
+    w->current = w->blocked = false;
+    const int fd = w->fd;
+    watch_screen();
+    const uint8_t shell = WATCH_SHELL;
+    if (send(fd, &shell, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1)
+        return true;
+    while (!signal_pending()) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        wake_drain();
+        uint8_t buf[16];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        if (n > 0 && buf[0] == WATCH_SHELL_DONE)
+            break;  // keys typed meanwhile were the shell's
+    }
+    for (Watcher& x : watchers)
+        x.current = false;  // the screen again, whole
+    return true;
 }
 
 void watch_console(const char* text, size_t len)

@@ -101,6 +101,30 @@ TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
     EXPECT_FALSE(socket_there());
 }
 
+// Alt-D from a watcher: the shell runs in the watcher's terminal, the
+// caller waits, and both screens come back afterwards.
+TEST_F(Watch, ShellRunsInTheWatchersTerminal)
+{
+    start_door();
+    sysop = watcher("3", "SHELL=/bin/sh ENV= PS1='sysop> '");
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    sysop->keys("M-d");
+    until("Your sysop has dropped to DOS.....");
+    ASSERT_TRUE(sysop->wait_for("sysop>")) << sysop->screen_text();
+    EXPECT_TRUE(sysop->wait_for("Type EXIT to return to the door.....")) << sysop->screen_text();
+    sysop->type("tty > shell.tty");
+    sysop->keys("Enter");
+    sysop->type("exit");
+    sysop->keys("Enter");
+    until("\x1b[2J");  // the caller's screen rebuilt
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    EXPECT_EQ(dir.read("shell.tty"), sysop->format("#{pane_tty}") + "\n");
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << "keys are sysop keys again";
+    sysop->keys("F9");
+    EXPECT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+}
+
 // The door's own terminal and two watchers at once: one screen, cell for cell.
 TEST_F(Watch, TwoWatchersAndTheDoorsOwnTerminalShowTheSameScreen)
 {
