@@ -228,6 +228,10 @@ int watch_screen()
 {
     if (watchers.empty())
         return -1;
+    // Within the pace nothing is compared: the idle point looks again then.
+    const int64_t t = now_ms();
+    if (t - last_frame_ms < WATCH_FRAME_MS)
+        return int(last_frame_ms + WATCH_FRAME_MS - t);
     uint8_t now[WATCH_SCREEN_SIZE];
     now[0] = WATCH_SCREEN;
     memcpy(now + 1, term_text(0xB800), 4000);
@@ -243,9 +247,6 @@ int watch_screen()
     });
     if (!due)
         return -1;
-    const int64_t t = now_ms();
-    if (t - last_frame_ms < WATCH_FRAME_MS)
-        return int(last_frame_ms + WATCH_FRAME_MS - t);
     memcpy(frame, now, sizeof frame);
     frame_valid = true;
     last_frame_ms = t;
@@ -323,12 +324,17 @@ void platform_session(int node, int local, const char* caller)
         tell(why);
         return;
     }
-    const std::string name = local ? "local" : node > 0 ? "node" + std::to_string(node) : "nonode";
+    char name[16];
+    if (local || node <= 0)
+        snprintf(name, sizeof name, "%s", local ? "local" : "nonode");
+    else
+        snprintf(name, sizeof name, "node%d", node);
     std::string path = dir + "/" + name;
     int fd = listen_at(path);
     if (fd < 0 && errno == EADDRINUSE) {
         if (answers(path)) {
-            path += "-" + std::to_string(getpid());  // the node's name is a live door's
+            path += '-';  // the node's name is a live door's
+            path += std::to_string(getpid());
         } else {
             unlink(path.c_str());  // left by a door that is gone
         }
