@@ -172,6 +172,19 @@ TEST_F(Watch, StoppedWatcherDoesNotHoldTheDoor)
     EXPECT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
 }
 
+// On 24 rows the watcher keeps both status rows, as the door's console does.
+TEST_F(Watch, TwentyFourRowsKeepTheStatusBar)
+{
+    start_door();
+    sysop = std::make_unique<Tmux>("exec env " + env() + " " + shell_quote(KELVANE_BIN) + " --watch 3",
+                                   "tmux-256color", 80, 24);
+    ASSERT_TRUE(sysop->wait_for("Time Left:  45")) << sysop->screen_text();
+    const std::vector<std::string> rows = sysop->rows();
+    EXPECT_NE(rows[22].find("Jane Caller"), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(rows[23].find("Time Left:  45"), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(rows[0].find("Where to get LHA"), std::string::npos) << "the top row is out of view";
+}
+
 // Without a node: the running doors and their callers.
 TEST_F(Watch, ListsTheRunningDoors)
 {
