@@ -3,6 +3,7 @@
 // as its sysop's. Ctrl-] detaches.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <string>
@@ -163,6 +164,11 @@ using namespace host;
 
 int platform_watch(const char* node)
 {
+    // The terminal it runs in is the watcher's, whatever the door's settings
+    // in the environment say: it has no caller and no other console.
+    unsetenv("KELVANE_CONSOLE");
+    for (int com = 1; com <= 4; com++)
+        unsetenv(("KELVANE_COM" + std::to_string(com)).c_str());
     std::string why;
     const std::string dir = watch_dir(&why);
     if (dir.empty()) {

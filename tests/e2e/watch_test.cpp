@@ -91,7 +91,9 @@ TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
     EXPECT_NE(sysop->history_text().find("TTY-RESTORED"), std::string::npos) << sysop->screen_text();
     EXPECT_EQ(sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
 
-    sysop = watcher();  // again: the door went on untouched
+    // Again: the door went on untouched. The door's settings in the
+    // watcher's environment leave its terminal its own.
+    sysop = watcher("3", "KELVANE_CONSOLE=/dev/null KELVANE_COM1=stdio");
     ASSERT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
     expect_sysop_sees_what_caller_sees("watched again");
     sysop->keys("F9");
