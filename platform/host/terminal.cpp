@@ -138,12 +138,14 @@ std::string printable(const char* text)
 std::string console_problem(const char* named)
 {
     const char* term = getenv("TERM");
-    if (named && !isatty(tty_out))
-        return "KELVANE_CONSOLE=" + printable(named) + " is not a terminal";
-    if (!isatty(STDOUT_FILENO) && !named)
+    if (named) {
+        if (!isatty(tty_out))
+            return "KELVANE_CONSOLE=" + printable(named) + " is not a terminal";
+    } else if (!isatty(STDOUT_FILENO)) {
         return "standard output is not a terminal";
-    if (!isatty(STDIN_FILENO) && !named)
+    } else if (!isatty(STDIN_FILENO)) {
         return "standard input is not a terminal";
+    }
     if (!term || !*term)
         return "TERM is not set";
     int err = 0;
@@ -156,7 +158,7 @@ std::string console_problem(const char* named)
     return addressable ? "" : "TERM=" + printable(term) + " cannot address the cursor";
 }
 
-// The terminal KELVANE_CONSOLE names; an empty string when it cannot be opened.
+// Opens the terminal KELVANE_CONSOLE names: why it cannot be, or empty.
 std::string open_named(const char* named)
 {
     const int fd = open(named, O_RDWR | O_NOCTTY | O_CLOEXEC);
