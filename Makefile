@@ -55,6 +55,7 @@ bench: deps
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
 	$(BUILD)-bench/bench_ansi < /dev/null
 	$(BUILD)-bench/bench_serial < /dev/null
+	$(BUILD)-bench/bench_watch < /dev/null
 
 # A minute of coverage-guided fuzzing of the emulator (needs clang).
 fuzz: deps

@@ -1,12 +1,17 @@
 // Kelvane: the LHA tutorial door.
+#include <cstring>
+
 #include "app/tutorial.h"
 #include "app/usage.h"
 #include "door/session.h"
+#include "platform/watch.h"
 
 int main(int argc, char** argv)
 {
     if (door_usage(argc, argv))
         return 0;
+    if (argc >= 2 && strcmp(argv[1], "--watch") == 0)
+        return platform_watch(argc >= 3 ? argv[2] : nullptr);
     door_argc = argc;
     door_argv = argv;
     door_init();

@@ -2,7 +2,7 @@
 # A door waiting for a key, measured as a whole process over 10 seconds:
 # wake-ups (voluntary context switches of all its threads) and processor
 # time. Once for a local session, once for a remote caller on a
-# pseudo-terminal (needs socat).
+# pseudo-terminal (needs socat), and once more with a watcher attached.
 #   bench/idle_measure.sh [build/kelvane]
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,8 +49,13 @@ if command -v socat >/dev/null; then
     pair=$!
     while [ ! -e "$work/door" ]; do sleep 0.1; done
     tmux -L $sock -f "$work/tmux.conf" new-session -d -s t -x 80 -y 25 \
-        "cd '$top/examples/gap/remote' && KELVANE_COM1='$work/door' exec '$bin' door.cfg"
+        "cd '$top/examples/gap/remote' && KELVANE_RUN_DIR='$work/run' KELVANE_COM1='$work/door' exec '$bin' door.cfg"
     (cat "$work/caller" > /dev/null 2>&1 &)
     wait_for "Press any key"
-    measure "remote caller at a prompt" "$(tmux -L $sock display -p -t t '#{pane_pid}')"
+    door=$(tmux -L $sock display -p -t t '#{pane_pid}')
+    measure "remote caller at a prompt" $door
+    node=$(ls "$work/run" | head -1)
+    tmux -L $sock new-window -d -t t:1 "KELVANE_RUN_DIR='$work/run' exec '$bin' --watch $node"
+    sleep 1
+    measure "remote caller at a prompt, watched" $door
 fi

@@ -10,6 +10,7 @@
 #include "platform/bios.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
+#include "platform/watch.h"
 #include "serial/com.h"
 
 namespace {
@@ -49,6 +50,7 @@ void door_init()
     read_config();
     if (!door.baud_rate)
         door_need_console();
+    platform_session(door.node, !door.baud_rate, door.user_name);
 
     copy_text(door.first_name, door.user_name, DOOR_TEXT);
     if (char* blank = strchr(door.first_name, ' '))

@@ -17,6 +17,7 @@
 #include "platform/host/terminal.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 #include "platform/idle.h"
 #include "platform/speaker.h"
 
@@ -75,6 +76,7 @@ void cpu_set_vector(uint8_t n, isr_fn handler) { __atomic_store_n(&vectors[n], h
 void dos_delay(int ms)
 {
     host::term_paint();
+    host::watch_screen();
     host::uart_flush();
     timespec left = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
@@ -88,6 +90,7 @@ void platform_idle()
     host::check_signal();
     const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
+    const int screen_due = host::watch_screen();
     host::uart_flush();
     if (news)
         return;
@@ -97,8 +100,13 @@ void platform_idle()
     const int64_t ending = host::ending_left_ms();
     if (ending > 0 && timeout > ending)
         timeout = ending;
-    pollfd fds[2] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
-    poll(fds, fds[1].fd >= 0 ? 2 : 1, int(timeout));
+    if (screen_due >= 0 && timeout > screen_due)
+        timeout = screen_due;
+    // A negative descriptor (no keyboard) is left out by poll.
+    pollfd fds[2 + host::WATCH_POLL_FDS] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
+    const int watched = host::watch_poll_fds(fds + 2, host::WATCH_POLL_FDS);
+    poll(fds, nfds_t(2 + watched), int(timeout));
+    host::watch_polled(fds + 2, watched);
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once
     host::wake_drain();

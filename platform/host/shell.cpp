@@ -14,9 +14,10 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 
 namespace {
-constexpr int TTY = STDIN_FILENO;  // the terminal the door's screen is on
+int TTY = STDIN_FILENO;  // the terminal the door's screen is on
 
 // Between fork and exec: async-signal-safe calls only. `mask` is the mask
 // to run with; SIGTTOU is still blocked here, so that taking the
@@ -25,6 +26,10 @@ constexpr int TTY = STDIN_FILENO;  // the terminal the door's screen is on
 {
     setpgid(0, 0);
     tcsetpgrp(TTY, getpid());
+    if (TTY != STDIN_FILENO) {
+        for (int fd = 0; fd <= 2; fd++)
+            dup2(TTY, fd);  // the sysop's terminal, never a caller's standard input/output
+    }
     // The door ignores SIGPIPE, and whoever started it may have ignored the
     // keyboard's signals: the shell starts with the defaults.
     struct sigaction dfl = {};
@@ -69,7 +74,10 @@ void dos_run_shell()
     if (!shell || !*shell)
         shell = "/bin/sh";
     char* const argv[] = {const_cast<char*>(shell), const_cast<char*>("-i"), nullptr};
+    if (host::watch_run_shell())
+        return;
 
+    TTY = host::term_tty();
     const pid_t door_group = getpgrp();
     if (tcgetpgrp(TTY) != door_group)  // no terminal, or not ours to give
         return;

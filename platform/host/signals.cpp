@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 #include "platform/idle.h"
 
 namespace host {
@@ -31,6 +33,7 @@ int end_signal = 0;                  // the one acted on
 volatile sig_atomic_t ending = 0;    // no signal ends the door again
 volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
 int64_t ending_since_ms = -1;
+volatile sig_atomic_t hup_is_carrier = 0;  // the caller is on the door's own terminal
 struct sigaction previous[NSIG];
 
 int64_t mono_ms()
@@ -63,6 +66,7 @@ bool is_fault(int sig, const siginfo_t* info)
 void die_by(int sig)
 {
     term_crash_restore();
+    watch_crash_cleanup();
     sigaction(sig, &previous[sig], nullptr);
     raise(sig);
 }
@@ -80,6 +84,11 @@ void on_signal(int sig, siginfo_t* info, void*)
     }
     if (ending)
         return;  // already ending, within its bound
+    if (sig == SIGHUP && hup_is_carrier) {
+        uart_stdio_hung_up();  // the door sees carrier loss and ends as it does for that
+        errno = saved_errno;
+        return;
+    }
     if (!pending) {
         pending = sig;
         backstop = 1;
@@ -106,6 +115,8 @@ void handle(int sig, const struct sigaction& sa)
 
 void signals_setup()
 {
+    if (term_caller_on_stdio())
+        hup_is_carrier = 1;
     struct sigaction sa = {};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look
@@ -128,6 +139,8 @@ void check_signal()
         exit(128 + sig);
     }
 }
+
+void signals_hup_is_carrier() { hup_is_carrier = 1; }
 
 bool signal_pending() { return pending && !ending; }
 

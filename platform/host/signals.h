@@ -12,6 +12,8 @@ void signals_setup();
 void check_signal();
 // A signal that ends the door has arrived and is not yet acted on.
 bool signal_pending();
+// The caller is on the door's own terminal: its hang-up is carrier loss.
+void signals_hup_is_carrier();
 // The sysop's terminal hung up: as SIGHUP, and nothing when that is ignored.
 void terminal_hung_up();
 // Milliseconds left of the ending's bound; -1 when the door is not ending.

@@ -9,12 +9,14 @@
 #include <curses.h>
 #include <term.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <string>
 #include <termios.h>
@@ -25,6 +27,7 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
+#include "platform/host/watch.h"
 
 namespace host {
 namespace {
@@ -55,6 +58,11 @@ bool colours8 = false;
 bool console_checked = false, console_usable = false;
 bool callers_terminal = false;  // the door's terminal is the caller's line
 int small_rows = 0, small_cols = 0;  // the size the too-small notice was drawn for
+// The sysop's terminal: the door's own, or the one KELVANE_CONSOLE names.
+int tty_in = STDIN_FILENO, tty_out = STDOUT_FILENO;
+FILE* tty_in_file = stdin;
+FILE* tty_out_file = stdout;
+bool tty_named = false;
 // What gives the terminal back after a crash, written from a signal handler.
 char restore_seq[256];
 size_t restore_len = 0;
@@ -98,6 +106,9 @@ short pair_of(int fg, int bg, int n)
     return short(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
+// Console text: never to a caller on standard output.
+int console_fd() { return term_caller_on_stdio() ? STDERR_FILENO : STDOUT_FILENO; }
+
 void give_back()
 {
     if (state == Term::Active) {
@@ -108,7 +119,7 @@ void give_back()
     if (state != Term::None)
         state = Term::Released;
     if (!held_console.empty()) {
-        if (write(STDOUT_FILENO, held_console.data(), held_console.size()) < 0) {
+        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
             // the console is gone: nothing left to tell
         }
         held_console.clear();
@@ -125,17 +136,21 @@ std::string printable(const char* text)
 }
 
 // Why the terminal cannot show the door's screen; empty when it can.
-std::string console_problem()
+std::string console_problem(const char* named)
 {
     const char* term = getenv("TERM");
-    if (!isatty(STDOUT_FILENO))
+    if (named) {
+        if (!isatty(tty_out))
+            return "KELVANE_CONSOLE=" + printable(named) + " is not a terminal";
+    } else if (!isatty(STDOUT_FILENO)) {
         return "standard output is not a terminal";
-    if (!isatty(STDIN_FILENO))
+    } else if (!isatty(STDIN_FILENO)) {
         return "standard input is not a terminal";
+    }
     if (!term || !*term)
         return "TERM is not set";
     int err = 0;
-    if (setupterm(term, STDOUT_FILENO, &err) != OK)
+    if (setupterm(term, tty_out, &err) != OK)
         return err == 1 ? "TERM=" + printable(term) + " cannot address the cursor"
                         : "the terminal type TERM=" + printable(term) + " is unknown";
     const char* cup = tigetstr("cup");
@@ -144,8 +159,21 @@ std::string console_problem()
     return addressable ? "" : "TERM=" + printable(term) + " cannot address the cursor";
 }
 
-// Once: a door started with no terminal at all (by a BBS daemon) keeps its
-// screen in memory without a word; a terminal that cannot show it is told.
+// Opens the terminal KELVANE_CONSOLE names: why it cannot be, or empty.
+std::string open_named(const char* named)
+{
+    const int fd = open(named, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+    tty_in = tty_out = fd;
+    tty_in_file = tty_out_file = fdopen(fd, "r+");
+    tty_named = true;
+    return tty_in_file ? "" : "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+}
+
+// Once: a door started with no terminal at all (by a BBS daemon), or whose
+// terminal is the caller's, keeps its screen in memory without a word
+// unless KELVANE_CONSOLE names one; a terminal that cannot show it is told.
 bool check_console()
 {
     if (callers_terminal)
@@ -153,9 +181,14 @@ bool check_console()
     if (console_checked)
         return console_usable;
     console_checked = true;
-    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO))
+    const char* named = getenv("KELVANE_CONSOLE");
+    if (named && !*named)
+        named = nullptr;
+    if (!named && (term_caller_on_stdio() || (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO))))
         return console_usable = false;
-    const std::string why = console_problem();
+    std::string why = named ? open_named(named) : "";
+    if (why.empty())
+        why = console_problem(named);
     console_usable = why.empty();
     if (!console_usable)
         fprintf(stderr, "kelvane: cannot show the sysop's screen: %s\n", why.c_str());
@@ -180,9 +213,9 @@ void take_over()
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
-    have_tio = tcgetattr(STDIN_FILENO, &saved_tio) == 0;
+    have_tio = tcgetattr(tty_in, &saved_tio) == 0;
     set_escdelay(25);
-    scr = newterm(nullptr, stdout, stdin);
+    scr = newterm(nullptr, tty_out_file, tty_in_file);
     if (!scr)
         return;
     state = Term::Active;
@@ -254,14 +287,18 @@ void term_crash_restore()
 {
     if (state != Term::Active)
         return;
-    if (write(STDOUT_FILENO, restore_seq, restore_len) < 0) {
+    if (write(tty_out, restore_seq, restore_len) < 0) {
         // the terminal is gone: nothing to give back
     }
     if (have_tio)
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_tio);
+        tcsetattr(tty_in, TCSANOW, &saved_tio);
 }
 
-void term_is_callers() { callers_terminal = true; }
+void term_is_callers()
+{
+    callers_terminal = true;
+    signals_hup_is_carrier();
+}
 
 void term_setup()
 {
@@ -336,6 +373,7 @@ void term_paint()
 
 void term_touched()
 {
+    watch_screen();
     if (state == Term::NotYet)
         take_over();
     if (state == Term::Active && now_ms() - last_paint_ms >= 50)
@@ -359,6 +397,7 @@ bool typed(uint16_t code)
 
 void pump_keys()
 {
+    watch_pump();
     if (state == Term::NotYet)
         take_over();
     if (state != Term::Active)
@@ -424,6 +463,12 @@ uint16_t term_key_take()
     return k;
 }
 
+bool term_key_typed(uint16_t code)
+{
+    term_setup();
+    return typed(code);
+}
+
 bool term_key_store(uint16_t code)
 {
     term_setup();
@@ -443,12 +488,40 @@ namespace {
 bool keyboard_gone = false;
 }
 
-int term_key_fd() { return state == Term::Active && !keyboard_gone ? STDIN_FILENO : -1; }
+int term_key_fd() { return state == Term::Active && !keyboard_gone ? tty_in : -1; }
 
+int term_tty() { return tty_in; }
+
+// A terminal of the sysop's choosing that goes away (the second session
+// logged out) leaves the caller's session alone; the door's own ends it.
 void term_keyboard_gone()
 {
     keyboard_gone = true;
-    terminal_hung_up();
+    if (!tty_named) {
+        terminal_hung_up();
+        return;
+    }
+    if (state == Term::Active) {
+        endwin();
+        delscreen(scr);
+        scr = nullptr;
+    }
+    state = Term::None;
+}
+
+bool term_caller_on_stdio()
+{
+    if (callers_terminal)
+        return true;
+    static const bool on_stdio = [] {
+        for (int com = 1; com <= 4; com++) {
+            const char* link = getenv(("KELVANE_COM" + std::to_string(com)).c_str());
+            if (link && strcmp(link, "stdio") == 0)
+                return true;
+        }
+        return false;
+    }();
+    return on_stdio;
 }
 
 // ---- 4. console text, hand-over to a program, bell ------------------------
@@ -461,11 +534,12 @@ void term_console_write(const char* text, unsigned long len)
         char buf[3];
         utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
     }
+    watch_console(text, len);
     if (state == Term::Active) {
         held_console += utf8;
         return;
     }
-    if (write(STDOUT_FILENO, utf8.data(), utf8.size()) < 0) {
+    if (write(console_fd(), utf8.data(), utf8.size()) < 0) {
         // no console to tell
     }
 }
@@ -478,7 +552,7 @@ bool term_suspend()
     def_prog_mode();
     endwin();
     if (!held_console.empty()) {
-        if (write(STDOUT_FILENO, held_console.data(), held_console.size()) < 0) {
+        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
         }
         held_console.clear();
     }
@@ -499,7 +573,7 @@ void term_resume()
     // origin mode homes the cursor, which on the sysop's screen would be
     // kept for the door's exit.
     wrefresh(stdscr);
-    if (write(STDOUT_FILENO, sane_modes, sizeof sane_modes - 1) < 0) {
+    if (write(tty_out, sane_modes, sizeof sane_modes - 1) < 0) {
     }
     // Whatever the program did to the cursor, the second call is sent.
     const bool hidden = cursor.start & 0x20;

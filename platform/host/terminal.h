@@ -32,13 +32,22 @@ bool term_key_waiting();
 // Takes in what was typed; true when a key came since the last call.
 bool term_key_news();
 uint16_t term_key_take();
+// A key typed elsewhere (a watcher): as if typed here; false when 15 wait.
+bool term_key_typed(uint16_t code);
 // A key put back at the end of the waiting ones; false when 15 wait.
 bool term_key_store(uint16_t code);
 // The descriptor to poll for keys; -1 when no key can ever come.
 int term_key_fd();
 // The keyboard's terminal hung up: no key will come from it any more, and
-// the door ends as on SIGHUP (unless that is ignored).
+// the door ends as on SIGHUP (unless that is ignored). One that
+// KELVANE_CONSOLE named is only let go: the session goes on.
 void term_keyboard_gone();
+// The sysop's terminal: standard input, or the one KELVANE_CONSOLE names.
+int term_tty();
+// The door's own terminal is the caller's (a KELVANE_COMn says "stdio", or
+// a link found the caller there): the sysop's screen is never painted on
+// it, no key from it is a sysop key, and console text goes to standard error.
+bool term_caller_on_stdio();
 
 // True when the terminal can show the screen and take keys; otherwise the
 // reason is told once on standard error (nothing when there is no terminal).

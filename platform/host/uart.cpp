@@ -23,6 +23,7 @@
 #include "platform/host/charset.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
+#include "platform/host/terminal.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/model/pic.h"
@@ -59,6 +60,7 @@ struct Port : model::UartLink {
     int32_t handle = 0;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
+    std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
     bool stop = false;
     bool stalled = false;         // the handler took nothing: wait for a register change
     bool thread_idle_tx = true;   // the thread waits for a batch or a flush
@@ -92,6 +94,7 @@ std::mutex irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
 std::atomic<bool> wants_ticks{false};
+std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
 void Port::poke()
 {
@@ -147,6 +150,7 @@ void open_link(Port& p, int com)
         p.tried.store(true, std::memory_order_release);
         return;
     }
+    p.on_stdio = term_caller_on_stdio();
     p.chip.reset();
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     p.tried.store(true, std::memory_order_release);
@@ -264,6 +268,8 @@ void thread_main(Port* pp)
     Port& p = *pp;
     std::unique_lock<std::mutex> g(p.mu);
     while (!p.stop) {
+        if (p.on_stdio && stdio_hangup && !p.hung_up)
+            hang_up(p);
         if (interrupt_due(p)) {
             raise_interrupt(p, g);
             continue;
@@ -385,6 +391,15 @@ void pic_write(uint16_t addr, uint8_t v)
 }  // namespace
 
 std::mutex& interrupt_lock() { return irq_mutex; }
+
+void uart_stdio_hung_up()
+{
+    stdio_hangup = true;
+    for (Port& p : ports) {
+        if (p.on_stdio)
+            p.poke();
+    }
+}
 
 bool uart_wants_ticks() { return wants_ticks; }
 

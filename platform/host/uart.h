@@ -16,4 +16,7 @@ void uart_flush();
 // The driver last found a status bit (THRE or CTS) that only time or the far
 // side can change: idle wakes at tick rate so the transmit budget is real.
 bool uart_wants_ticks();
+// SIGHUP to a door whose caller is on its standard input/output: the
+// caller hung up, and the line drops carrier. Async-signal-safe.
+void uart_stdio_hung_up();
 }  // namespace host

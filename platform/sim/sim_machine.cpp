@@ -8,6 +8,7 @@
 #include "platform/idle.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/speaker.h"
+#include "platform/watch.h"
 
 namespace sim {
 
@@ -94,6 +95,9 @@ void platform_ending()
 }
 int platform_end_signal() { return 0; }  // no signals reach a simulated PC
 int platform_ending_over() { return m.ending_since_us >= 0 && m.now_us - m.ending_since_us >= sim::ENDING_US; }
+
+// Nobody watches a simulated PC.
+void platform_session(int, int, const char*) {}
 
 void cpu_disable()
 {

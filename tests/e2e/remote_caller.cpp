@@ -84,18 +84,25 @@ void RemoteCaller::expect_sysop_sees_what_caller_sees(const char* where)
 {
     const auto theirs = caller_screen();
     ASSERT_EQ(theirs.size(), 23u) << "the renderer ran (npm install in tests/e2e)";
-    std::vector<std::vector<TermCell>> ours;
-    for (int tries = 0; tries < 40; tries++) {  // the sysop's terminal is painted within 50 ms
-        ours = sysop->cells();
+    expect_same_screen([this] { return sysop->cells(); }, [&theirs] { return theirs; }, 23, where);
+}
+
+void expect_same_screen(const std::function<Cells()>& first, const std::function<Cells()>& second, int rows,
+                        const char* where)
+{
+    Cells ours, theirs;
+    for (int tries = 0; tries < 40; tries++) {  // a terminal is painted within 50 ms
+        ours = first();
+        theirs = second();
         bool same = true;
-        for (int r = 0; r < 23 && same; r++)
+        for (int r = 0; r < rows && same; r++)
             for (int c = 0; c < 80 && same; c++)
                 same = ours[r][c].glyph == theirs[r][c].glyph;
         if (same)
             break;
         usleep(50000);
     }
-    for (int r = 0; r < 23; r++) {
+    for (int r = 0; r < rows; r++) {
         for (int c = 0; c < 80; c++) {
             const TermCell& a = ours[r][c];
             const TermCell& b = theirs[r][c];

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 
+using Cells = std::vector<std::vector<TermCell>>;
+
+// Two screens, read until they agree (or two seconds pass), are the same in
+// their first `rows` rows: every character, and the colours wherever
+// something is written (tmux does not keep the colour of erased cells).
+void expect_same_screen(const std::function<Cells()>& first, const std::function<Cells()>& second, int rows,
+                        const char* where);
 
 class RemoteCaller : public ::testing::Test {
 protected:

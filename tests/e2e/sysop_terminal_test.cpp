@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -99,8 +98,7 @@ TEST_P(UnusableTerminal, LocalSessionEndsStartUp)
     DoorRun door(KELVANE_BIN);
     door.start(std::string("door.cfg LOCAL") + GetParam().redirect, "", GetParam().term);
     const std::string text = door.ended_text();
-    std::ifstream f(door.dir.path() + "/out.txt");
-    const std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string out = door.dir.read("out.txt");
     EXPECT_NE(text.find(std::string("kelvane: cannot show the sysop's screen: ") + GetParam().why), std::string::npos)
         << text;
     EXPECT_NE((text + out).find("\u25a0 ERROR: A local session needs a terminal that shows the door's screen!"),

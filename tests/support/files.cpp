@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -33,3 +35,9 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
 }
 
 void TempDir::mkdir(const std::string& name) const { ::mkdir((path_ + "/" + name).c_str(), 0755); }
+
+std::string TempDir::read(const std::string& name) const
+{
+    std::ifstream f(path_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}

@@ -1,0 +1,52 @@
+// The watch socket: between a running door and the sysop's watchers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <poll.h>
+#include <string>
+
+namespace host {
+
+// Messages, one per packet. Door to watcher: INFO and the caller's name
+// (once, first), SCREEN and the 4000 bytes of the text buffer and the
+// cursor's row, column, start and end lines, TEXT and console text as the
+// door wrote it, SHELL: run the sysop's shell here (Alt-D came from this
+// watcher). Watcher to door: KEY and a BIOS code, low byte first;
+// SHELL_DONE when that shell has ended.
+enum : uint8_t {
+    WATCH_INFO = 'I',
+    WATCH_SCREEN = 'S',
+    WATCH_TEXT = 'T',
+    WATCH_SHELL = 'D',
+    WATCH_KEY = 'K',
+    WATCH_SHELL_DONE = 'd',
+};
+constexpr size_t WATCH_SCREEN_SIZE = 1 + 4000 + 4;
+constexpr int WATCH_FRAME_MS = 50;  // screens go out at most this often
+constexpr size_t WATCH_MAX = 16;    // watchers at once
+constexpr int WATCH_POLL_FDS = 1 + int(WATCH_MAX);
+
+// The directory of the watch sockets, made when missing; empty with `why`
+// filled in when there is none to use.
+std::string watch_dir(std::string* why);
+
+// The door's side. Each is nothing when nobody watches.
+// Descriptors to poll at the idle point; returns how many were added.
+int watch_poll_fds(pollfd* fds, int room);
+// After the poll: new watchers, keys, watchers gone.
+void watch_polled(const pollfd* fds, int n);
+// Keys sent since the last look, as typed sysop keys.
+void watch_pump();
+// The screen to the watchers, when it changed and the last went out
+// WATCH_FRAME_MS ago; the milliseconds until a held-back one is due, or -1.
+int watch_screen();
+// Alt-D came from a watcher: its shell runs in its terminal, and this waits
+// until it has ended (or the door is to end). False when Alt-D was typed
+// at the door.
+bool watch_run_shell();
+// Console text to the watchers.
+void watch_console(const char* text, size_t len);
+// Removes the socket from a signal handler (a crash).
+void watch_crash_cleanup();
+
+}  // namespace host

@@ -1,0 +1,200 @@
+// `kelvane --watch`: a running door's sysop screen in this terminal, painted
+// by the door's own console code, and this keyboard's keys sent to the door
+// as its sysop's. Ctrl-] detaches.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/common/cp437.h"
+#include "platform/dos.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal.h"
+#include "platform/host/wake.h"
+#include "platform/host/watch.h"
+#include "platform/watch.h"
+
+namespace host {
+namespace {
+
+constexpr uint8_t DETACH = 0x1D;  // Ctrl-], as telnet and ssh use it
+constexpr int INFO_WAIT_MS = 2000;
+
+int connect_to(const std::string& path)
+{
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    if (path.size() >= sizeof a.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// The door's first packet: its caller. False when the door closed on us
+// (another user's door) or said nothing in time.
+bool read_info(int fd, std::string* caller)
+{
+    pollfd p = {fd, POLLIN, 0};
+    char buf[256];
+    if (poll(&p, 1, INFO_WAIT_MS) != 1)
+        return false;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n < 1 || buf[0] != WATCH_INFO)
+        return false;
+    caller->clear();
+    for (ssize_t i = 1; i < n; i++) {
+        char u[3];
+        caller->append(u, size_t(cp437_to_utf8(static_cast<unsigned char>(buf[i]), u)));
+    }
+    return true;
+}
+
+int list(const std::string& dir)
+{
+    DIR* d = opendir(dir.c_str());
+    std::vector<std::string> lines;
+    while (d) {
+        const dirent* e = readdir(d);
+        if (!e)
+            break;
+        struct stat st;
+        const std::string path = dir + "/" + e->d_name;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
+            continue;
+        const int fd = connect_to(path);
+        std::string caller;
+        if (fd >= 0 && read_info(fd, &caller))
+            lines.push_back(std::string(e->d_name) + "  " + caller);
+        if (fd >= 0)
+            close(fd);
+    }
+    if (d)
+        closedir(d);
+    if (lines.empty())
+        printf("No door is running (%s).\n", dir.c_str());
+    for (const std::string& l : lines)
+        printf("%s\n", l.c_str());
+    return 0;
+}
+
+// The door's packets until it has none; false once it has ended.
+bool take_packets(int fd, bool* run_shell)
+{
+    for (;;) {
+        uint8_t buf[WATCH_SCREEN_SIZE + 1024];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n < 0)
+            return errno == EAGAIN || errno == EINTR;
+        if (n == 0)
+            return false;
+        if (buf[0] == WATCH_SCREEN && size_t(n) == WATCH_SCREEN_SIZE) {
+            memcpy(term_text(0xB800), buf + 1, 4000);
+            Cursor& c = term_cursor();
+            c.row = buf[4001];
+            c.col = buf[4002];
+            c.start = buf[4003];
+            c.end = buf[4004];
+        } else if (buf[0] == WATCH_SHELL && n == 1) {
+            *run_shell = true;
+        } else if (buf[0] == WATCH_TEXT) {
+            term_console_write(reinterpret_cast<const char*>(buf + 1), size_t(n - 1));
+        }
+    }
+}
+
+void say(const std::string& text) { term_console_write(text.data(), text.size()); }
+
+int watch(int fd, const std::string& name)
+{
+    term_setup();
+    for (;;) {
+        bool run_shell = false;
+        const bool open = take_packets(fd, &run_shell);
+        term_paint();
+        if (!open) {
+            say("The door on " + name + " has ended.\n");
+            return 0;
+        }
+        if (run_shell) {
+            dos_run_shell();  // here, in this terminal: no door listens in this process
+            const uint8_t done = WATCH_SHELL_DONE;
+            send(fd, &done, 1, MSG_NOSIGNAL);
+        }
+        if (!term_console_present())
+            return 1;
+        while (term_key_waiting()) {
+            const uint16_t code = term_key_take();
+            if ((code & 0xFF) == DETACH) {
+                say("Detached from " + name + ".\n");
+                return 0;
+            }
+            const uint8_t key[3] = {WATCH_KEY, uint8_t(code), uint8_t(code >> 8)};
+            if (send(fd, key, sizeof key, MSG_NOSIGNAL) < 0)
+                break;  // the door is gone: its end is read next
+        }
+        pollfd fds[3] = {{fd, POLLIN, 0}, {term_key_fd(), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+        poll(fds, 3, -1);
+        if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            term_keyboard_gone();
+        wake_drain();
+        check_signal();
+    }
+}
+
+}  // namespace
+}  // namespace host
+
+using namespace host;
+
+int platform_watch(const char* node)
+{
+    // The terminal it runs in is the watcher's, whatever the door's settings
+    // in the environment say: it has no caller and no other console.
+    unsetenv("KELVANE_CONSOLE");
+    for (int com = 1; com <= 4; com++)
+        unsetenv(("KELVANE_COM" + std::to_string(com)).c_str());
+    std::string why;
+    const std::string dir = watch_dir(&why);
+    if (dir.empty()) {
+        fprintf(stderr, "kelvane: %s\n", why.c_str());
+        return 1;
+    }
+    if (!node)
+        return list(dir);
+    std::string name = node;
+    if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+        name = "node" + name;
+    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
+        fprintf(stderr, "kelvane: %s is no node's name\n", node);
+        return 1;
+    }
+    const int fd = connect_to(dir + "/" + name);
+    if (fd < 0) {
+        fprintf(stderr, "kelvane: no door is running as %s in %s (%s)\n", name.c_str(), dir.c_str(),
+                strerror(errno));
+        return 1;
+    }
+    std::string caller;
+    if (!read_info(fd, &caller)) {
+        fprintf(stderr, "kelvane: the door on %s refused to be watched\n", name.c_str());
+        close(fd);
+        return 1;
+    }
+    return watch(fd, name);
+}

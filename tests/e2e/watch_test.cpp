@@ -1,0 +1,351 @@
+// Watching a running door from another terminal: `kelvane --watch NODE`
+// shows the sysop's screen as the door's own console would, sends the
+// sysop's keys, detaches with Ctrl-], and never holds the door up.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/e2e/remote_caller.h"
+
+namespace {
+
+const std::string PROMPT = "Press any key to Continue...";
+const std::string SECOND_PAGE = "Of these, you need";
+
+std::function<Cells()> cells_of(Tmux& pane)
+{
+    return [&pane] { return pane.cells(); };
+}
+
+// A DOOR.SYS for Jane Caller on node 3.
+std::string node3_drop()
+{
+    std::string drop = door_sys("COM1:", "2400");
+    size_t at = 0;
+    for (int line = 1; line < 4; line++)
+        at = drop.find("\r\n", at) + 2;
+    return drop.replace(at, drop.find("\r\n", at) - at, "3");
+}
+
+// The wrapper that leaves the door's process id in door.pid.
+const std::string AS_DOOR_PID = "sh -c 'echo $$ > door.pid; exec \"$@\"' door";
+
+class Watch : public RemoteCaller {
+protected:
+    std::string run_dir() const { return dir.path() + "/run"; }
+    std::string env() const { return "KELVANE_RUN_DIR=" + shell_quote(run_dir()); }
+    std::unique_ptr<Tmux> door_pane;  // the terminal the door was started in
+
+    // The door on node 3 with a caller on a pseudo-terminal: headless (no
+    // terminal of its own, as a BBS daemon starts it) unless told.
+    void start_door(bool headless = true)
+    {
+        start(node3_drop(), "0", "", env(),
+              headless ? "door.cfg </dev/null >door.out 2>door.err" : "door.cfg 2>door.err", AS_DOOR_PID);
+        door_pane = std::move(sysop);
+        until(PROMPT);
+    }
+    // `kelvane --watch <args>` in a pane of its own; WATCH-EXIT=<code> after.
+    std::unique_ptr<Tmux> watcher(const std::string& args = "3", const std::string& wrapper = "")
+    {
+        return std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && before=$(stty -g) && " + env() + " " +
+                                      wrapper + " " + shell_quote(KELVANE_BIN) + " --watch " + args +
+                                      "; code=$?; [ \"$before\" = \"$(stty -g)\" ] && echo TTY-RESTORED; "
+                                      "echo WATCH-EXIT=$code");
+    }
+    bool socket_there(const std::string& name = "node3")
+    {
+        struct stat st;
+        return lstat((run_dir() + "/" + name).c_str(), &st) == 0;
+    }
+};
+
+// The whole life of a watch: the screen, a key, Ctrl-], a second watch, the end.
+TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
+{
+    start_door();
+    ASSERT_TRUE(socket_there());
+    sysop = watcher();
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    EXPECT_TRUE(sysop->wait_for("Time Left:  45")) << sysop->screen_text();
+    expect_sysop_sees_what_caller_sees("at the first prompt");
+
+    caller.write_all("x");
+    until(SECOND_PAGE);
+    until(PROMPT);
+    expect_sysop_sees_what_caller_sees("on the second page");
+
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+
+    sysop->keys("C-]");
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("Detached from node3."), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("TTY-RESTORED"), std::string::npos) << sysop->screen_text();
+    EXPECT_EQ(sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
+
+    // Again: the door went on untouched. The door's settings in the
+    // watcher's environment leave its terminal its own.
+    sysop = watcher("3", "KELVANE_CONSOLE=/dev/null KELVANE_COM1=stdio");
+    ASSERT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+    expect_sysop_sees_what_caller_sees("watched again");
+    sysop->keys("F9");
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("The door on node3 has ended."), std::string::npos) << sysop->screen_text();
+    ASSERT_TRUE(door_pane->wait_for("EXIT=0")) << door_pane->screen_text();
+    EXPECT_FALSE(socket_there());
+}
+
+// Alt-D from a watcher: the shell runs in the watcher's terminal, the
+// caller waits, and both screens come back afterwards.
+TEST_F(Watch, ShellRunsInTheWatchersTerminal)
+{
+    start_door();
+    sysop = watcher("3", "SHELL=/bin/sh ENV= PS1='sysop> '");
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    sysop->keys("M-d");
+    until("Your sysop has dropped to DOS.....");
+    ASSERT_TRUE(sysop->wait_for("sysop>")) << sysop->screen_text();
+    EXPECT_TRUE(sysop->wait_for("Type EXIT to return to the door.....")) << sysop->screen_text();
+    sysop->type("tty > shell.tty");
+    sysop->keys("Enter");
+    sysop->type("exit");
+    sysop->keys("Enter");
+    until("\x1b[2J");  // the caller's screen rebuilt
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    EXPECT_EQ(dir.read("shell.tty"), sysop->format("#{pane_tty}") + "\n");
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << "keys are sysop keys again";
+    sysop->keys("F9");
+    EXPECT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+}
+
+// The door's own terminal and two watchers at once: one screen, cell for cell.
+TEST_F(Watch, TwoWatchersAndTheDoorsOwnTerminalShowTheSameScreen)
+{
+    start_door(false);
+    auto first = watcher();
+    auto second = watcher();
+    ASSERT_TRUE(first->wait_for("Jane Caller")) << first->screen_text();
+    ASSERT_TRUE(second->wait_for("Jane Caller")) << second->screen_text();
+    expect_same_screen(cells_of(*door_pane), cells_of(*first), 25, "first watcher, first prompt");
+    expect_same_screen(cells_of(*door_pane), cells_of(*second), 25, "second watcher, first prompt");
+    caller.write_all("x");
+    until(SECOND_PAGE);
+    until(PROMPT);
+    second->keys("Home");  // the key help, on every screen
+    ASSERT_TRUE(door_pane->wait_for("F10")) << door_pane->screen_text();
+    expect_same_screen(cells_of(*door_pane), cells_of(*first), 25, "first watcher, key help");
+    expect_same_screen(cells_of(*door_pane), cells_of(*second), 25, "second watcher, key help");
+    door_pane->keys("F9");
+    EXPECT_TRUE(first->wait_for("WATCH-EXIT=0")) << first->screen_text();
+    EXPECT_TRUE(second->wait_for("WATCH-EXIT=0")) << second->screen_text();
+}
+
+// A watcher that stops reading holds nothing up: the caller gets a long
+// screen file nonstop, and the watcher catches up when it goes on.
+TEST_F(Watch, StoppedWatcherDoesNotHoldTheDoor)
+{
+    std::string long_file;
+    for (int i = 0; i < 3000; i++)
+        long_file += "Line " + std::to_string(i) + " of a long screen file, long enough to fill the line.\r\n";
+    dir.write("help1.asc", long_file);
+    dir.write("help1.ans", long_file);
+    start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err");
+    door_pane = std::move(sysop);
+    until("<N>onstop or <ENTER> for more? ");
+    sysop = std::make_unique<Tmux>("exec env " + env() + " " + shell_quote(KELVANE_BIN) + " --watch 3");
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    const pid_t watcher_pid = pid_t(std::stol(sysop->format("#{pane_pid}")));
+    ASSERT_EQ(kill(watcher_pid, SIGSTOP), 0);
+    caller.write_all("N");
+    until("Line 2999 of a long screen file");
+    until(PROMPT);
+    ASSERT_EQ(kill(watcher_pid, SIGCONT), 0);
+    expect_sysop_sees_what_caller_sees("after the watcher went on");
+    caller.hang_up();
+    EXPECT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
+}
+
+// On 24 rows the watcher keeps both status rows, as the door's console does.
+TEST_F(Watch, TwentyFourRowsKeepTheStatusBar)
+{
+    start_door();
+    sysop = std::make_unique<Tmux>("exec env " + env() + " " + shell_quote(KELVANE_BIN) + " --watch 3",
+                                   "tmux-256color", 80, 24);
+    ASSERT_TRUE(sysop->wait_for("Time Left:  45")) << sysop->screen_text();
+    const std::vector<std::string> rows = sysop->rows();
+    EXPECT_NE(rows[22].find("Jane Caller"), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(rows[23].find("Time Left:  45"), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(rows[0].find("Where to get LHA"), std::string::npos) << "the top row is out of view";
+}
+
+// Without a node: the running doors and their callers.
+TEST_F(Watch, ListsTheRunningDoors)
+{
+    start_door();
+    auto list = watcher("");
+    ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
+    EXPECT_NE(list->history_text().find("node3  Jane Caller"), std::string::npos) << list->screen_text();
+    caller.hang_up();
+    ASSERT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
+    auto none = watcher("");
+    ASSERT_TRUE(none->wait_for("WATCH-EXIT=0")) << none->screen_text();
+    EXPECT_NE(none->history_text().find("No door is running"), std::string::npos) << none->screen_text();
+    auto gone = watcher("3");
+    ASSERT_TRUE(gone->wait_for("WATCH-EXIT=1")) << gone->screen_text();
+    EXPECT_NE(gone->history_text().find("no door is running as node3"), std::string::npos) << gone->screen_text();
+}
+
+// The directory is the user's alone, the socket too; and past the modes,
+// a peer of another user id is refused by the door itself.
+TEST_F(Watch, AnotherUserIsRefused)
+{
+    start_door();
+    struct stat st;
+    ASSERT_EQ(stat(run_dir().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat((run_dir() + "/node3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user id needs root";
+    chmod(dir.path().c_str(), 0755);
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    auto by_mode = watcher("3", nobody);
+    ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
+    EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
+    chmod(run_dir().c_str(), 0755);
+    chmod((run_dir() + "/node3").c_str(), 0666);
+    auto by_door = watcher("3", nobody);
+    ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
+    EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
+        << by_door->screen_text();
+    caller.write_all("x");
+    until(SECOND_PAGE);  // the door went on
+}
+
+// Packets that are no key are ignored; a key among them is the sysop's.
+TEST_F(Watch, OnlyKeysAreTaken)
+{
+    start_door();
+    sysop = watcher();
+    ASSERT_TRUE(sysop->wait_for("Time Left:  45")) << sysop->screen_text();
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s/node3", run_dir().c_str());
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::vector<std::string> junk = {std::string("K\x44", 2), std::string("K\0\x43\0", 4), "X\0A",
+                                           "S" + std::string(4004, 'x'), std::string(70000, 'K'), "T\0A"};
+    for (const std::string& p : junk)
+        send(fd, p.data(), p.size(), MSG_NOSIGNAL);
+    ASSERT_EQ(send(fd, "K\0\x41", 3, MSG_NOSIGNAL), 3);  // F7
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+    close(fd);
+    caller.write_all("x");
+    until(SECOND_PAGE);
+    EXPECT_NE(sysop->screen_text().find("Time Left:  50"), std::string::npos) << "no F6 or F9 came of the junk";
+}
+
+struct Ending {
+    const char* name;
+    int sig;  // 0: the caller hangs up
+};
+class WatchEnding : public Watch, public ::testing::WithParamInterface<Ending> {};
+
+// The socket goes with the door, however it ends; the watcher says so.
+TEST_P(WatchEnding, RemovesTheSocket)
+{
+    start_door();
+    sysop = watcher();
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+    if (GetParam().sig) {
+        ASSERT_EQ(kill(pid_t(std::stol(dir.read("door.pid"))), GetParam().sig), 0);
+    } else {
+        caller.hang_up();
+    }
+    ASSERT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
+    EXPECT_FALSE(socket_there());
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("The door on node3 has ended."), std::string::npos) << sysop->screen_text();
+    if (!GetParam().sig) {
+        EXPECT_NE(sysop->history_text().find("Carrier Lost!!!!!"), std::string::npos) << sysop->screen_text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WatchEnding,
+    ::testing::Values(Ending{"hang_up", 0}, Ending{"TERM", SIGTERM}, Ending{"HUP", SIGHUP}, Ending{"INT", SIGINT},
+                      Ending{"ABRT_sent", SIGABRT}, Ending{"SEGV_sent", SIGSEGV}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A socket left by a door that is gone is replaced; a live door's never is.
+TEST_F(Watch, StaleSocketReplacedLiveOneKept)
+{
+    ::mkdir(run_dir().c_str(), 0700);
+    const int stale = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s/node3", run_dir().c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    close(stale);  // bound, never listened on: as a door killed outright leaves it
+    start_door();
+    sysop = watcher();
+    ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
+
+    PtyPair line;  // a second door that also calls itself node 3
+    auto second = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && " + env() +
+                                         " KELVANE_COM1=" + shell_quote(line.slave) + " " +
+                                         shell_quote(KELVANE_BIN) + " door.cfg </dev/null >/dev/null 2>&1");
+    ASSERT_NE(line.read_for(10, PROMPT).find(PROMPT), std::string::npos);
+    auto list = watcher("");
+    ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
+    EXPECT_NE(list->history_text().find("node3  Jane Caller"), std::string::npos) << list->screen_text();
+    EXPECT_NE(list->history_text().find("node3-"), std::string::npos) << list->screen_text();
+    EXPECT_TRUE(sysop->wait_for("Jane Caller")) << "the first door's watch goes on";
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+}
+
+struct BadPlace {
+    const char* name;
+    const char* run_dir;  // relative to the door's directory
+    const char* told;
+};
+class UnwatchableDoor : public Watch, public ::testing::WithParamInterface<BadPlace> {};
+
+// Told once on standard error; the session goes on.
+TEST_P(UnwatchableDoor, IsToldAndGoesOn)
+{
+    dir.write("a-file", "");
+    std::string place = GetParam().run_dir;
+    if (place == "long")
+        place = std::string(120, 'd');
+    start(node3_drop(), "0", "", "KELVANE_RUN_DIR=" + shell_quote(place),
+          "door.cfg </dev/null >door.out 2>door.err");
+    door_pane = std::move(sysop);
+    until(PROMPT);
+    caller.write_all("x");
+    until(SECOND_PAGE);
+    caller.hang_up();
+    ASSERT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
+    const std::string err = dir.read("door.err");
+    const std::string told = "kelvane: this door cannot be watched: ";
+    EXPECT_NE(err.find(told), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().told), std::string::npos) << err;
+    EXPECT_EQ(err.find(told), err.rfind(told)) << "told once: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnwatchableDoor,
+    ::testing::Values(BadPlace{"cannot_be_made", "a-file/run", "cannot make a-file/run: Not a directory"},
+                      BadPlace{"a_file", "a-file", "a-file is not a directory"},
+                      BadPlace{"too_long_for_a_socket", "long", "is too long for a socket's name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
