@@ -3,6 +3,7 @@
 // caller sees the session and nothing of the sysop's screen.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -96,6 +97,21 @@ TEST_F(Stdio, CallerHangingUpEndsTheDoor)
     until("Press any key to Continue...");
     caller.hang_up();
     EXPECT_EQ(door.wait(), 0) << "carrier lost";
+}
+
+// A BBS that hangs up a stdio door's caller signals the door: that is
+// carrier lost, and what the door says of it goes to the console, never to
+// the caller's line.
+TEST_F(Stdio, HangUpSignalIsCarrierLossToldOnStandardError)
+{
+    DoorProcess door = start();
+    until("Press any key to Continue...");
+    ASSERT_EQ(kill(door.pid(), SIGHUP), 0);
+    EXPECT_EQ(door.wait(), 0) << door.console();
+    EXPECT_NE(door.console().find("Carrier Lost!!!!!"), std::string::npos) << door.console();
+    received += caller.read_for(0.5);
+    EXPECT_EQ(received.find("Carrier Lost"), std::string::npos) << "console text on the caller's line";
+    EXPECT_EQ(received.find("session ended"), std::string::npos) << "console text on the caller's line";
 }
 
 // inetd's way: one connected socket on both.

@@ -19,6 +19,7 @@ public:
     // (it is then killed), 128 + the signal's number if one ended it.
     int wait(double seconds = 10);
     std::string console();  // what it has printed there so far
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
