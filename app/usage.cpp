@@ -15,6 +15,7 @@ bool door_usage(int argc, char** argv)
         return false;
     printf("Usage: kelvane CONFIG-FILE [LOCAL | IRQ]\n"
            "       kelvane --help | --version\n"
+           "       kelvane --watch [NODE]   watch a running door (Ctrl-] detaches)\n"
            "\n"
            "Kelvane, a BBS door: a tutorial on the LHA archiver.\n"
            "\n"
@@ -24,8 +25,8 @@ bool door_usage(int argc, char** argv)
            "  IRQ          0-15, a non-standard interrupt for the serial port\n"
            "\n"
            "Environment: KELVANE_COM1..KELVANE_COM4 (the device of COMn, default\n"
-           "/dev/ttyS0..3), KELVANE_CONSOLE, KELVANE_CHARSET (cp437 or utf-8),\n"
-           "KELVANE_TERM (ansi-bbs or xterm).\n"
+           "/dev/ttyS0..3, or stdio, fd:N, telnet:N), KELVANE_CONSOLE, KELVANE_RUN_DIR,\n"
+           "KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs or xterm).\n"
            "\n"
            "Exit codes: 0 a session's end, 1 a start-up failure, 128+N signal N.\n"
            "See kelvane(1).\n");
