@@ -61,12 +61,18 @@ uint16_t bios_key_read()
     return host::term_key_take();
 }
 
+// Read for every byte the driver sends: the coarse clock is enough for a
+// 55 ms tick and costs no more than a memory read, and the arithmetic
+// stays in 64 bits. ticks = ns * 1193182 / 65536e9, split at whole
+// seconds: s * 1193182 = 65536 * q + r, so ticks = q + (r * 1e9 + ns *
+// 1193182) / 65536e9, each term well inside 64 bits.
 uint16_t bios_ticks()
 {
+    constexpr uint64_t PIT_HZ = 1193182, NS = 1000000000;
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const unsigned __int128 ns = (unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec);
-    return uint16_t(ns * 1193182u / 65536u / 1000000000u);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const uint64_t whole = uint64_t(ts.tv_sec) * PIT_HZ;
+    return uint16_t((whole >> 16) + ((whole & 0xFFFF) * NS + uint64_t(ts.tv_nsec) * PIT_HZ) / (NS << 16));
 }
 
 uint8_t bios_crt_mode_byte() { return 0x29; }

@@ -25,6 +25,9 @@ public:
     virtual void set_modem(bool dtr, bool rts) = 0;
     // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.
     virtual uint8_t modem_in() = 0;
+    // False when modem_in never changes: no modem lines, so that only the
+    // hang-up ends the carrier and MSR needs no asking.
+    virtual bool has_modem_lines() const { return true; }
     // Bytes the device has taken but not yet sent; 0 where it cannot tell.
     virtual size_t queued() { return 0; }
     // Leaves the line as it was found, without waiting for the caller.

@@ -3,9 +3,17 @@
 // that reads the line, delivers the receive interrupt and sends the
 // transmit queue.
 //
+// Sections, in this order; keep it:
+//   1. the port and its transmitter
+//   2. binding a link
+//   3. the thread
+//   4. the registers: the lock-free fast path, then the model under the lock
+//   5. the seam
+//
 // Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
 // thread never holds its port's mutex while it takes interrupt_lock.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -31,11 +39,14 @@
 namespace host {
 namespace {
 
+// ---- 1. the port and its transmitter -----------------------------------------------
+
 constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
-constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
-constexpr size_t TX_BATCH = 256;    // handed to the thread in runs of this
+constexpr size_t TX_QUEUE = 8192;   // the transmitter takes this much before THRE clears
+constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
+constexpr size_t NO_POKE = SIZE_MAX;
 
 int64_t mono_ms()
 {
@@ -52,17 +63,31 @@ struct Port : model::UartLink {
     std::unique_ptr<Link> link;
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
+    std::atomic<bool> live{false};  // tried, and a link is there
     std::string device, var, refusal;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
     bool stop = false;
-    bool stalled = false;         // the handler took nothing: wait for a register change
-    bool thread_idle_tx = true;   // the thread waits for a batch or a flush
-    bool flush = false;           // send what is queued, batch or not
+    bool stalled = false;  // the handler took nothing: wait for a register change
+    bool flush = false;    // send what is queued, batch or not
+
+    // What the registers the driver polls for every byte read as, kept
+    // fresh under the mutex so that reading them needs no lock (section 4).
+    std::atomic<uint8_t> mcr{0};
+    std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
+    std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
+    std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
+    bool fixed_lines = false;             // the link has no modem lines
+
     // The transmitter: the driver fills it, the thread empties it into the
-    // link without taking the mutex (one producer, one consumer).
+    // link without taking the mutex (one producer, one consumer). The
+    // thread asks to be woken when the queue reaches `poke_at`.
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    std::atomic<size_t> poke_at{NO_POKE};
+    // The caller's XOFF stops the transmitter, as an enhanced 16550's
+    // does; XON or any other byte starts it again, by the driver's rule.
+    std::atomic<bool> held{false};
     std::thread thread;
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
@@ -82,7 +107,7 @@ struct Port : model::UartLink {
 };
 
 Port ports[4];
-std::mutex irq_mutex;
+IrqLock irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
 std::atomic<bool> wants_ticks{false};
@@ -95,27 +120,36 @@ void Port::poke()
     }
 }
 
-// The thread hears of a batch's first byte (it then sends within
-// TX_LINGER_MS) and of a full batch (it sends at once).
+// The thread is woken only at the count it asked for: the first byte of a
+// run when it sleeps with nothing queued, or a whole batch.
 void Port::tx(uint8_t b)
 {
-    if (hung_up)
+    if (hung_up.load(std::memory_order_relaxed))
         return;
-    const size_t used = tx_used();
     const size_t head = tx_head.load(std::memory_order_relaxed);
     tx_buf[head % TX_QUEUE] = b;
     tx_head.store(head + 1, std::memory_order_release);
-    wants_ticks = false;
-    if (thread_idle_tx && used + 1 >= TX_BATCH) {
-        thread_idle_tx = false;
+    // Into an empty queue: the thread may be going to sleep for good (see
+    // sleep_until). It does so only a linger after its last send, so the
+    // tail seen here is never stale when it matters.
+    if (head == tx_tail.load(std::memory_order_relaxed))
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (head + 1 >= poke_at.load(std::memory_order_relaxed) &&
+        poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
         poke();
-    } else if (thread_idle_tx && used == 0) {
-        poke();
-    }
 }
+
+// ---- 2. binding a link ---------------------------------------------------------------
 
 void thread_main(Port* p);
 void close_links();
+
+// The values of the fast path as the model stands; the caller holds p.mu.
+void refresh_fast_path(Port& p)
+{
+    p.mcr.store(p.chip.mcr(), std::memory_order_relaxed);
+    p.rx_quiet.store(p.chip.rx_count() == 0 && !p.chip.line_error(), std::memory_order_release);
+}
 
 // The caller holds p.mu; `tried` is set last, once the port is whole.
 void open_link(Port& p, int com)
@@ -132,8 +166,11 @@ void open_link(Port& p, int com)
         p.tried.store(true, std::memory_order_release);
         return;
     }
+    p.fixed_lines = !p.link->has_modem_lines();
     p.chip.reset();
+    refresh_fast_path(p);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    p.live.store(true, std::memory_order_release);
     p.tried.store(true, std::memory_order_release);
     static bool registered = false;
     if (!registered) {
@@ -144,24 +181,32 @@ void open_link(Port& p, int com)
     p.thread = std::thread(thread_main, &p);
 }
 
-Port* port_for(uint16_t addr, unsigned* reg)
+// The port of each block of eight I/O addresses below 0x400: COM1-4 from
+// their bases, a multiple of 8; null for every other block.
+constexpr size_t BLOCKS = 0x400 / UART_REGS;
+constexpr std::array<Port*, BLOCKS> blocks = [] {
+    std::array<Port*, BLOCKS> t{};
+    for (int i = 0; i < 4; i++)
+        t[COM_BASES[i] / UART_REGS] = &ports[i];
+    return t;
+}();
+
+Port* port_at(uint16_t addr) { return addr < 0x400 ? blocks[addr / UART_REGS] : nullptr; }
+int com_of(const Port& p) { return int(&p - ports) + 1; }
+
+// The port's link is bound when the driver first touches it. False when
+// no link could be had: no UART answers there.
+bool bound(Port& p)
 {
-    for (int i = 0; i < 4; i++) {
-        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
-            *reg = addr - COM_BASES[i];
-            Port& p = ports[i];
-            if (!p.tried.load(std::memory_order_acquire)) {
-                std::lock_guard<std::mutex> g(p.mu);
-                if (!p.tried)
-                    open_link(p, i + 1);
-            }
-            return &p;
-        }
+    if (!p.tried.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.tried)
+            open_link(p, com_of(p));
     }
-    return nullptr;
+    return p.live.load(std::memory_order_acquire);
 }
 
-// ---- the thread ----------------------------------------------------------------
+// ---- 3. the thread ----------------------------------------------------------------
 
 bool interrupt_due(Port& p)
 {
@@ -178,7 +223,7 @@ void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
     const size_t before = p.chip.rx_count();
     g.unlock();
     if (handler) {
-        std::lock_guard<std::mutex> off(irq_mutex);
+        std::lock_guard<IrqLock> off(irq_mutex);
         {
             std::lock_guard<std::mutex> c(pic_mutex);
             pic.acknowledge(p.irq);
@@ -191,6 +236,12 @@ void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
     wake_up();
 }
 
+void hang_up(Port& p)
+{
+    p.hung_up = true;  // the fast path of MSR ends here
+    wake_up();
+}
+
 void receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
@@ -198,10 +249,11 @@ void receive(Port& p)
     if (n > 0) {
         for (ssize_t i = 0; i < n; i++)
             p.chip.rx_push(buf[i]);
+        p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last flow byte decides
+        p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        p.hung_up = true;  // EIO: the far side of a pseudo-terminal closed
-        wake_up();
+        hang_up(p);  // EIO: the far side of a pseudo-terminal closed
     }
 }
 
@@ -219,40 +271,71 @@ void transmit(Port& p)
             wake_up();  // THRE is back
     } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
         p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
-        p.hung_up = true;
-        wake_up();
+        hang_up(p);
     }
+}
+
+// Asks the driver to poke at `count` queued bytes; false when the queue
+// holds that many already, so that the thread must not sleep. With the
+// fence in Port::tx, a first byte queued meanwhile is never missed.
+bool sleep_until(Port& p, size_t count)
+{
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    p.poke_at.store(tail + count, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (p.tx_head.load(std::memory_order_relaxed) - tail < count)
+        return true;
+    p.poke_at.store(NO_POKE, std::memory_order_relaxed);
+    return false;
 }
 
 void thread_main(Port* pp)
 {
     Port& p = *pp;
     std::unique_lock<std::mutex> g(p.mu);
+    int64_t waiting_since = -1;  // the oldest queued byte was first seen then
+    bool streaming = false;      // the last pass sent a batch: more is likely
     while (!p.stop) {
         if (interrupt_due(p)) {
             raise_interrupt(p, g);
             continue;
         }
         pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
+        int timeout = -1;
         if (!p.hung_up) {
             if (p.chip.rx_room())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
-            // cost more than the byte.
+            // cost more than the byte. A short run still goes out on its
+            // own after the linger, as a UART's would.
             const size_t used = p.tx_used();
             if (used == 0)
                 p.flush = false;
-            if (used >= TX_BATCH || (used && p.flush))
+            if (p.held) {
+                p.poke_at = NO_POKE;  // nothing goes until the caller's XON
+            } else if (used >= TX_BATCH || (used && p.flush)) {
                 fds[1].events |= POLLOUT;
+            } else if (used || streaming) {
+                const int64_t now = mono_ms();
+                if (waiting_since < 0)
+                    waiting_since = now;
+                timeout = int(std::max<int64_t>(0, waiting_since + TX_LINGER_MS - now));
+                if (timeout == 0) {
+                    p.flush = used != 0;
+                    streaming = false;
+                    waiting_since = -1;
+                    continue;
+                }
+                if (!sleep_until(p, TX_BATCH))
+                    continue;
+            } else if (!sleep_until(p, 1)) {
+                continue;
+            }
         }
-        p.thread_idle_tx = !(fds[1].events & POLLOUT);
-        // A short batch still goes out on its own, as a UART's would.
-        const int timeout = p.thread_idle_tx && p.tx_used() && !p.hung_up ? TX_LINGER_MS : -1;
         g.unlock();
-        const int ready = poll(fds, p.hung_up ? 1 : 2, timeout);
+        poll(fds, p.hung_up ? 1 : 2, timeout);
         g.lock();
-        if (ready == 0)
-            p.flush = true;
+        p.poke_at = NO_POKE;
         if (fds[0].revents & POLLIN) {
             uint64_t v;
             if (::read(p.event, &v, sizeof v) < 0) {
@@ -262,20 +345,21 @@ void thread_main(Port* pp)
             continue;
         if (fds[1].revents & POLLIN)
             receive(p);
-        else if (fds[1].revents & (POLLHUP | POLLERR)) {
-            p.hung_up = true;
-            wake_up();
-        }
-        if ((fds[1].revents & POLLOUT) && p.tx_used()) {
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hang_up(p);
+        if ((fds[1].revents & POLLOUT) && p.tx_used() && !p.held) {
             g.unlock();
             transmit(p);
             g.lock();
+            streaming = true;
+            waiting_since = -1;
         }
     }
 }
 
 // At exit: what the driver sent last (the colour reset) still reaches the
-// caller, within two seconds; the line is left as found, DTR up.
+// caller, within two seconds, and a caller's XOFF still holds it (its XON
+// lets it go); the line is left as found, DTR up.
 void close_links()
 {
     for (Port& p : ports) {
@@ -289,39 +373,70 @@ void close_links()
         p.thread.join();
         const int64_t deadline = mono_ms() + 2000;
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
-            pollfd f = {p.link->fd(), POLLOUT, 0};
-            if (poll(&f, 1, 100) > 0)
+            pollfd f = {p.link->fd(), short(p.held ? POLLIN : POLLOUT), 0};
+            if (poll(&f, 1, 100) <= 0)
+                continue;
+            if (f.revents & POLLIN) {
+                uint8_t b;
+                if (p.link->read(&b, 1) == 1)
+                    p.held = b == XOFF;
+                else
+                    break;
+            } else if (f.revents & POLLOUT) {
                 transmit(p);
+            } else {
+                break;
+            }
         }
         p.link->give_back();
     }
 }
 
-// ---- the registers ---------------------------------------------------------------
+// ---- 4. the registers ---------------------------------------------------------------
 
-uint8_t reg_read(Port& p, unsigned reg)
+// A status bit that only time or the far side can change: idle counts
+// real ticks so that the driver's transmit budget is real time.
+void note_waiting(bool want)
 {
-    if (!p.link)
-        return PORT_NOTHING;  // no UART answers
+    if (wants_ticks.load(std::memory_order_relaxed) != want)
+        wants_ticks.store(want, std::memory_order_relaxed);
+}
+
+void note_status(unsigned reg, uint8_t v)
+{
+    if (reg == UART_LSR)
+        note_waiting(!(v & UART_LSR_THRE));
+    else if (reg == UART_MSR)
+        note_waiting(!(v & UART_MSR_CTS));
+}
+
+// Out of line: the fast path stays a leaf.
+[[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
+{
+    std::lock_guard<std::mutex> g(p.mu);
     const size_t held = p.chip.rx_count();
     const uint8_t v = p.chip.read(reg);
     if (held == RX_FIFO && p.chip.rx_count() < held)
         p.poke();  // room again: the thread may read on
-    // A status bit that only time or the far side can change: idle counts
-    // real ticks so that the driver's transmit budget is real time.
-    if (reg == UART_LSR)
-        wants_ticks = !(v & UART_LSR_THRE);
-    else if (reg == UART_MSR)
-        wants_ticks = !(v & UART_MSR_CTS);
+    // Read just now, MSR reads the same until the lines change, and with
+    // no modem lines only the hang-up changes them.
+    if (reg == UART_MSR && p.fixed_lines && !p.hung_up)
+        p.msr_still.store(int16_t(v & UART_MSR_LINES), std::memory_order_release);
+    refresh_fast_path(p);
+    note_status(reg, v);
     return v;
 }
 
-void reg_write(Port& p, unsigned reg, uint8_t v)
+[[gnu::noinline]] void reg_write(Port& p, unsigned reg, uint8_t v)
 {
-    if (!p.link)
-        return;
+    std::lock_guard<std::mutex> g(p.mu);
     const uint8_t ier = p.chip.ier(), mcr = p.chip.mcr();
     p.chip.write(reg, v);
+    // Written just now, THR stays a plain queue until DLAB or the THRE
+    // interrupt is set: only then does a write of it do more.
+    p.thr_plain.store(reg == UART_TX && !(p.chip.lcr() & UART_LCR_DLAB) && !(p.chip.ier() & UART_IER_THRI),
+                      std::memory_order_release);
+    refresh_fast_path(p);
     if (p.chip.ier() != ier || p.chip.mcr() != mcr) {
         p.stalled = false;
         p.poke();  // the interrupt may be deliverable now
@@ -345,7 +460,7 @@ void pic_write(uint16_t addr, uint8_t v)
 
 }  // namespace
 
-std::mutex& interrupt_lock() { return irq_mutex; }
+IrqLock& interrupt_lock() { return irq_mutex; }
 
 bool uart_wants_ticks() { return wants_ticks; }
 
@@ -357,7 +472,6 @@ void uart_flush()
         std::lock_guard<std::mutex> g(p.mu);
         if (p.tx_used() && !p.flush) {
             p.flush = true;
-            p.thread_idle_tx = false;
             p.poke();
         }
     }
@@ -367,27 +481,84 @@ void uart_flush()
 
 using namespace host;
 
-// ---- the seam ---------------------------------------------------------------------
+// ---- 5. the seam ---------------------------------------------------------------------
 
-uint8_t port_in(uint16_t addr)
+namespace {
+// Off the fast path: the first access to a port, and every other port.
+[[gnu::noinline, gnu::cold]] uint8_t first_in(Port& p, unsigned reg)
 {
-    unsigned reg;
-    if (Port* p = port_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(p->mu);
-        return reg_read(*p, reg);
-    }
+    return bound(p) ? reg_read(p, reg) : PORT_NOTHING;  // no UART answers
+}
+
+[[gnu::noinline, gnu::cold]] void first_out(Port& p, unsigned reg, uint8_t v)
+{
+    if (bound(p))
+        reg_write(p, reg, v);
+}
+
+[[gnu::noinline]] uint8_t other_in(uint16_t addr)
+{
     std::lock_guard<std::mutex> g(pic_mutex);
     return pic.decodes(addr) ? pic.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
 }
 
+[[gnu::noinline]] void other_out(uint16_t addr, uint8_t v)
+{
+    if (pic.decodes(addr))
+        pic_write(addr, v);
+}
+}  // namespace
+
+// The driver reads MCR, MSR and LSR and writes MCR and THR for every byte
+// it sends. While the model's answer cannot differ from the values kept
+// fresh for them and the access changes nothing in the model, no lock is
+// taken.
+uint8_t port_in(uint16_t addr)
+{
+    Port* p = port_at(addr);
+    if (!p)
+        return other_in(addr);
+    const unsigned reg = addr % UART_REGS;
+    if (!p->live.load(std::memory_order_acquire))
+        return first_in(*p, reg);
+    switch (reg) {
+    case UART_MCR:
+        return p->mcr.load(std::memory_order_relaxed);
+    case UART_MSR: {
+        const int16_t still = p->msr_still.load(std::memory_order_acquire);
+        if (still < 0 || p->hung_up.load(std::memory_order_acquire))
+            break;
+        note_waiting(!(still & UART_MSR_CTS));
+        return uint8_t(still);
+    }
+    case UART_LSR: {
+        if (!p->rx_quiet.load(std::memory_order_acquire))
+            break;
+        const size_t used = p->tx_used();
+        note_waiting(used == TX_QUEUE);
+        return uint8_t((used < TX_QUEUE ? UART_LSR_THRE : 0) | (used == 0 ? UART_LSR_TEMT : 0));
+    }
+    default:
+        break;
+    }
+    return reg_read(*p, reg);
+}
+
 void port_out(uint16_t addr, uint8_t value)
 {
-    unsigned reg;
-    if (Port* p = port_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(p->mu);
+    Port* p = port_at(addr);
+    const unsigned reg = addr % UART_REGS;
+    if (!p) {
+        other_out(addr, value);
+    } else if (!p->live.load(std::memory_order_acquire)) {
+        first_out(*p, reg, value);
+    } else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed)) {
+        // no change: nothing to do
+    } else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
+        if (p->tx_room())
+            p->tx(value);  // a full transmitter loses the byte, as the chip would
+    } else {
         reg_write(*p, reg, value);
-    } else if (pic.decodes(addr)) {
-        pic_write(addr, value);
     }
 }
 
@@ -395,12 +566,12 @@ int port_link_open(int com, int irq, PortLinkError* err)
 {
     if (com < 1 || com > 4)
         return 0;
-    unsigned reg;
-    Port* p = port_for(COM_BASES[com - 1], &reg);
-    std::lock_guard<std::mutex> g(p->mu);
+    Port& p = ports[com - 1];
+    const bool usable = bound(p);
+    std::lock_guard<std::mutex> g(p.mu);
     if (irq)
-        p->irq = irq;
-    snprintf(err->device, sizeof err->device, "%s", p->device.c_str());
-    snprintf(err->reason, sizeof err->reason, "%s", p->refusal.c_str());
-    return p->link ? 1 : 0;
+        p.irq = irq;
+    snprintf(err->device, sizeof err->device, "%s", p.device.c_str());
+    snprintf(err->reason, sizeof err->reason, "%s", p.refusal.c_str());
+    return usable ? 1 : 0;
 }

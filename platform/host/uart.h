@@ -1,12 +1,12 @@
 // The host's 16550 and 8259 model, bound to serial devices and
 // pseudo-terminals.
 #pragma once
-#include <mutex>
+#include "platform/host/irq_lock.h"
 
 namespace host {
 // Held while "interrupts are disabled", and by the link thread while it runs
 // the installed handler.
-std::mutex& interrupt_lock();
+IrqLock& interrupt_lock();
 // Hands bytes written to the transmitter to the link now, not when a batch
 // fills: called at every idle point and delay.
 void uart_flush();
