@@ -31,6 +31,7 @@ struct Vterm {
     {
         vterm_set_utf8(vt, 0);
         vterm_screen_reset(vterm_obtain_screen(vt), 1);
+        vterm_input_write(vt, "\x1b[20h", 5);  // a line feed returns too, as in the door
     }
     ~Vterm() { vterm_free(vt); }
 };

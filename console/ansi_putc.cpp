@@ -106,10 +106,10 @@ void params_char(uint8_t ch)
 void ansi_local_putc(int16_t ch16)
 {
     const uint8_t ch = uint8_t(ch16);
-    if (scr_get_row() > SCR_WINDOW_BOTTOM)
+    if (scr_get_row() > SCR_WINDOW_BOTTOM) [[unlikely]]
         repair_screen();
     switch (ansi_state.esc_len) {
-    case ANSI_IDLE:
+    [[likely]] case ANSI_IDLE:
         idle_char(ch);
         break;
     case ANSI_ESCAPE:
