@@ -15,6 +15,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/host/terminal.h"
+#include "platform/host/ticks.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/idle.h"
@@ -47,6 +48,7 @@ void dos_delay(int ms)
     timespec left = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         host::check_signal();
+    host::ticks_after_wait();
     host::check_signal();
 }
 
@@ -65,6 +67,7 @@ void platform_idle()
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once
     host::wake_drain();
+    host::ticks_after_wait();
     host::check_signal();
 }
 

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -63,7 +64,6 @@ struct Port : model::UartLink {
     std::unique_ptr<Link> link;
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
-    std::atomic<bool> live{false};  // tried, and a link is there
     std::string device, var, refusal;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
@@ -88,6 +88,12 @@ struct Port : model::UartLink {
     // The caller's XOFF stops the transmitter, as an enhanced 16550's
     // does; XON or any other byte starts it again, by the driver's rule.
     std::atomic<bool> held{false};
+    // A whole batch is sent by the driver's own flow when the link takes
+    // it without waiting, so that no thread need be woken for it; when the
+    // link is full, the thread waits for room instead.
+    bool direct = false;                    // the link's descriptor never blocks
+    std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
+    std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     std::thread thread;
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
@@ -107,12 +113,17 @@ struct Port : model::UartLink {
 };
 
 Port ports[4];
+// The port of each block of eight I/O addresses below 0x400 whose link is
+// bound and usable: the fast path's one look-up. Null sends an access the
+// slow way: a port not yet bound or without a link, or no port at all.
+constexpr size_t BLOCKS = 0x400 / UART_REGS;
+std::atomic<Port*> live[BLOCKS];
 IrqLock irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
 std::atomic<bool> wants_ticks{false};
 
-void Port::poke()
+[[gnu::noinline]] void Port::poke()
 {
     const uint64_t one = 1;
     if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
@@ -120,8 +131,32 @@ void Port::poke()
     }
 }
 
+size_t transmit(Port& p);
+
+// The driver's flow sends a whole batch itself; false when the link (or
+// the thread, or the caller's XOFF) leaves it to the thread.
+[[gnu::noinline]] bool send_batch(Port& p)
+{
+    if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
+        p.sending.exchange(true, std::memory_order_acquire))
+        return false;
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    const size_t sent = transmit(p);
+    p.sending.store(false, std::memory_order_release);
+    if (!sent || p.tx_used() >= TX_BATCH) {
+        p.direct_stuck.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // A batch further on is what a sleeping thread waits for now.
+    size_t want = p.poke_at.load(std::memory_order_relaxed);
+    if (want != NO_POKE)
+        p.poke_at.compare_exchange_strong(want, tail + sent + TX_BATCH, std::memory_order_relaxed);
+    return true;
+}
+
 // The thread is woken only at the count it asked for: the first byte of a
-// run when it sleeps with nothing queued, or a whole batch.
+// run when it sleeps with nothing queued, or a whole batch that the driver
+// could not send itself.
 void Port::tx(uint8_t b)
 {
     if (hung_up.load(std::memory_order_relaxed))
@@ -129,11 +164,14 @@ void Port::tx(uint8_t b)
     const size_t head = tx_head.load(std::memory_order_relaxed);
     tx_buf[head % TX_QUEUE] = b;
     tx_head.store(head + 1, std::memory_order_release);
+    const size_t tail = tx_tail.load(std::memory_order_relaxed);
     // Into an empty queue: the thread may be going to sleep for good (see
-    // sleep_until). It does so only a linger after its last send, so the
+    // sleep_until). It does so only a linger after the last send, so the
     // tail seen here is never stale when it matters.
-    if (head == tx_tail.load(std::memory_order_relaxed))
+    if (head == tail)
         std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (head + 1 - tail >= TX_BATCH && direct && send_batch(*this))
+        return;
     if (head + 1 >= poke_at.load(std::memory_order_relaxed) &&
         poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
         poke();
@@ -167,10 +205,11 @@ void open_link(Port& p, int com)
         return;
     }
     p.fixed_lines = !p.link->has_modem_lines();
+    p.direct = fcntl(p.link->fd(), F_GETFL) & O_NONBLOCK;
     p.chip.reset();
     refresh_fast_path(p);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    p.live.store(true, std::memory_order_release);
+    live[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     p.tried.store(true, std::memory_order_release);
     static bool registered = false;
     if (!registered) {
@@ -183,7 +222,6 @@ void open_link(Port& p, int com)
 
 // The port of each block of eight I/O addresses below 0x400: COM1-4 from
 // their bases, a multiple of 8; null for every other block.
-constexpr size_t BLOCKS = 0x400 / UART_REGS;
 constexpr std::array<Port*, BLOCKS> blocks = [] {
     std::array<Port*, BLOCKS> t{};
     for (int i = 0; i < 4; i++)
@@ -203,7 +241,7 @@ bool bound(Port& p)
         if (!p.tried)
             open_link(p, com_of(p));
     }
-    return p.live.load(std::memory_order_acquire);
+    return p.link != nullptr;
 }
 
 // ---- 3. the thread ----------------------------------------------------------------
@@ -223,7 +261,10 @@ void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
     const size_t before = p.chip.rx_count();
     g.unlock();
     if (handler) {
-        std::lock_guard<IrqLock> off(irq_mutex);
+        struct Off {
+            Off() { irq_mutex.enter_handler(); }
+            ~Off() { irq_mutex.leave_handler(); }
+        } off;
         {
             std::lock_guard<std::mutex> c(pic_mutex);
             pic.acknowledge(p.irq);
@@ -257,21 +298,38 @@ void receive(Port& p)
     }
 }
 
-// Runs without the port's mutex: the driver goes on filling the queue.
-void transmit(Port& p)
+// One write of the queue's contiguous part, without the port's mutex: the
+// driver goes on filling the queue. The caller holds `sending`. The bytes
+// the link took; 0 when it was full, or gone.
+size_t transmit(Port& p)
 {
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
     const size_t start = tail % TX_QUEUE;
-    const size_t n = std::min(used, TX_QUEUE - start);  // the contiguous part
-    const ssize_t w = p.link->write(p.tx_buf + start, n);
+    const ssize_t w = p.link->write(p.tx_buf + start, std::min(used, TX_QUEUE - start));
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used == TX_QUEUE)
-            wake_up();  // THRE is back
-    } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+        return size_t(w);
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) {
         p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
         hang_up(p);
+    }
+    return 0;
+}
+
+// The thread's send, when the link has room.
+void send_waiting(Port& p)
+{
+    const bool full = p.tx_used() == TX_QUEUE;
+    if (p.sending.exchange(true, std::memory_order_acquire))
+        return;  // the driver is sending
+    const size_t sent = transmit(p);
+    p.sending.store(false, std::memory_order_release);
+    if (sent) {
+        p.direct_stuck.store(false, std::memory_order_relaxed);
+        if (full)
+            wake_up();  // THRE is back
     }
 }
 
@@ -294,6 +352,7 @@ void thread_main(Port* pp)
     Port& p = *pp;
     std::unique_lock<std::mutex> g(p.mu);
     int64_t waiting_since = -1;  // the oldest queued byte was first seen then
+    size_t waiting_tail = 0;     // and the queue's tail was this
     bool streaming = false;      // the last pass sent a batch: more is likely
     while (!p.stop) {
         if (interrupt_due(p)) {
@@ -317,8 +376,11 @@ void thread_main(Port* pp)
                 fds[1].events |= POLLOUT;
             } else if (used || streaming) {
                 const int64_t now = mono_ms();
-                if (waiting_since < 0)
-                    waiting_since = now;
+                const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+                if (waiting_since < 0 || tail != waiting_tail) {
+                    waiting_since = now;  // the driver sent meanwhile: what waits is newer
+                    waiting_tail = tail;
+                }
                 timeout = int(std::max<int64_t>(0, waiting_since + TX_LINGER_MS - now));
                 if (timeout == 0) {
                     p.flush = used != 0;
@@ -349,7 +411,7 @@ void thread_main(Port* pp)
             hang_up(p);
         if ((fds[1].revents & POLLOUT) && p.tx_used() && !p.held) {
             g.unlock();
-            transmit(p);
+            send_waiting(p);
             g.lock();
             streaming = true;
             waiting_since = -1;
@@ -383,7 +445,7 @@ void close_links()
                 else
                     break;
             } else if (f.revents & POLLOUT) {
-                transmit(p);
+                transmit(p);  // the thread has ended: no one else sends
             } else {
                 break;
             }
@@ -484,28 +546,29 @@ using namespace host;
 // ---- 5. the seam ---------------------------------------------------------------------
 
 namespace {
-// Off the fast path: the first access to a port, and every other port.
-[[gnu::noinline, gnu::cold]] uint8_t first_in(Port& p, unsigned reg)
+// Off the fast path: a port's first access, a port without a link, and
+// every other port.
+[[gnu::noinline]] uint8_t slow_in(uint16_t addr)
 {
-    return bound(p) ? reg_read(p, reg) : PORT_NOTHING;  // no UART answers
-}
-
-[[gnu::noinline, gnu::cold]] void first_out(Port& p, unsigned reg, uint8_t v)
-{
-    if (bound(p))
-        reg_write(p, reg, v);
-}
-
-[[gnu::noinline]] uint8_t other_in(uint16_t addr)
-{
+    if (Port* p = port_at(addr))
+        return bound(*p) ? reg_read(*p, addr % UART_REGS) : PORT_NOTHING;  // no UART answers
     std::lock_guard<std::mutex> g(pic_mutex);
     return pic.decodes(addr) ? pic.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
 }
 
-[[gnu::noinline]] void other_out(uint16_t addr, uint8_t v)
+[[gnu::noinline]] void slow_out(uint16_t addr, uint8_t v)
 {
-    if (pic.decodes(addr))
+    if (Port* p = port_at(addr)) {
+        if (bound(*p))
+            reg_write(*p, addr % UART_REGS, v);
+    } else if (pic.decodes(addr)) {
         pic_write(addr, v);
+    }
+}
+
+Port* live_port(uint16_t addr)
+{
+    return addr < 0x400 ? live[addr / UART_REGS].load(std::memory_order_acquire) : nullptr;
 }
 }  // namespace
 
@@ -515,12 +578,10 @@ namespace {
 // taken.
 uint8_t port_in(uint16_t addr)
 {
-    Port* p = port_at(addr);
+    Port* p = live_port(addr);
     if (!p)
-        return other_in(addr);
+        return slow_in(addr);
     const unsigned reg = addr % UART_REGS;
-    if (!p->live.load(std::memory_order_acquire))
-        return first_in(*p, reg);
     switch (reg) {
     case UART_MCR:
         return p->mcr.load(std::memory_order_relaxed);
@@ -546,20 +607,18 @@ uint8_t port_in(uint16_t addr)
 
 void port_out(uint16_t addr, uint8_t value)
 {
-    Port* p = port_at(addr);
+    Port* p = live_port(addr);
     const unsigned reg = addr % UART_REGS;
-    if (!p) {
-        other_out(addr, value);
-    } else if (!p->live.load(std::memory_order_acquire)) {
-        first_out(*p, reg, value);
-    } else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed)) {
-        // no change: nothing to do
-    } else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
+    if (!p)
+        slow_out(addr, value);
+    else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed))
+        return;  // no change: nothing to do
+    else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
         if (p->tx_room())
             p->tx(value);  // a full transmitter loses the byte, as the chip would
-    } else {
-        reg_write(*p, reg, value);
     }
+    else
+        reg_write(*p, reg, value);
 }
 
 int port_link_open(int com, int irq, PortLinkError* err)
