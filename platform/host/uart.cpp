@@ -76,6 +76,7 @@ struct Port : model::UartLink {
     std::atomic<uint8_t> mcr{0};
     std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
     std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
+    std::atomic<bool> cts_off{false};     // as MSR last read
     std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
     bool fixed_lines = false;             // the link has no modem lines
 
@@ -121,7 +122,6 @@ std::atomic<Port*> live[BLOCKS];
 IrqLock irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
-std::atomic<bool> wants_ticks{false};
 
 [[gnu::noinline]] void Port::poke()
 {
@@ -456,22 +456,6 @@ void close_links()
 
 // ---- 4. the registers ---------------------------------------------------------------
 
-// A status bit that only time or the far side can change: idle counts
-// real ticks so that the driver's transmit budget is real time.
-void note_waiting(bool want)
-{
-    if (wants_ticks.load(std::memory_order_relaxed) != want)
-        wants_ticks.store(want, std::memory_order_relaxed);
-}
-
-void note_status(unsigned reg, uint8_t v)
-{
-    if (reg == UART_LSR)
-        note_waiting(!(v & UART_LSR_THRE));
-    else if (reg == UART_MSR)
-        note_waiting(!(v & UART_MSR_CTS));
-}
-
 // Out of line: the fast path stays a leaf.
 [[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
@@ -482,10 +466,12 @@ void note_status(unsigned reg, uint8_t v)
         p.poke();  // room again: the thread may read on
     // Read just now, MSR reads the same until the lines change, and with
     // no modem lines only the hang-up changes them.
-    if (reg == UART_MSR && p.fixed_lines && !p.hung_up)
-        p.msr_still.store(int16_t(v & UART_MSR_LINES), std::memory_order_release);
+    if (reg == UART_MSR) {
+        p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
+        if (p.fixed_lines && !p.hung_up)
+            p.msr_still.store(int16_t(v & UART_MSR_LINES), std::memory_order_release);
+    }
     refresh_fast_path(p);
-    note_status(reg, v);
     return v;
 }
 
@@ -524,7 +510,17 @@ void pic_write(uint16_t addr, uint8_t v)
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
-bool uart_wants_ticks() { return wants_ticks; }
+// Only time or the far side can end the driver's wait: a full transmitter
+// that the caller's XOFF does not hold, or CTS off when MSR was last read
+// (the fast path of MSR answers what that read found).
+bool uart_wants_ticks()
+{
+    for (Port& p : ports) {
+        if (p.link && ((p.tx_used() == TX_QUEUE && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
+            return true;
+    }
+    return false;
+}
 
 void uart_flush()
 {
@@ -589,14 +585,12 @@ uint8_t port_in(uint16_t addr)
         const int16_t still = p->msr_still.load(std::memory_order_acquire);
         if (still < 0 || p->hung_up.load(std::memory_order_acquire))
             break;
-        note_waiting(!(still & UART_MSR_CTS));
         return uint8_t(still);
     }
     case UART_LSR: {
         if (!p->rx_quiet.load(std::memory_order_acquire))
             break;
         const size_t used = p->tx_used();
-        note_waiting(used == TX_QUEUE);
         return uint8_t((used < TX_QUEUE ? UART_LSR_THRE : 0) | (used == 0 ? UART_LSR_TEMT : 0));
     }
     default:

@@ -10,7 +10,7 @@ IrqLock& interrupt_lock();
 // Hands bytes written to the transmitter to the link now, not when a batch
 // fills: called at every idle point and delay.
 void uart_flush();
-// The driver last found a status bit (THRE or CTS) that only time or the far
-// side can change: idle wakes at tick rate so the transmit budget is real.
+// A transmitter is full (and not held by the caller's XOFF), or CTS was off
+// when last read: idle wakes at tick rate so the transmit budget is real.
 bool uart_wants_ticks();
 }  // namespace host
