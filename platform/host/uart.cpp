@@ -44,7 +44,13 @@ namespace {
 
 constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
-constexpr size_t TX_QUEUE = 8192;   // the transmitter takes this much before THRE clears
+// The transmitter takes up to `tx_limit` bytes before THRE clears: on a
+// line without modem lines (a pseudo-terminal, a socket) the far side's
+// reading paces it and the whole queue rides out its pauses; on a serial
+// device, a quarter of a second at the line's speed, so that little is
+// still on its way when the driver stops for CTS or the door ends.
+constexpr size_t TX_QUEUE = 65536;
+constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
 constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
@@ -84,6 +90,7 @@ struct Port : model::UartLink {
     // link without taking the mutex (one producer, one consumer). The
     // thread asks to be woken when the queue reaches `poke_at`.
     uint8_t tx_buf[TX_QUEUE];
+    std::atomic<size_t> tx_limit{TX_QUEUE};
     std::atomic<size_t> tx_head{0}, tx_tail{0};
     std::atomic<size_t> poke_at{NO_POKE};
     // The caller's XOFF stops the transmitter, as an enhanced 16550's
@@ -101,14 +108,20 @@ struct Port : model::UartLink {
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
     void poke();
 
-    void line_changed(const model::LineParams& p) override { link->set_line(p); }
+    void line_changed(const model::LineParams& p) override
+    {
+        link->set_line(p);
+        if (!fixed_lines && p.bps)
+            tx_limit = std::clamp<size_t>(size_t(p.bps / TX_LIMIT_DIVISOR), RX_FIFO, TX_QUEUE);
+    }
+    bool tx_full() const { return tx_used() >= tx_limit.load(std::memory_order_relaxed); }
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
     uint8_t modem_in() override
     {
         const uint8_t lines = link ? link->modem_in() : 0;
         return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
     }
-    bool tx_room() override { return tx_used() < TX_QUEUE; }
+    bool tx_room() override { return !tx_full(); }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
@@ -141,9 +154,13 @@ size_t transmit(Port& p);
         p.sending.exchange(true, std::memory_order_acquire))
         return false;
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    const size_t sent = transmit(p);
+    size_t sent = 0, more;
+    do {  // twice where the batch wraps round the end of the queue
+        more = transmit(p);
+        sent += more;
+    } while (more && p.tx_used() >= TX_BATCH);
     p.sending.store(false, std::memory_order_release);
-    if (!sent || p.tx_used() >= TX_BATCH) {
+    if (p.tx_used() >= TX_BATCH) {
         p.direct_stuck.store(true, std::memory_order_relaxed);
         return false;
     }
@@ -205,6 +222,7 @@ void open_link(Port& p, int com)
         return;
     }
     p.fixed_lines = !p.link->has_modem_lines();
+    p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
     p.direct = fcntl(p.link->fd(), F_GETFL) & O_NONBLOCK;
     p.chip.reset();
     refresh_fast_path(p);
@@ -321,7 +339,7 @@ size_t transmit(Port& p)
 // The thread's send, when the link has room.
 void send_waiting(Port& p)
 {
-    const bool full = p.tx_used() == TX_QUEUE;
+    const bool full = p.tx_full();
     if (p.sending.exchange(true, std::memory_order_acquire))
         return;  // the driver is sending
     const size_t sent = transmit(p);
@@ -516,7 +534,7 @@ IrqLock& interrupt_lock() { return irq_mutex; }
 bool uart_wants_ticks()
 {
     for (Port& p : ports) {
-        if (p.link && ((p.tx_used() == TX_QUEUE && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
+        if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
             return true;
     }
     return false;
@@ -591,7 +609,8 @@ uint8_t port_in(uint16_t addr)
         if (!p->rx_quiet.load(std::memory_order_acquire))
             break;
         const size_t used = p->tx_used();
-        return uint8_t((used < TX_QUEUE ? UART_LSR_THRE : 0) | (used == 0 ? UART_LSR_TEMT : 0));
+        return uint8_t((used < p->tx_limit.load(std::memory_order_relaxed) ? UART_LSR_THRE : 0) |
+                       (used == 0 ? UART_LSR_TEMT : 0));
     }
     default:
         break;
