@@ -173,5 +173,6 @@ BEGIN {
 /^# / { next }
 /^#\|/ { head($2, $3); next }
 { row($1, $2, $3, $4, $5 + 0, $6, $7 + 0, $8) }' "$top/bench/report.table"
+cat "$top/bench/report-notes.md"
 } > "$out"
 say "wrote $out"
