@@ -7,8 +7,8 @@
 //   1. the port and its transmitter
 //   2. binding a link
 //   3. the thread
-//   4. the registers: the lock-free fast path, then the model under the lock
-//   5. the seam
+//   4. the registers under the port's mutex
+//   5. the seam, with the fast path of the registers polled for every byte
 //
 // Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
 // thread never holds its port's mutex while it takes interrupt_lock.
@@ -78,7 +78,7 @@ struct Port : model::UartLink {
     bool flush = false;    // send what is queued, batch or not
 
     // What the registers the driver polls for every byte read as, kept
-    // fresh under the mutex so that reading them needs no lock (section 4).
+    // fresh under the mutex so that reading them needs no lock (section 5).
     std::atomic<uint8_t> mcr{0};
     std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
     std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
@@ -86,9 +86,10 @@ struct Port : model::UartLink {
     std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
     bool fixed_lines = false;             // the link has no modem lines
 
-    // The transmitter: the driver fills it, the thread empties it into the
-    // link without taking the mutex (one producer, one consumer). The
-    // thread asks to be woken when the queue reaches `poke_at`.
+    // The transmitter, without the mutex: the driver fills it, and whoever
+    // holds `sending` empties it into the link (one producer, one consumer
+    // at a time). The thread asks to be woken when the queue reaches
+    // `poke_at`.
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_limit{TX_QUEUE};
     std::atomic<size_t> tx_head{0}, tx_tail{0};
@@ -308,7 +309,7 @@ void receive(Port& p)
     if (n > 0) {
         for (ssize_t i = 0; i < n; i++)
             p.chip.rx_push(buf[i]);
-        p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last flow byte decides
+        p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last byte decides
         p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -622,16 +623,16 @@ void port_out(uint16_t addr, uint8_t value)
 {
     Port* p = live_port(addr);
     const unsigned reg = addr % UART_REGS;
-    if (!p)
+    if (!p) {
         slow_out(addr, value);
-    else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed))
-        return;  // no change: nothing to do
-    else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
+    } else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed)) {
+        // no change: nothing to do
+    } else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
         if (p->tx_room())
             p->tx(value);  // a full transmitter loses the byte, as the chip would
-    }
-    else
+    } else {
         reg_write(*p, reg, value);
+    }
 }
 
 int port_link_open(int com, int irq, PortLinkError* err)
