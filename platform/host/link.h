@@ -19,7 +19,9 @@ public:
     virtual int fd() const = 0;
     // Bytes from the caller: > 0, 0 at the far side's end, < 0 with errno.
     virtual ssize_t read(uint8_t* buf, size_t n) = 0;
-    // Bytes to the caller, as write(2).
+    // Bytes to the caller, as write(2). Where fd() is non-blocking, the
+    // driver's own thread writes whole batches itself, so a write may run
+    // while the binding's thread reads; two writes never overlap.
     virtual ssize_t write(const uint8_t* buf, size_t n) = 0;
     virtual void set_line(const model::LineParams& p) = 0;
     virtual void set_modem(bool dtr, bool rts) = 0;
