@@ -45,9 +45,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+fs::path work_dir;  // removed on the way out, failure or not
+
 [[noreturn]] void fail(const std::string& what)
 {
     fprintf(stderr, "bench_session: %s\n", what.c_str());
+    if (!work_dir.empty())
+        fs::remove_all(work_dir);
     exit(1);
 }
 
@@ -338,9 +342,13 @@ struct Work {
         char tmpl[] = "/tmp/kelvane-bench-XXXXXX";
         if (!mkdtemp(tmpl))
             fail("no temporary directory");
-        dir = tmpl;
+        dir = work_dir = tmpl;
     }
-    ~Work() { fs::remove_all(dir); }
+    ~Work()
+    {
+        fs::remove_all(dir);
+        work_dir.clear();
+    }
 };
 
 // A remote ANSI caller's session on COM1; `screen` becomes help1.ans.
