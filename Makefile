@@ -49,12 +49,14 @@ test: test-deps tests/e2e/node_modules/.installed
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
 
+# Every benchmark and whole-process measurement, in interleaved rounds;
+# writes docs/performance.md. No figure fails the run.
+ROUNDS ?= 5
 bench: deps
 	@scripts/need-packages bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
-	$(BUILD)-bench/bench_ansi < /dev/null
-	$(BUILD)-bench/bench_serial < /dev/null
+	bench/run.sh $(BUILD)-bench $(ROUNDS) < /dev/null
 	$(BUILD)-bench/bench_watch < /dev/null
 
 # A minute of coverage-guided fuzzing of the emulator (needs clang).

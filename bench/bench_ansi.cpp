@@ -1,53 +1,103 @@
-// The local emulator's speed on typical ANSI art: colour changes every few
-// characters, cursor moves, and line feeds that scroll the window.
+// The local emulator against libvterm on the same streams: ANSI art and
+// plain text, the window's 23 rows scrolling. `bench_ansi --feed WHICH`
+// feeds one stream once through feed(), for an instruction count under
+// callgrind (--toggle-collect=feed).
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
+extern "C" {
+#include <vterm.h>
+}
+
+#include "bench/streams.h"
 #include "console/ansi.h"
 #include "console/screen.h"
 
 namespace {
 
-std::string ansi_art(size_t size)
+const std::string& stream(bool ansi)
 {
-    std::mt19937 rng(42);
-    static const char* colours[] = {"\x1b[0;1;33;44m", "\x1b[31m", "\x1b[1;32m", "\x1b[0;36;40m", "\x1b[5;35m",
-                                    "\x1b[0m", "\x1b[37;41m", "\x1b[1m"};
-    static const char* moves[] = {"\x1b[5C", "\x1b[2D", "\x1b[A", "\x1b[12;30H", "\x1b[s", "\x1b[u", "\x1b[K"};
-    const char glyphs[] = "\xdb\xb2\xb1\xb0\xdc\xdf\xc4\xcd\xba abcdefghijklmnopqrstuvwxyz";
-    std::string s;
-    int column = 0;
-    while (s.size() < size) {
-        s += colours[rng() % 8];
-        for (int n = 2 + int(rng() % 6); n > 0; n--, column++)
-            s += glyphs[rng() % (sizeof glyphs - 1)];
-        if (rng() % 10 == 0)
-            s += moves[rng() % 7];
-        if (column > 70 || rng() % 12 == 0) {
-            s += "\r\n";
-            column = 0;
-        }
-    }
-    s.resize(size);
-    return s;
+    static const std::string art = ansi_art(STREAM_SIZE), text = plain_text(STREAM_SIZE);
+    return ansi ? art : text;
 }
 
-void BM_AnsiLocalPutc(benchmark::State& state)
+// A screen mirrored in memory, 80 x 23: the same window the door paints.
+struct Vterm {
+    VTerm* vt = vterm_new(23, 80);
+    Vterm()
+    {
+        vterm_set_utf8(vt, 0);
+        vterm_screen_reset(vterm_obtain_screen(vt), 1);
+        vterm_input_write(vt, "\x1b[20h", 5);  // a line feed returns too, as in the door
+    }
+    ~Vterm() { vterm_free(vt); }
+};
+
+__attribute__((noinline)) void feed(const std::string& s, Vterm* vt)
 {
-    const std::string art = ansi_art(1 << 20);
+    if (vt) {
+        vterm_input_write(vt->vt, s.data(), s.size());
+        return;
+    }
+    for (unsigned char c : s)
+        ansi_local_putc(c);
+}
+
+void start_kelvane()
+{
     scr_fill(1, 1, 25, 80, ' ', 7);
     scr_set_cursor(23, 1);  // every line feed scrolls
+}
+
+void BM_Kelvane(benchmark::State& state)
+{
+    const std::string& s = stream(state.range(0));
+    start_kelvane();
     for (auto _ : state) {
-        for (unsigned char c : art)
-            ansi_local_putc(c);
+        feed(s, nullptr);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(art.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
 }
-BENCHMARK(BM_AnsiLocalPutc)->Unit(benchmark::kMillisecond);
+
+// The text is written in bursts as a relay would hand it over.
+void BM_Libvterm(benchmark::State& state)
+{
+    const std::string& s = stream(state.range(0));
+    Vterm vt;
+    for (auto _ : state) {
+        feed(s, &vt);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size()));
+}
+
+BENCHMARK(BM_Kelvane)->Arg(1)->Arg(0)->ArgName("ansi")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libvterm)->Arg(1)->Arg(0)->ArgName("ansi")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 3 && strcmp(argv[1], "--feed") == 0) {
+        const std::string which = argv[2];  // kelvane-ansi, kelvane-plain, libvterm-ansi, libvterm-plain
+        const bool ansi = which.ends_with("-ansi");
+        const std::string& s = stream(ansi);
+        if (which.starts_with("libvterm")) {
+            Vterm vt;
+            feed(s, &vt);
+        } else {
+            start_kelvane();
+            feed(s, nullptr);
+        }
+        printf("%zu bytes\n", s.size());
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

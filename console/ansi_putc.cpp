@@ -101,24 +101,16 @@ void params_char(uint8_t ch)
     drop();
     ansi_run_params(ch);
 }
+// The handler of each state, by esc_len; parameters from ANSI_BRACKET + 1 on.
+using CharHandler = void (*)(uint8_t);
+constexpr CharHandler state_handlers[] = {idle_char, escape_char, bracket_char, params_char};
+static_assert(ANSI_IDLE == 0 && ANSI_ESCAPE == 1 && ANSI_BRACKET == 2);
 }  // namespace
 
 void ansi_local_putc(int16_t ch16)
 {
     const uint8_t ch = uint8_t(ch16);
-    if (scr_get_row() > SCR_WINDOW_BOTTOM)
+    if (scr_get_row() > SCR_WINDOW_BOTTOM) [[unlikely]]
         repair_screen();
-    switch (ansi_state.esc_len) {
-    case ANSI_IDLE:
-        idle_char(ch);
-        break;
-    case ANSI_ESCAPE:
-        escape_char(ch);
-        break;
-    case ANSI_BRACKET:
-        bracket_char(ch);
-        break;
-    default:
-        params_char(ch);
-    }
+    state_handlers[ansi_state.esc_len > ANSI_BRACKET ? ANSI_BRACKET + 1 : ansi_state.esc_len](ch);
 }

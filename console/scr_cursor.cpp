@@ -30,16 +30,24 @@ void scr_show_cursor()
 
 void scr_set_cursor(int16_t row, int16_t col) { bios_set_cursor(uint8_t(row - 1), uint8_t(col - 1)); }
 
+void scr_get_cursor(int16_t* row, int16_t* col)
+{
+    uint8_t r, c, start, end;
+    bios_get_cursor(&r, &c, &start, &end);
+    *row = int16_t(r + 1);
+    *col = int16_t(c + 1);
+}
+
 int16_t scr_get_row()
 {
-    uint8_t row, col, start, end;
-    bios_get_cursor(&row, &col, &start, &end);
-    return int16_t(row + 1);
+    int16_t row, col;
+    scr_get_cursor(&row, &col);
+    return row;
 }
 
 int16_t scr_get_col()
 {
-    uint8_t row, col, start, end;
-    bios_get_cursor(&row, &col, &start, &end);
-    return int16_t(col + 1);
+    int16_t row, col;
+    scr_get_cursor(&row, &col);
+    return col;
 }

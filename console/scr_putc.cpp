@@ -3,8 +3,8 @@
 
 int16_t scr_putc(int16_t ch)
 {
-    const int16_t row = scr_get_row();
-    const int16_t col = scr_get_col();
+    int16_t row, col;
+    scr_get_cursor(&row, &col);
     switch (ch) {
     case 8:  // backspace: never erases
         if (col > 1)

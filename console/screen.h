@@ -44,6 +44,7 @@ void scr_show_cursor();
 void scr_set_cursor(int16_t row, int16_t col);
 int16_t scr_get_row();
 int16_t scr_get_col();
+void scr_get_cursor(int16_t* row, int16_t* col);  // both in one BIOS read
 
 int16_t scr_putc(int16_t ch);
 

@@ -5,6 +5,8 @@
 
 #include "platform/bios.h"
 #include "platform/host/terminal.h"
+#include "platform/host/ticks.h"
+#include "platform/host/wake.h"
 #include "platform/idle.h"
 
 uint8_t bios_video_mode()
@@ -64,12 +66,33 @@ int bios_key_store(uint16_t key) { return host::term_key_store(key) ? 0 : 1; }
 
 int bios_console_present() { return host::term_console_present() ? 1 : 0; }
 
+namespace {
+constexpr int TICK_READS = 64;  // reads of one copy, at most
+uint16_t tick_copy;
+int tick_reads_left = 0;
+
+// ticks = ns * 1193182 / 65536e9, split at whole seconds so that it stays
+// in 64 bits: s * 1193182 = 65536 q + r, ticks = q + (r 1e9 + ns 1193182) / 65536e9.
+// The coarse clock is plenty for a 55 ms tick.
+uint16_t ticks_now()
+{
+    constexpr uint64_t PIT_HZ = 1193182, NS = 1000000000;
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const uint64_t whole = uint64_t(ts.tv_sec) * PIT_HZ;
+    return uint16_t((whole >> 16) + ((whole & 0xFFFF) * NS + uint64_t(ts.tv_nsec) * PIT_HZ) / (NS << 16));
+}
+}  // namespace
+
+void host::ticks_after_wait() { tick_reads_left = 0; }
+
 uint16_t bios_ticks()
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    const unsigned __int128 ns = (unsigned __int128)ts.tv_sec * 1000000000u + unsigned(ts.tv_nsec);
-    return uint16_t(ns * 1193182u / 65536u / 1000000000u);
+    if (--tick_reads_left < 0) {
+        tick_copy = ticks_now();
+        tick_reads_left = TICK_READS - 1;
+    }
+    return tick_copy;
 }
 
 uint8_t bios_crt_mode_byte() { return 0x29; }

@@ -38,14 +38,16 @@ DosFile* dos_fopen(const char* path, const char* mode)
     return new DosFile{fp, text, false};
 }
 
+// A file is read by one thread only: the stream's lock is not taken for
+// every character.
 int dos_fgetc(DosFile* f)
 {
     if (!f->text)
-        return fgetc(f->fp);
+        return getc_unlocked(f->fp);
     if (f->eof)
         return -1;
     for (;;) {
-        const int c = fgetc(f->fp);
+        const int c = getc_unlocked(f->fp);
         if (c == '\r')
             continue;
         if (c == 26 || c == EOF) {

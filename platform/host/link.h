@@ -19,12 +19,17 @@ public:
     virtual int fd() const = 0;
     // Bytes from the caller: > 0, 0 at the far side's end, < 0 with errno.
     virtual ssize_t read(uint8_t* buf, size_t n) = 0;
-    // Bytes to the caller, as write(2).
+    // Bytes to the caller, as write(2). Where fd() is non-blocking, the
+    // driver's own thread writes whole batches itself, so a write may run
+    // while the binding's thread reads; two writes never overlap.
     virtual ssize_t write(const uint8_t* buf, size_t n) = 0;
     virtual void set_line(const model::LineParams& p) = 0;
     virtual void set_modem(bool dtr, bool rts) = 0;
     // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.
     virtual uint8_t modem_in() = 0;
+    // False when modem_in never changes: no modem lines, so that only the
+    // hang-up ends the carrier and MSR needs no asking.
+    virtual bool has_modem_lines() const { return true; }
     // Bytes the device has taken but not yet sent; 0 where it cannot tell.
     virtual size_t queued() { return 0; }
     // Leaves the line as it was found, without waiting for the caller.

@@ -71,6 +71,8 @@ public:
         return cache_;
     }
 
+    bool has_modem_lines() const override { return modem_lines_; }
+
     size_t queued() override
     {
         int n = 0;

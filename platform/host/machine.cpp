@@ -15,6 +15,7 @@
 #include "platform/dos.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/ticks.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
@@ -64,10 +65,11 @@ void cpu_enable()
 
 void host::run_handler(isr_fn handler)
 {
-    std::lock_guard<std::mutex> off(interrupt_lock());
+    interrupt_lock().enter_handler();
     in_handler = true;
     handler();
     in_handler = false;
+    interrupt_lock().leave_handler();
 }
 
 isr_fn cpu_get_vector(uint8_t n) { return __atomic_load_n(&vectors[n], __ATOMIC_ACQUIRE); }
@@ -81,6 +83,7 @@ void dos_delay(int ms)
     timespec left = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         host::check_signal();
+    host::ticks_after_wait();
     host::check_signal();
 }
 
@@ -110,6 +113,7 @@ void platform_idle()
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once
     host::wake_drain();
+    host::ticks_after_wait();
     host::check_signal();
 }
 

@@ -41,7 +41,23 @@ constexpr size_t KEY_BUFFER = 15;  // as many as the BIOS keyboard buffer holds
 
 volatile Term state = Term::NotYet;
 bool set_up = false;
-uint8_t colour_buf[4000], mono_buf[4000];
+// Blank in light grey from the start, as a BIOS leaves the screen: the
+// door may write before anything is set up.
+struct TextBuffer {
+    uint8_t cells[4000];
+};
+constexpr TextBuffer blank_text()
+{
+    TextBuffer t{};
+    for (int i = 0; i < 4000; i += 2) {
+        t.cells[i] = ' ';
+        t.cells[i + 1] = 7;
+    }
+    return t;
+}
+TextBuffer colour_text = blank_text(), mono_text = blank_text();
+uint8_t* const colour_buf = colour_text.cells;
+uint8_t* const mono_buf = mono_text.cells;
 uint8_t shown[4000];  // what the terminal shows of colour_buf
 bool shown_valid = false;
 Cursor cursor;
@@ -208,6 +224,7 @@ void add_restore(const char* seq)
 
 void take_over()
 {
+    term_setup();  // the give-back is registered before the terminal is taken
     state = Term::None;
     if (callers_terminal || !check_console())
         return;
@@ -305,26 +322,15 @@ void term_setup()
     if (set_up)
         return;
     set_up = true;
-    for (int i = 0; i < 4000; i += 2) {
-        colour_buf[i] = mono_buf[i] = ' ';
-        colour_buf[i + 1] = mono_buf[i + 1] = 7;
-    }
     atexit(give_back);
     signals_setup();
     wake_fd();
 }
 
-uint8_t* term_text(uint16_t segment)
-{
-    term_setup();
-    return segment == 0xB000 ? mono_buf : colour_buf;
-}
+// Read and written for every character: the set-up waits for the take-over.
+uint8_t* term_text(uint16_t segment) { return segment == 0xB000 ? mono_buf : colour_buf; }
 
-Cursor& term_cursor()
-{
-    term_setup();
-    return cursor;
-}
+Cursor& term_cursor() { return cursor; }
 
 void term_paint()
 {

@@ -4,8 +4,8 @@
 
 namespace host {
 
-// Registers the give-back at exit and the signal handlers; the first call
-// into the host's screen or keyboard makes it, so that it is in place
+// Registers the give-back at exit and the signal handlers; the video mode
+// query, the keyboard and the take-over make it, so that it is in place
 // before the door's own exit handler and runs after it.
 void term_setup();
 

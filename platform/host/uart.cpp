@@ -3,13 +3,22 @@
 // that reads the line, delivers the receive interrupt and sends the
 // transmit queue.
 //
+// Sections, in this order; keep it:
+//   1. the port and its transmitter
+//   2. binding a link
+//   3. the thread
+//   4. the registers under the port's mutex
+//   5. the seam, with the fast path of the registers polled for every byte
+//
 // Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
 // thread never holds its port's mutex while it takes interrupt_lock.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -21,6 +30,7 @@
 
 #include "platform/cpu.h"
 #include "platform/host/charset.h"
+#include "platform/host/irq_lock.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
@@ -34,11 +44,20 @@
 namespace host {
 namespace {
 
+// ---- 1. the port and its transmitter -----------------------------------------------
+
 constexpr int standard_irq[4] = {4, 3, 4, 3};
 constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
-constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
-constexpr size_t TX_BATCH = 256;    // handed to the thread in runs of this
+// The transmitter takes up to `tx_limit` bytes before THRE clears: on a
+// line without modem lines (a pseudo-terminal, a socket) the far side's
+// reading paces it and the whole queue rides out its pauses; on a serial
+// device, a quarter of a second at the line's speed, so that little is
+// still on its way when the driver stops for CTS or the door ends.
+constexpr size_t TX_QUEUE = 65536;
+constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
+constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
+constexpr size_t NO_POKE = SIZE_MAX;
 
 int64_t mono_ms()
 {
@@ -62,13 +81,35 @@ struct Port : model::UartLink {
     std::atomic<bool> hung_up{false};
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
     bool stop = false;
-    bool stalled = false;         // the handler took nothing: wait for a register change
-    bool thread_idle_tx = true;   // the thread waits for a batch or a flush
-    bool flush = false;           // send what is queued, batch or not
-    // The transmitter: the driver fills it, the thread empties it into the
-    // link without taking the mutex (one producer, one consumer).
+    bool stalled = false;  // the handler took nothing: wait for a register change
+    bool flush = false;    // send what is queued, batch or not
+
+    // What the registers the driver polls for every byte read as, kept
+    // fresh under the mutex so that reading them needs no lock (section 5).
+    std::atomic<uint8_t> mcr{0};
+    std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
+    std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
+    std::atomic<bool> cts_off{false};     // as MSR last read
+    std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
+    bool fixed_lines = false;             // the link has no modem lines
+
+    // The transmitter, without the mutex: the driver fills it, and whoever
+    // holds `sending` empties it into the link (one producer, one consumer
+    // at a time). The thread asks to be woken when the queue reaches
+    // `poke_at`.
     uint8_t tx_buf[TX_QUEUE];
+    std::atomic<size_t> tx_limit{TX_QUEUE};
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    std::atomic<size_t> poke_at{NO_POKE};
+    // The caller's XOFF stops the transmitter, as an enhanced 16550's
+    // does; XON or any other byte starts it again, by the driver's rule.
+    std::atomic<bool> held{false};
+    // A whole batch is sent by the driver's own flow when the link takes
+    // it without waiting, so that no thread need be woken for it; when the
+    // link is full, the thread waits for room instead.
+    bool direct = false;                    // the link's descriptor never blocks
+    std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
+    std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
     std::thread thread;
@@ -77,26 +118,38 @@ struct Port : model::UartLink {
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
     void poke();
 
-    void line_changed(const model::LineParams& p) override { link->set_line(p); }
+    void line_changed(const model::LineParams& p) override
+    {
+        link->set_line(p);
+        if (!fixed_lines && p.bps)
+            tx_limit = std::clamp<size_t>(size_t(p.bps / TX_LIMIT_DIVISOR), RX_FIFO, TX_QUEUE);
+    }
+    // Full when the widest thing one byte can become for the caller's
+    // terminal would not fit.
+    bool tx_full() const { return tx_used() + to_caller.max_out() > tx_limit.load(std::memory_order_relaxed); }
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
     uint8_t modem_in() override
     {
         const uint8_t lines = link ? link->modem_in() : 0;
         return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
     }
-    bool tx_room() override { return tx_used() + to_caller.max_out() <= TX_QUEUE; }
+    bool tx_room() override { return !tx_full(); }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
 
 Port ports[4];
-std::mutex irq_mutex;
+// The port of each block of eight I/O addresses below 0x400 whose link is
+// bound and usable: the fast path's one look-up. Null sends an access the
+// slow way: a port not yet bound or without a link, or no port at all.
+constexpr size_t BLOCKS = 0x400 / UART_REGS;
+std::atomic<Port*> live[BLOCKS];
+IrqLock irq_mutex;
 std::mutex pic_mutex;  // the controllers' masks, read by every thread
 model::Pic pic;
-std::atomic<bool> wants_ticks{false};
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
-void Port::poke()
+[[gnu::noinline]] void Port::poke()
 {
     const uint64_t one = 1;
     if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
@@ -104,30 +157,70 @@ void Port::poke()
     }
 }
 
-// The thread hears of a batch's first byte (it then sends within
-// TX_LINGER_MS) and of a full batch (it sends at once).
+size_t transmit(Port& p);
+
+// The driver's flow sends a whole batch itself; false when the link (or
+// the thread, or the caller's XOFF) leaves it to the thread.
+[[gnu::noinline]] bool send_batch(Port& p)
+{
+    if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
+        p.sending.exchange(true, std::memory_order_acquire))
+        return false;
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    size_t sent = 0, more;
+    do {  // twice where the batch wraps round the end of the queue
+        more = transmit(p);
+        sent += more;
+    } while (more && p.tx_used() >= TX_BATCH);
+    p.sending.store(false, std::memory_order_release);
+    if (p.tx_used() >= TX_BATCH) {
+        p.direct_stuck.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    // A batch further on is what a sleeping thread waits for now.
+    size_t want = p.poke_at.load(std::memory_order_relaxed);
+    if (want != NO_POKE)
+        p.poke_at.compare_exchange_strong(want, tail + sent + TX_BATCH, std::memory_order_relaxed);
+    return true;
+}
+
+// The thread is woken only at the count it asked for: the first byte of a
+// run when it sleeps with nothing queued, or a whole batch that the driver
+// could not send itself.
 void Port::tx(uint8_t b)
 {
-    if (hung_up)
+    if (hung_up.load(std::memory_order_relaxed))
         return;
-    const size_t used = tx_used();
     const size_t head = tx_head.load(std::memory_order_relaxed);
     uint8_t out[ToCaller::MAX_OUT];
     const size_t n = to_caller.put(b, out);
     for (size_t i = 0; i < n; i++)
         tx_buf[(head + i) % TX_QUEUE] = out[i];
     tx_head.store(head + n, std::memory_order_release);
-    wants_ticks = false;
-    if (thread_idle_tx && used + n >= TX_BATCH) {
-        thread_idle_tx = false;
+    const size_t tail = tx_tail.load(std::memory_order_relaxed);
+    // Into an empty queue: the thread may be going to sleep for good (see
+    // sleep_until). It does so only a linger after the last send, so the
+    // tail seen here is never stale when it matters.
+    if (head == tail)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (head + n - tail >= TX_BATCH && direct && send_batch(*this))
+        return;
+    if (head + n >= poke_at.load(std::memory_order_relaxed) &&
+        poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
         poke();
-    } else if (thread_idle_tx && used == 0) {
-        poke();
-    }
 }
+
+// ---- 2. binding a link ---------------------------------------------------------------
 
 void thread_main(Port* p);
 void close_links();
+
+// The values of the fast path as the model stands; the caller holds p.mu.
+void refresh_fast_path(Port& p)
+{
+    p.mcr.store(p.chip.mcr(), std::memory_order_relaxed);
+    p.rx_quiet.store(p.chip.rx_count() == 0 && !p.chip.line_error(), std::memory_order_release);
+}
 
 // The caller holds p.mu; `tried` is set last, once the port is whole.
 void open_link(Port& p, int com)
@@ -151,8 +244,13 @@ void open_link(Port& p, int com)
         return;
     }
     p.on_stdio = term_caller_on_stdio();
+    p.fixed_lines = !p.link->has_modem_lines();
+    p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
+    p.direct = fcntl(p.link->fd(), F_GETFL) & O_NONBLOCK;
     p.chip.reset();
+    refresh_fast_path(p);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    live[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     p.tried.store(true, std::memory_order_release);
     static bool registered = false;
     if (!registered) {
@@ -163,34 +261,31 @@ void open_link(Port& p, int com)
     p.thread = std::thread(thread_main, &p);
 }
 
-// Decoded as the card's address lines do: the eight registers above a base.
-inline int com_index(uint16_t addr)
-{
-    switch (addr & ~(UART_REGS - 1)) {
-    case COM1_BASE: return 0;
-    case COM2_BASE: return 1;
-    case COM3_BASE: return 2;
-    case COM4_BASE: return 3;
-    default: return -1;
-    }
-}
+// The port of each block of eight I/O addresses below 0x400: COM1-4 from
+// their bases, a multiple of 8; null for every other block.
+constexpr std::array<Port*, BLOCKS> blocks = [] {
+    std::array<Port*, BLOCKS> t{};
+    for (int i = 0; i < 4; i++)
+        t[COM_BASES[i] / UART_REGS] = &ports[i];
+    return t;
+}();
 
-inline Port* port_for(uint16_t addr, unsigned* reg)
+Port* port_at(uint16_t addr) { return addr < 0x400 ? blocks[addr / UART_REGS] : nullptr; }
+int com_of(const Port& p) { return int(&p - ports) + 1; }
+
+// The port's link is bound when the driver first touches it. False when
+// no link could be had: no UART answers there.
+bool bound(Port& p)
 {
-    const int i = com_index(addr);
-    if (i < 0)
-        return nullptr;
-    *reg = addr & (UART_REGS - 1);
-    Port& p = ports[i];
     if (!p.tried.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> g(p.mu);
         if (!p.tried)
-            open_link(p, i + 1);
+            open_link(p, com_of(p));
     }
-    return &p;
+    return p.link != nullptr;
 }
 
-// ---- the thread ----------------------------------------------------------------
+// ---- 3. the thread ----------------------------------------------------------------
 
 bool interrupt_due(Port& p)
 {
@@ -220,19 +315,27 @@ void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
 }
 
 // The line is gone: what was queued goes with it, so that THRE comes back
-// and no byte waits for a taker who has left. Only the thread calls this:
-// it is the queue's consumer.
+// and no byte waits for a taker who has left. The queue is the sender's:
+// it is dropped here unless a send is under way, which then finds the
+// line gone and drops it itself.
 void hang_up(Port& p)
 {
-    p.tx_tail.store(p.tx_head.load());
-    p.hung_up = true;
+    p.hung_up = true;  // the fast path of MSR ends here
+    if (!p.sending.exchange(true, std::memory_order_acquire)) {  // else the sender finds the line gone
+        p.tx_tail.store(p.tx_head.load());
+        p.sending.store(false, std::memory_order_release);
+    }
     wake_up();
 }
 
 void receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
-    const ssize_t n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
+    // A sequence still open may give one byte more than it takes.
+    const size_t room = p.chip.rx_room(), held = p.from_caller.held();
+    if (room <= held)
+        return;
+    const ssize_t n = p.link->read(buf, room - held);
     if (n > 0) {
         for (ssize_t i = 0; i < n; i++) {
             uint8_t in[FromCaller::MAX_OUT];
@@ -240,33 +343,70 @@ void receive(Port& p)
             for (size_t j = 0; j < m; j++)
                 p.chip.rx_push(in[j]);
         }
+        p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last byte decides
+        p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         hang_up(p);  // EIO: the far side of a pseudo-terminal closed
     }
 }
 
-// Runs without the port's mutex: the driver goes on filling the queue.
-void transmit(Port& p)
+// One write of the queue's contiguous part, without the port's mutex: the
+// driver goes on filling the queue. The caller holds `sending`. The bytes
+// the link took; 0 when it was full, or gone.
+size_t transmit(Port& p)
 {
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
     const size_t start = tail % TX_QUEUE;
-    const size_t n = std::min(used, TX_QUEUE - start);  // the contiguous part
-    const ssize_t w = p.link->write(p.tx_buf + start, n);
+    const ssize_t w = p.link->write(p.tx_buf + start, std::min(used, TX_QUEUE - start));
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used == TX_QUEUE)
-            wake_up();  // THRE is back
-    } else if (w < 0 && errno != EAGAIN && errno != EINTR) {
+        return size_t(w);
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) {
+        p.tx_tail.store(p.tx_head.load());
         hang_up(p);
     }
+    return 0;
+}
+
+// The thread's send, when the link has room.
+void send_waiting(Port& p)
+{
+    const bool full = p.tx_full();
+    if (p.sending.exchange(true, std::memory_order_acquire))
+        return;  // the driver is sending
+    const size_t sent = transmit(p);
+    p.sending.store(false, std::memory_order_release);
+    if (sent) {
+        p.direct_stuck.store(false, std::memory_order_relaxed);
+        if (full)
+            wake_up();  // THRE is back
+    }
+}
+
+// Asks the driver to poke at `count` queued bytes; false when the queue
+// holds that many already, so that the thread must not sleep. With the
+// fence in Port::tx, a first byte queued meanwhile is never missed.
+bool sleep_until(Port& p, size_t count)
+{
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    p.poke_at.store(tail + count, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (p.tx_head.load(std::memory_order_relaxed) - tail < count)
+        return true;
+    p.poke_at.store(NO_POKE, std::memory_order_relaxed);
+    return false;
 }
 
 void thread_main(Port* pp)
 {
     Port& p = *pp;
     std::unique_lock<std::mutex> g(p.mu);
+    int64_t waiting_since = -1;  // the oldest queued byte was first seen then
+    size_t waiting_tail = 0;     // and the queue's tail was this
+    bool streaming = false;      // the last pass sent a batch: more is likely
     while (!p.stop) {
         if (p.on_stdio && stdio_hangup && !p.hung_up)
             hang_up(p);
@@ -275,25 +415,44 @@ void thread_main(Port* pp)
             continue;
         }
         pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
+        int timeout = -1;
         if (!p.hung_up) {
             if (p.chip.rx_room() > p.from_caller.held())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
-            // cost more than the byte.
+            // cost more than the byte. A short run still goes out on its
+            // own after the linger, as a UART's would.
             const size_t used = p.tx_used();
             if (used == 0)
                 p.flush = false;
-            if (used >= TX_BATCH || (used && p.flush))
+            if (p.held) {
+                p.poke_at = NO_POKE;  // nothing goes until the caller's XON
+            } else if (used >= TX_BATCH || (used && p.flush)) {
                 fds[1].events |= POLLOUT;
+            } else if (used || streaming) {
+                const int64_t now = mono_ms();
+                const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+                if (waiting_since < 0 || tail != waiting_tail) {
+                    waiting_since = now;  // the driver sent meanwhile: what waits is newer
+                    waiting_tail = tail;
+                }
+                timeout = int(std::max<int64_t>(0, waiting_since + TX_LINGER_MS - now));
+                if (timeout == 0) {
+                    p.flush = used != 0;
+                    streaming = false;
+                    waiting_since = -1;
+                    continue;
+                }
+                if (!sleep_until(p, TX_BATCH))
+                    continue;
+            } else if (!sleep_until(p, 1)) {
+                continue;
+            }
         }
-        p.thread_idle_tx = !(fds[1].events & POLLOUT);
-        // A short batch still goes out on its own, as a UART's would.
-        const int timeout = p.thread_idle_tx && p.tx_used() && !p.hung_up ? TX_LINGER_MS : -1;
         g.unlock();
-        const int ready = poll(fds, p.hung_up ? 1 : 2, timeout);
+        poll(fds, p.hung_up ? 1 : 2, timeout);
         g.lock();
-        if (ready == 0)
-            p.flush = true;
+        p.poke_at = NO_POKE;
         if (fds[0].revents & POLLIN) {
             uint64_t v;
             if (::read(p.event, &v, sizeof v) < 0) {
@@ -305,17 +464,20 @@ void thread_main(Port* pp)
             receive(p);
         else if (fds[1].revents & (POLLHUP | POLLERR))
             hang_up(p);
-        if ((fds[1].revents & POLLOUT) && p.tx_used()) {
+        if ((fds[1].revents & POLLOUT) && p.tx_used() && !p.held) {
             g.unlock();
-            transmit(p);
+            send_waiting(p);
             g.lock();
+            streaming = true;
+            waiting_since = -1;
         }
     }
 }
 
 // At exit: what the driver sent last (the colour reset) still reaches the
-// caller within the door's ending (two seconds), or is dropped; the line is
-// left as found, DTR up.
+// caller within the door's ending (two seconds), or is dropped, and a
+// caller's XOFF still holds it (its XON lets it go); the line is left as
+// found, DTR up.
 void close_links()
 {
     const int64_t left = ending_left_ms();
@@ -330,43 +492,60 @@ void close_links()
         }
         p.thread.join();
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
-            pollfd f = {p.link->fd(), POLLOUT, 0};
-            if (poll(&f, 1, 100) > 0)
-                transmit(p);
+            pollfd f = {p.link->fd(), short(p.held ? POLLIN : POLLOUT), 0};
+            if (poll(&f, 1, 100) <= 0)
+                continue;
+            if (f.revents & POLLIN) {
+                uint8_t b;
+                if (p.link->read(&b, 1) == 1)
+                    p.held = b == XOFF;
+                else
+                    break;
+            } else if (f.revents & POLLOUT) {
+                transmit(p);  // the thread has ended: no one else sends
+            } else {
+                break;
+            }
         }
         // The device's own buffer too, but not a caller who takes nothing:
         // a draining close would wait for it without a limit.
-        while (!p.hung_up && p.link->queued() && mono_ms() < deadline)
+        while (!p.hung_up && !p.held && p.link->queued() && mono_ms() < deadline)
             usleep(10000);
         p.link->give_back();
     }
 }
 
-// ---- the registers ---------------------------------------------------------------
+// ---- 4. the registers ---------------------------------------------------------------
 
-uint8_t reg_read(Port& p, unsigned reg)
+// Out of line: the fast path stays a leaf.
+[[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
-    if (!p.link)
-        return PORT_NOTHING;  // no UART answers
+    std::lock_guard<std::mutex> g(p.mu);
     const size_t held = p.chip.rx_count();
     const uint8_t v = p.chip.read(reg);
     if (held + p.from_caller.held() >= RX_FIFO && p.chip.rx_count() < held)
         p.poke();  // room again: the thread may read on
-    // A status bit that only time or the far side can change: idle counts
-    // real ticks so that the driver's transmit budget is real time.
-    if (reg == UART_LSR)
-        wants_ticks = !(v & UART_LSR_THRE);
-    else if (reg == UART_MSR)
-        wants_ticks = !(v & UART_MSR_CTS);
+    // Read just now, MSR reads the same until the lines change, and with
+    // no modem lines only the hang-up changes them.
+    if (reg == UART_MSR) {
+        p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
+        if (p.fixed_lines && !p.hung_up)
+            p.msr_still.store(int16_t(v & UART_MSR_LINES), std::memory_order_release);
+    }
+    refresh_fast_path(p);
     return v;
 }
 
-void reg_write(Port& p, unsigned reg, uint8_t v)
+[[gnu::noinline]] void reg_write(Port& p, unsigned reg, uint8_t v)
 {
-    if (!p.link)
-        return;
+    std::lock_guard<std::mutex> g(p.mu);
     const uint8_t ier = p.chip.ier(), mcr = p.chip.mcr();
     p.chip.write(reg, v);
+    // Written just now, THR stays a plain queue until DLAB or the THRE
+    // interrupt is set: only then does a write of it do more.
+    p.thr_plain.store(reg == UART_TX && !(p.chip.lcr() & UART_LCR_DLAB) && !(p.chip.ier() & UART_IER_THRI),
+                      std::memory_order_release);
+    refresh_fast_path(p);
     if (p.chip.ier() != ier || p.chip.mcr() != mcr) {
         p.stalled = false;
         p.poke();  // the interrupt may be deliverable now
@@ -390,7 +569,7 @@ void pic_write(uint16_t addr, uint8_t v)
 
 }  // namespace
 
-std::mutex& interrupt_lock() { return irq_mutex; }
+IrqLock& interrupt_lock() { return irq_mutex; }
 
 void uart_stdio_hung_up()
 {
@@ -401,7 +580,17 @@ void uart_stdio_hung_up()
     }
 }
 
-bool uart_wants_ticks() { return wants_ticks; }
+// Only time or the far side can end the driver's wait: a full transmitter
+// that the caller's XOFF does not hold, or CTS off when MSR was last read
+// (the fast path of MSR answers what that read found).
+bool uart_wants_ticks()
+{
+    for (Port& p : ports) {
+        if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
+            return true;
+    }
+    return false;
+}
 
 void uart_flush()
 {
@@ -411,7 +600,6 @@ void uart_flush()
         std::lock_guard<std::mutex> g(p.mu);
         if (p.tx_used() && !p.flush) {
             p.flush = true;
-            p.thread_idle_tx = false;
             p.poke();
         }
     }
@@ -421,27 +609,79 @@ void uart_flush()
 
 using namespace host;
 
-// ---- the seam ---------------------------------------------------------------------
+// ---- 5. the seam ---------------------------------------------------------------------
 
-uint8_t port_in(uint16_t addr)
+namespace {
+// Off the fast path: a port's first access, a port without a link, and
+// every other port.
+[[gnu::noinline]] uint8_t slow_in(uint16_t addr)
 {
-    unsigned reg;
-    if (Port* p = port_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(p->mu);
-        return reg_read(*p, reg);
-    }
+    if (Port* p = port_at(addr))
+        return bound(*p) ? reg_read(*p, addr % UART_REGS) : PORT_NOTHING;  // no UART answers
     std::lock_guard<std::mutex> g(pic_mutex);
     return pic.decodes(addr) ? pic.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
 }
 
+[[gnu::noinline]] void slow_out(uint16_t addr, uint8_t v)
+{
+    if (Port* p = port_at(addr)) {
+        if (bound(*p))
+            reg_write(*p, addr % UART_REGS, v);
+    } else if (pic.decodes(addr)) {
+        pic_write(addr, v);
+    }
+}
+
+Port* live_port(uint16_t addr)
+{
+    return addr < 0x400 ? live[addr / UART_REGS].load(std::memory_order_acquire) : nullptr;
+}
+}  // namespace
+
+// The driver reads MCR, MSR and LSR and writes MCR and THR for every byte
+// it sends. While the model's answer cannot differ from the values kept
+// fresh for them and the access changes nothing in the model, no lock is
+// taken.
+uint8_t port_in(uint16_t addr)
+{
+    Port* p = live_port(addr);
+    if (!p)
+        return slow_in(addr);
+    const unsigned reg = addr % UART_REGS;
+    switch (reg) {
+    case UART_MCR:
+        return p->mcr.load(std::memory_order_relaxed);
+    case UART_MSR: {
+        const int16_t still = p->msr_still.load(std::memory_order_acquire);
+        if (still < 0 || p->hung_up.load(std::memory_order_acquire))
+            break;
+        return uint8_t(still);
+    }
+    case UART_LSR: {
+        if (!p->rx_quiet.load(std::memory_order_acquire))
+            break;
+        const size_t used = p->tx_used();
+        return uint8_t((p->tx_full() ? 0 : UART_LSR_THRE) | (used == 0 ? UART_LSR_TEMT : 0));
+    }
+    default:
+        break;
+    }
+    return reg_read(*p, reg);
+}
+
 void port_out(uint16_t addr, uint8_t value)
 {
-    unsigned reg;
-    if (Port* p = port_for(addr, &reg)) {
-        std::lock_guard<std::mutex> g(p->mu);
+    Port* p = live_port(addr);
+    const unsigned reg = addr % UART_REGS;
+    if (!p) {
+        slow_out(addr, value);
+    } else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed)) {
+        // no change: nothing to do
+    } else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
+        if (p->tx_room())
+            p->tx(value);  // a full transmitter loses the byte, as the chip would
+    } else {
         reg_write(*p, reg, value);
-    } else if (pic.decodes(addr)) {
-        pic_write(addr, value);
     }
 }
 
@@ -449,14 +689,14 @@ int port_link_open(int com, int irq, PortLinkError* err)
 {
     if (com < 1 || com > 4)
         return 0;
-    unsigned reg;
-    Port* p = port_for(COM_BASES[com - 1], &reg);
-    std::lock_guard<std::mutex> g(p->mu);
+    Port& p = ports[com - 1];
+    const bool usable = bound(p);
+    std::lock_guard<std::mutex> g(p.mu);
     if (irq)
-        p->irq = irq;
-    snprintf(err->device, sizeof err->device, "%s", p->device.c_str());
-    snprintf(err->reason, sizeof err->reason, "%s", p->refusal.c_str());
-    return p->link ? 1 : 0;
+        p.irq = irq;
+    snprintf(err->device, sizeof err->device, "%s", p.device.c_str());
+    snprintf(err->reason, sizeof err->reason, "%s", p.refusal.c_str());
+    return usable ? 1 : 0;
 }
 
 void port_link_handle(int com, int kind, int32_t handle)

@@ -1,20 +1,20 @@
 // The host's 16550 and 8259 model, bound to serial devices and
 // pseudo-terminals.
 #pragma once
-#include <mutex>
+#include "platform/host/irq_lock.h"
 
 namespace host {
 // Held while "interrupts are disabled", and by the link thread while it runs
 // the installed handler.
-std::mutex& interrupt_lock();
+IrqLock& interrupt_lock();
 // Runs an installed handler as the interrupt would: with interrupts off,
 // which the handler must not change.
 void run_handler(void (*handler)());
 // Hands bytes written to the transmitter to the link now, not when a batch
 // fills: called at every idle point and delay.
 void uart_flush();
-// The driver last found a status bit (THRE or CTS) that only time or the far
-// side can change: idle wakes at tick rate so the transmit budget is real.
+// A transmitter is full (and not held by the caller's XOFF), or CTS was off
+// when last read: idle wakes at tick rate so the transmit budget is real.
 bool uart_wants_ticks();
 // SIGHUP to a door whose caller is on its standard input/output: the
 // caller hung up, and the line drops carrier. Async-signal-safe.

@@ -30,7 +30,10 @@ public:
     void rx_clear() { rx_.clear(); }
 
     uint8_t ier() const { return ier_; }
+    uint8_t lcr() const { return lcr_; }
     uint8_t mcr() const { return mcr_; }
+    // A line error waits in LSR until it is read.
+    bool line_error() const { return lsr_errors_ != 0; }
 
 private:
     bool dlab() const;

@@ -13,12 +13,19 @@ fail() { echo "FAILED: $*" >&2; failed=1; }
 
 (cd "$build" && cpack -G DEB -B "$work/out" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/out/kelvane_*.deb)
-depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libncursesw6 libstdc++6; do
-    case "$depends" in *"$lib "*) ;; *) fail "Depends names no $lib: $depends" ;; esac
-done
+depends="$(dpkg-deb -f "$deb" Depends) "
 dpkg-deb -x "$deb" "$work/root"
 bin=$work/root/usr/bin/kelvane
+# A shared build depends on its libraries; a static one (the default) on the
+# terminal descriptions only.
+if readelf -d "$bin" | grep -q NEEDED; then
+    needs="libc6 libncursesw6 libstdc++6"
+else
+    needs="ncurses-base"
+fi
+for pkg in $needs; do
+    case "$depends" in *"$pkg "*|*"$pkg,"*) ;; *) fail "Depends names no $pkg: $depends" ;; esac
+done
 share=$work/root/usr/share/kelvane
 
 [ "$("$bin" --version)" = "Kelvane v$version" ] || fail "--version: $("$bin" --version)"
@@ -30,7 +37,7 @@ MANWIDTH=80 man --warnings -l "$man" > "$work/man.txt" 2> "$work/man.err" || fai
 [ -s "$work/man.err" ] && fail "man -l warns: $(cat "$work/man.err")"
 grep -q "KELVANE_CHARSET" "$work/man.txt" || fail "the manual page has no KELVANE_CHARSET"
 
-for family in gap rbbs wc sf pcb wwiv tribbs; do
+for family in gap rbbs wc sf pcb wwiv tribbs door32; do
     for kind in local remote; do
         [ -f "$share/$family/$kind/door.cfg" ] || fail "no sample $family/$kind"
     done

@@ -1,0 +1,569 @@
+// Whole-process measurements of the real door beside its references, one
+// measurement per run; bench/run.sh interleaves the runs and writes the
+// report. Each prints "figure subject value" lines.
+//
+//   bench_session display door|relay BIN FILE
+//       FILE shown to a remote ANSI caller on a pseudo-terminal who reads as
+//       fast as it can; the sysop's screen is kept in memory (no terminal).
+//       From the caller's "N" at the first more-prompt to the next prompt:
+//       speed, processor time, system calls and wake-ups, and peak memory.
+//   bench_session xoff door|relay BIN FILE
+//       The caller lags (stops reading) and then sends XOFF: the bytes that
+//       still reach it.
+//   bench_session startup DOOR C-PROGRAM RUNS
+//       From exec to the first byte on the line, alternating the two.
+//   bench_session waiting DOOR C-PROGRAM SESSIONS
+//       That many sessions waiting at a prompt: memory per session (PSS),
+//       and processor time and wake-ups over ten seconds.
+//
+// The door runs with SOURCE_DIR's remote DOOR.SYS sample in a directory of
+// its own; the relay is bench_relay. System calls are counted by perf, in
+// the measured stretch only; where perf cannot count them, the read and
+// write calls of /proc/PID/io stand in, and the figure says so.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+fs::path work_dir;  // removed on the way out, failure or not
+
+[[noreturn]] void fail(const std::string& what)
+{
+    fprintf(stderr, "bench_session: %s\n", what.c_str());
+    if (!work_dir.empty())
+        fs::remove_all(work_dir);
+    exit(1);
+}
+
+double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// ---- the caller's line ---------------------------------------------------------
+
+struct Line {
+    int master = -1;
+    std::string slave;
+    Line()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            fail("no pseudo-terminal");
+        slave = ptsname(master);
+        termios t;
+        tcgetattr(master, &t);
+        cfmakeraw(&t);
+        tcsetattr(master, TCSANOW, &t);
+        fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    Line(const Line&) = delete;
+    ~Line() { close(master); }
+    void send(const std::string& s) const
+    {
+        if (write(master, s.data(), s.size()) != ssize_t(s.size()))
+            fail("cannot write to the line");
+    }
+};
+
+// Reads the line as fast as it comes; `seen` keeps the last bytes so that
+// a text split across reads is still found.
+struct Reader {
+    const Line& line;
+    size_t total = 0;
+    std::string seen;
+    bool ended = false;
+    explicit Reader(const Line& l) : line(l) {}
+
+    // Until `text` has arrived or `seconds` have passed; false on time-out.
+    bool until(const std::string& text, double seconds)
+    {
+        const auto t0 = Clock::now();
+        for (;;) {
+            const size_t at = seen.find(text);
+            if (at != std::string::npos) {
+                seen.erase(0, at + text.size());
+                return true;
+            }
+            if (seen.size() > 4 * text.size())
+                seen.erase(0, seen.size() - text.size());
+            const double left = seconds - since(t0);
+            if (left <= 0 || ended)
+                return false;
+            pollfd p = {line.master, POLLIN, 0};
+            if (poll(&p, 1, int(left * 1000) + 1) <= 0)
+                continue;
+            if (!take())
+                return false;
+        }
+    }
+    // One read; false when the far side is gone.
+    bool take()
+    {
+        static char buf[65536];
+        const ssize_t n = read(line.master, buf, sizeof buf);
+        if (n > 0) {
+            total += size_t(n);
+            seen.append(buf, size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        ended = true;
+        return false;
+    }
+    // What arrives until the line has been quiet for `quiet` seconds.
+    size_t drain(double quiet)
+    {
+        const size_t before = total;
+        for (;;) {
+            pollfd p = {line.master, POLLIN, 0};
+            if (poll(&p, 1, int(quiet * 1000)) <= 0 || !take())
+                break;
+            seen.clear();
+        }
+        return total - before;
+    }
+};
+
+// ---- the measured process ------------------------------------------------------
+
+struct Subject {
+    pid_t pid = -1;
+    fs::path dir;
+};
+
+// Started without a terminal, as a BBS daemon starts a door.
+Subject start(const std::vector<std::string>& argv, const Line& line, const fs::path& dir)
+{
+    Subject s{-1, dir};
+    const std::string program = fs::absolute(argv[0]).string();  // named from where we are
+    s.pid = fork();
+    if (s.pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        setenv("KELVANE_COM1", line.slave.c_str(), 1);
+        std::vector<char*> args{const_cast<char*>(program.c_str())};
+        for (size_t i = 1; i < argv.size(); i++)
+            args.push_back(const_cast<char*>(argv[i].c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    if (s.pid < 0)
+        fail("cannot fork");
+    return s;
+}
+
+void finish(Subject& s, int sig)
+{
+    if (s.pid <= 0)
+        return;
+    if (sig)
+        kill(s.pid, sig);
+    waitpid(s.pid, nullptr, 0);
+    s.pid = -1;
+}
+
+template <class F>
+void each_task(pid_t pid, const char* file, F f)
+{
+    const std::string base = "/proc/" + std::to_string(pid) + "/task";
+    DIR* d = opendir(base.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream in(base + "/" + e->d_name + "/" + file);
+        f(in);
+    }
+    closedir(d);
+}
+
+// Time on the processor of every thread, in seconds.
+double cpu_seconds(pid_t pid)
+{
+    double ns = 0;
+    each_task(pid, "schedstat", [&](std::ifstream& in) {
+        double run;
+        if (in >> run)
+            ns += run;
+    });
+    return ns / 1e9;
+}
+
+// Voluntary context switches of every thread: its wake-ups.
+long wakeups(pid_t pid)
+{
+    long n = 0;
+    each_task(pid, "status", [&](std::ifstream& in) {
+        std::string key;
+        long v;
+        while (in >> key)
+            if (key == "voluntary_ctxt_switches:" && in >> v)
+                n += v;
+    });
+    return n;
+}
+
+// Read and write calls, the stand-in where perf cannot count.
+long io_calls(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    long v, n = 0;
+    while (in >> key >> v)
+        if (key == "syscr:" || key == "syscw:")
+            n += v;
+    return n;
+}
+
+long status_kb(pid_t pid, const std::string& field)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        long v;
+        if (key == field + ":" && in >> v)
+            return v;
+    }
+    return -1;
+}
+
+long pss_kb(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    while (in >> key) {
+        long v;
+        if (key == "Pss:" && in >> v)
+            return v;
+    }
+    return -1;
+}
+
+// System calls of a process and its threads, counted by perf between
+// enable() and disable() only.
+struct Syscalls {
+    pid_t perf = -1;
+    fs::path dir;
+    int ctl = -1, ack = -1;
+    pid_t target;
+    long io_start = 0, io_calls_seen = 0;
+    bool by_perf = false;
+
+    Syscalls(pid_t pid, const fs::path& work) : dir(work), target(pid)
+    {
+        const fs::path c = dir / "perf.ctl", a = dir / "perf.ack";
+        if (mkfifo(c.c_str(), 0600) != 0 || mkfifo(a.c_str(), 0600) != 0)
+            return;
+        perf = fork();
+        if (perf == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            const std::string p = std::to_string(pid), control = "fifo:" + c.string() + "," + a.string(),
+                              out = (dir / "perf.out").string();
+            execlp("perf", "perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-p", p.c_str(), "--control",
+                   control.c_str(), "-D", "-1", "-o", out.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Neither open waits for perf: it may never start.
+        ctl = open(c.c_str(), O_RDWR);
+        ack = open(a.c_str(), O_RDWR);
+        by_perf = command("enable") && command("disable");
+    }
+    bool command(const char* what)
+    {
+        if (ctl < 0 || ack < 0 || write(ctl, what, strlen(what)) < 0 || write(ctl, "\n", 1) < 0)
+            return false;
+        pollfd p = {ack, POLLIN, 0};
+        char buf[8];
+        return poll(&p, 1, 2000) > 0 && read(ack, buf, sizeof buf) > 0;
+    }
+    void enable()
+    {
+        io_start = io_calls(target);
+        if (by_perf)
+            command("enable");
+    }
+    void disable()
+    {
+        if (by_perf)
+            command("disable");
+        io_calls_seen = io_calls(target) - io_start;
+    }
+    // The count, and what was counted.
+    std::pair<long, const char*> result()
+    {
+        if (perf > 0) {
+            kill(perf, SIGINT);
+            waitpid(perf, nullptr, 0);
+        }
+        if (by_perf) {
+            std::ifstream in(dir / "perf.out");
+            std::string l;
+            while (std::getline(in, l))
+                if (l.find("raw_syscalls:sys_enter") != std::string::npos)
+                    return {atol(l.c_str()), "syscalls"};
+        }
+        return {io_calls_seen, "read_write_calls"};
+    }
+};
+
+// ---- the sessions --------------------------------------------------------------
+
+struct Work {
+    fs::path dir;
+    Work()
+    {
+        char tmpl[] = "/tmp/kelvane-bench-XXXXXX";
+        if (!mkdtemp(tmpl))
+            fail("no temporary directory");
+        dir = work_dir = tmpl;
+    }
+    ~Work()
+    {
+        fs::remove_all(dir);
+        work_dir.clear();
+    }
+};
+
+// A remote ANSI caller's session on COM1; `screen` becomes help1.ans.
+fs::path door_dir(const fs::path& work, const std::string& screen)
+{
+    const fs::path d = work / "node";
+    fs::create_directories(d);
+    const fs::path sample = fs::path(SOURCE_DIR) / "examples/gap/remote";
+    fs::copy_file(sample / "door.cfg", d / "door.cfg");
+    fs::copy_file(sample / "DOOR.SYS", d / "DOOR.SYS");
+    if (!screen.empty())
+        fs::create_symlink(fs::absolute(screen), d / "help1.ans");
+    return d;
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file's bytes after its first page: what the measured stretch shows.
+size_t after_first_page(const std::string& file)
+{
+    size_t at = 0;
+    for (int lines = 0; lines < 22 && at != std::string::npos; lines++)
+        at = file.find('\n', at == 0 && lines == 0 ? 0 : at + 1);
+    return at == std::string::npos ? 0 : file.size() - at - 1;
+}
+
+const std::string PROMPT_MORE = "<N>onstop or <ENTER> for more? ";
+const std::string PROMPT_KEY = "Press any key to Continue...";
+
+// Starts the subject and brings it to the moment the caller answers "N".
+Subject begin_display(bool door, const std::string& bin, const std::string& file, const Line& line, Reader& r,
+                      const fs::path& work, bool ixon = false)
+{
+    if (door) {
+        Subject s = start({bin, "door.cfg"}, line, door_dir(work, file));
+        if (!r.until(PROMPT_MORE, 20))
+            fail("the door never showed the more-prompt");
+        return s;
+    }
+    if (ixon)
+        return start({bin, fs::absolute(file).string(), "--ixon"}, line, work);
+    return start({bin, fs::absolute(file).string()}, line, work);
+}
+
+// The rest of a session that stands at its "Press any key" prompt: every
+// prompt answered until it ends.
+void end_session(bool door, Subject& s, const Line& line, Reader& r)
+{
+    line.send("x");
+    while (door && r.until(PROMPT_KEY, 20))
+        line.send("x");
+    finish(s, 0);
+}
+
+int display(bool door, const std::string& bin, const std::string& file)
+{
+    Work w;
+    Line line;
+    Reader r(line);
+    const std::string content = slurp(file);
+    Subject s = begin_display(door, bin, file, line, r, w.dir);
+    const double bytes = double(door ? after_first_page(content) : content.size());
+    if (!door)
+        usleep(200000);  // started and waiting for the caller's byte
+    Syscalls calls(s.pid, w.dir);
+    calls.enable();
+    const double cpu0 = cpu_seconds(s.pid);
+    const long wake0 = wakeups(s.pid);
+    const auto t0 = Clock::now();
+    line.send("N");
+    if (!r.until(PROMPT_KEY, 60))
+        fail("the display never ended");
+    const double wall = since(t0);
+    const double cpu = cpu_seconds(s.pid) - cpu0;
+    const long wake = wakeups(s.pid) - wake0;
+    calls.disable();
+    const long peak = status_kb(s.pid, "VmHWM");
+    end_session(door, s, line, r);
+    const auto [count, what] = calls.result();
+    const char* who = door ? "kelvane" : "relay";
+    const double mb = bytes / 1e6;
+    printf("display_mb_per_s %s %.3f\n", who, mb / wall);
+    printf("display_cpu_s_per_mb %s %.4f\n", who, cpu / mb);
+    printf("display_%s_per_byte %s %.6f\n", what, who, double(count) / bytes);
+    printf("display_wakeups_per_mb %s %.1f\n", who, double(wake) / mb);
+    printf("display_peak_rss_kb %s %ld\n", who, peak);
+    return 0;
+}
+
+// The caller reads a while, stops reading until the line is full, sends
+// XOFF, and counts what still comes.
+int xoff(bool door, const std::string& bin, const std::string& file)
+{
+    Work w;
+    Line line;
+    Reader r(line);
+    Subject s = begin_display(door, bin, file, line, r, w.dir, true);
+    if (!door)
+        usleep(200000);
+    line.send("N");
+    while (r.total < 64 * 1024 && r.take()) {
+        pollfd p = {line.master, POLLIN, 0};
+        poll(&p, 1, 1000);
+    }
+    usleep(300000);  // the caller lags: everything between fills up
+    line.send("\x13");
+    const size_t after = r.drain(0.5);
+    printf("xoff_bytes_after %s %zu\n", door ? "kelvane" : "relay", after);
+    line.send("\x11");
+    r.until(PROMPT_KEY, 60);
+    end_session(door, s, line, r);
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Exec to the first byte on the line, in milliseconds.
+double first_byte_ms(const std::vector<std::string>& argv, const fs::path& dir)
+{
+    Line line;
+    Reader r(line);
+    const auto t0 = Clock::now();
+    Subject s = start(argv, line, dir);
+    pollfd p = {line.master, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0)
+        fail("nothing came on the line");
+    const double ms = since(t0) * 1000;
+    finish(s, SIGKILL);
+    return ms;
+}
+
+int startup(const std::string& door, const std::string& c_prog, int runs)
+{
+    Work w;
+    const fs::path dir = door_dir(w.dir, "");
+    std::vector<double> d, c;
+    for (int i = 0; i < runs; i++) {
+        d.push_back(first_byte_ms({door, "door.cfg"}, dir));
+        c.push_back(first_byte_ms({c_prog}, dir));
+    }
+    printf("startup_first_byte_ms kelvane %.3f\n", median(d));
+    printf("startup_first_byte_ms c_program %.3f\n", median(c));
+    return 0;
+}
+
+// Sessions at a prompt: memory per session, and what waiting costs.
+int waiting(const std::string& door, const std::string& c_prog, int n)
+{
+    Work w;
+    const fs::path dir = door_dir(w.dir, "");
+    for (int kind = 0; kind < 2; kind++) {
+        std::vector<Line> lines(static_cast<size_t>(n));
+        std::vector<Subject> subjects;
+        for (int i = 0; i < n; i++)
+            subjects.push_back(start({kind == 0 ? door : c_prog, "door.cfg"}, lines[size_t(i)], dir));
+        for (int i = 0; i < n; i++) {
+            Reader r(lines[size_t(i)]);
+            if (!r.until(kind == 0 ? PROMPT_KEY : "x", 20))
+                fail("a session never reached its prompt");
+        }
+        usleep(500000);
+        long pss = 0, rss = 0;
+        double cpu0 = 0;
+        long wake0 = 0;
+        for (const Subject& s : subjects) {
+            pss += pss_kb(s.pid);
+            rss = std::max(rss, status_kb(s.pid, "VmHWM"));
+            cpu0 += cpu_seconds(s.pid);
+            wake0 += wakeups(s.pid);
+        }
+        const char* who = kind == 0 ? "kelvane" : "c_program";
+        printf("waiting_pss_kb_per_session %s %ld\n", who, pss / n);
+        printf("waiting_peak_rss_kb %s %ld\n", who, rss);
+        if (kind == 0) {
+            const double window = 10;
+            usleep(useconds_t(window * 1e6));
+            double cpu = 0;
+            long wake = 0;
+            for (const Subject& s : subjects) {
+                cpu += cpu_seconds(s.pid);
+                wake += wakeups(s.pid);
+            }
+            printf("waiting_cpu_ms_all_per_10s %s %.2f\n", who, (cpu - cpu0) * 1000 / window * 10);
+            printf("waiting_wakeups_per_s_per_session %s %.2f\n", who, double(wake - wake0) / window / n);
+        }
+        for (Subject& s : subjects)
+            finish(s, SIGTERM);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 4 && a[0] == "display")
+        return display(a[1] == "door", a[2], a[3]);
+    if (a.size() == 4 && a[0] == "xoff")
+        return xoff(a[1] == "door", a[2], a[3]);
+    if (a.size() == 4 && a[0] == "startup")
+        return startup(a[1], a[2], atoi(a[3].c_str()));
+    if (a.size() == 4 && a[0] == "waiting")
+        return waiting(a[1], a[2], atoi(a[3].c_str()));
+    fprintf(stderr, "usage: see the head of bench/bench_session.cpp\n");
+    return 2;
+}
