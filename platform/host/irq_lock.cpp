@@ -1,5 +1,7 @@
 #include "platform/host/irq_lock.h"
 
+#if !defined(__SANITIZE_THREAD__)
+
 #include <ctime>
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -56,3 +58,4 @@ void IrqLock::leave_handler()
 }
 
 }  // namespace host
+#endif

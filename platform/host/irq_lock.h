@@ -14,6 +14,20 @@
 
 namespace host {
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer, which cannot follow the barrier: a plain mutex,
+// the same contract.
+class IrqLock {
+public:
+    void lock() { m_.lock(); }
+    void unlock() { m_.unlock(); }
+    void enter_handler() { m_.lock(); }
+    void leave_handler() { m_.unlock(); }
+
+private:
+    std::mutex m_;
+};
+#else
 class IrqLock {
 public:
     IrqLock();
@@ -41,5 +55,6 @@ private:
     std::mutex handlers_;                  // one handler at a time
     bool shared_barrier_;                  // membarrier is there
 };
+#endif
 
 }  // namespace host
