@@ -1,9 +1,10 @@
 # Kelvane: make demo runs a local session, make test runs every test.
 BUILD ?= build
 SANITIZED ?= build-sanitize
+WINDOWS ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo demo-screens demo-remote test bench fuzz clean
+.PHONY: all deps demo demo-screens demo-remote test windows bench fuzz clean
 
 all: $(BUILD)/kelvane
 
@@ -39,6 +40,15 @@ test: deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) -C $(WINDOWS) -j$(JOBS)
+	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j$(JOBS); rc=$$?; ./wine-run --stop; exit $$rc; }
+
+# kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
+windows: deps
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) -C $(WINDOWS) -j$(JOBS) kelvane
+	@echo "Built $(WINDOWS)/kelvane.exe"
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -54,6 +64,6 @@ fuzz: deps
 	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(WINDOWS) $(BUILD)-bench $(BUILD)-fuzz
 
 FORCE:

@@ -14,3 +14,17 @@ struct ChildResult {
 };
 
 ChildResult run_child(const std::function<void()>& body);
+
+// Windows cannot fork: there the child is the test program run again for
+// the one test (with KELVANE_TEST_CHILD set), replaying the results of the
+// test's earlier run_child calls up to the one it is for. Its temporary
+// directories are the parent's, in the order the parent made them: a
+// TempDir takes child_temp_dir() (empty: make a new one, and tell
+// child_temp_dir_made).
+#ifdef _WIN32
+std::string child_temp_dir();
+void child_temp_dir_made(const std::string& path);
+#else
+inline std::string child_temp_dir() { return ""; }
+inline void child_temp_dir_made(const std::string&) {}
+#endif
