@@ -19,6 +19,15 @@ const VirtualKey virtual_keys[] = {
     {VK_DOWN, bios_key(SCAN_DOWN)},  {VK_NEXT, bios_key(SCAN_PGDN)},  {VK_INSERT, bios_key(SCAN_INSERT)},
     {VK_DELETE, bios_key(SCAN_DELETE)},
 };
+// Keys with a character of their own, for a console that gives the key
+// without it (wine's on a terminal does, for Escape).
+struct CharacterKey {
+    WORD vk;
+    char32_t ch;
+};
+const CharacterKey character_keys[] = {
+    {VK_ESCAPE, 0x1B}, {VK_RETURN, '\r'}, {VK_BACK, '\b'}, {VK_TAB, '\t'},
+};
 constexpr DWORD ALT = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 constexpr DWORD CTRL = LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED;
 }  // namespace
@@ -37,6 +46,11 @@ uint16_t key_from_event(const KEY_EVENT_RECORD& k)
     if (alt && ((k.wVirtualKeyCode >= 'A' && k.wVirtualKeyCode <= 'Z') ||
                 (k.wVirtualKeyCode >= '0' && k.wVirtualKeyCode <= '9')))
         return key_from_alt(char32_t(k.wVirtualKeyCode));
-    return ch ? key_from_char(ch) : 0;
+    if (ch)
+        return key_from_char(ch);
+    for (const CharacterKey& c : character_keys)
+        if (c.vk == k.wVirtualKeyCode)
+            return key_from_char(c.ch);
+    return 0;
 }
 }  // namespace win32

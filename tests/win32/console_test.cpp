@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeyEvent, ::testing::Values(
     EventCase{"letter", 'A', L'a', 0, true, 0x1E61}, EventCase{"capital", 'A', L'A', SHIFT_PRESSED, true, 0x1E41},
     EventCase{"Enter", VK_RETURN, L'\r', 0, true, 0x1C0D}, EventCase{"Backspace", VK_BACK, L'\b', 0, true, 0x0E08},
     EventCase{"Tab", VK_TAB, L'\t', 0, true, 0x0F09}, EventCase{"Escape", VK_ESCAPE, 0x1B, 0, true, 0x011B},
+    EventCase{"Escape_without_its_character", VK_ESCAPE, 0, 0, true, 0x011B},
     EventCase{"Ctrl_C_is_a_key", 'C', 3, LEFT_CTRL_PRESSED, true, 0x0003},
     EventCase{"e_acute_in_the_code_page", 0, L'\u00E9', 0, true, 0x0082},
     EventCase{"euro_sign_is_not_in_it", 0, L'\u20AC', 0, true, 0},
