@@ -66,8 +66,8 @@ void fit()
 {
     CONSOLE_SCREEN_BUFFER_INFO i;
     if (GetConsoleScreenBufferInfo(screen, &i)) {
-        const SMALL_RECT smaller = {0, 0, SHORT(i.srWindow.Right - i.srWindow.Left < 79 ? i.srWindow.Right - i.srWindow.Left : 79),
-                                    SHORT(i.srWindow.Bottom - i.srWindow.Top < 24 ? i.srWindow.Bottom - i.srWindow.Top : 24)};
+        const int right = i.srWindow.Right - i.srWindow.Left, bottom = i.srWindow.Bottom - i.srWindow.Top;
+        const SMALL_RECT smaller = {0, 0, SHORT(right < 79 ? right : 79), SHORT(bottom < 24 ? bottom : 24)};
         SetConsoleWindowInfo(screen, TRUE, &smaller);
         SetConsoleScreenBufferSize(screen, COORD{80, 25});
         const SMALL_RECT whole = {0, 0, 79, 24};

@@ -53,8 +53,10 @@ int OverlappedIo::read(uint8_t* buf, size_t n)
 
 bool OverlappedIo::start_write()
 {
-    if (WriteFile(h_, wbuf_, wlen_, nullptr, &wov_) || GetLastError() == ERROR_IO_PENDING)
-        return wpending_ = true;
+    if (WriteFile(h_, wbuf_, wlen_, nullptr, &wov_) || GetLastError() == ERROR_IO_PENDING) {
+        wpending_ = true;
+        return true;
+    }
     wgone_ = true;
     return false;
 }

@@ -158,7 +158,8 @@ TEST_F(SocketCaller, TheWholeTutorial)
     start(door_sys("COM1:", "38400"));
     until("\x1b[!");
     until("Press any key to Continue...");
-    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    EXPECT_EQ(received,
+              stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
     type("x");
     until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
     type("\r");
@@ -188,6 +189,20 @@ TEST_F(SocketCaller, HangingUpEndsTheDoor)
 {
     start(door_sys("COM1:", "38400"));
     until("Press any key to Continue...");
+    closesocket(caller);
+    caller = INVALID_SOCKET;
+    std::string said;
+    EXPECT_EQ(ended(&said), 0);
+    EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\a");
+}
+
+// Wherever the door waits then (for the RIPscrip answer, for an XON),
+// the hang-up ends it.
+TEST_F(SocketCaller, HangingUpAfterXoff)
+{
+    start(door_sys("COM1:", "38400"));
+    until("\x1b[!");
+    type("\x13");
     closesocket(caller);
     caller = INVALID_SOCKET;
     std::string said;
