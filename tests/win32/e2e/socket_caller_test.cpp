@@ -143,6 +143,16 @@ protected:
         return int(code);
     }
 
+    // The caller hangs up: the door ends as on carrier loss.
+    void hang_up_and_expect_carrier_lost()
+    {
+        closesocket(caller);
+        caller = INVALID_SOCKET;
+        std::string said;
+        EXPECT_EQ(ended(&said), 0);
+        EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\a");
+    }
+
     // Everything the caller gets until the door closes the line.
     void rest_of_line()
     {
@@ -189,11 +199,7 @@ TEST_F(SocketCaller, HangingUpEndsTheDoor)
 {
     start(door_sys("COM1:", "38400"));
     until("Press any key to Continue...");
-    closesocket(caller);
-    caller = INVALID_SOCKET;
-    std::string said;
-    EXPECT_EQ(ended(&said), 0);
-    EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\a");
+    hang_up_and_expect_carrier_lost();
 }
 
 // Wherever the door waits then (for the RIPscrip answer, for an XON),
@@ -203,11 +209,7 @@ TEST_F(SocketCaller, HangingUpAfterXoff)
     start(door_sys("COM1:", "38400"));
     until("\x1b[!");
     type("\x13");
-    closesocket(caller);
-    caller = INVALID_SOCKET;
-    std::string said;
-    EXPECT_EQ(ended(&said), 0);
-    EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\a");
+    hang_up_and_expect_carrier_lost();
 }
 
 // A line that cannot be used ends start-up, before anything is sent, with
