@@ -2,10 +2,11 @@
 BUILD ?= build
 SANITIZED ?= build-sanitize
 THREADS ?= build-tsan
+WINDOWS ?= build-windows
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps demo demo-screens demo-remote test bench fuzz install package screenshot clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test windows bench fuzz install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -48,6 +49,16 @@ test: test-deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DBUILD_TESTING=ON
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	$(MAKE) -C $(WINDOWS) -j$(JOBS)
+	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j$(JOBS); rc=$$?; ./wine-run --stop; exit $$rc; }
+
+# kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
+windows: deps
+	@scripts/need-packages windows
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) -C $(WINDOWS) -j$(JOBS) kelvane
+	@echo "Built $(WINDOWS)/kelvane.exe"
 
 # Every benchmark and whole-process measurement, in interleaved rounds;
 # writes docs/performance.md. No figure fails the run.
@@ -89,6 +100,6 @@ screenshot: $(BUILD)/Makefile
 	@echo "docs/kelvane-$(SHOT).png"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(WINDOWS) $(BUILD)-bench $(BUILD)-fuzz
 
 FORCE:

@@ -18,17 +18,19 @@ set(ALLOW_serial    "serial/.*|door/session\\.h|door/output\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # The seam's headers stand alone; the hardware model and the portable
 # helpers see only the seam; each platform sees the seam, the model and the
-# portable helpers, never the other platform.
+# portable helpers, never another platform.
 set(ALLOW_platform        "${SEAM}")
 set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
 set(ALLOW_platform_common "platform/common/.*|${SEAM}")
 set(ALLOW_platform_host   "platform/host/.*|platform/model/.*|platform/common/.*|${SEAM}")
 set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_win32  "platform/win32/.*|platform/model/.*|platform/common/.*|${SEAM}")
 
-set(SYSTEM_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h")
+set(SYSTEM_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h|winsock|<io\\.h>")
 set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common)
 
-foreach(room app door dropfiles serial console platform platform/model platform/common platform/host platform/sim)
+foreach(room app door dropfiles serial console platform platform/model platform/common platform/host platform/sim
+             platform/win32)
   string(REPLACE "/" "_" key ${room})
   file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})

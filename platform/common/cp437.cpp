@@ -27,3 +27,18 @@ unsigned char cp437_from_unicode(char32_t u)
             return static_cast<unsigned char>(i);
     return '?';
 }
+
+unsigned long cp437_from_utf8(const char* in, unsigned long n, char* out)
+{
+    unsigned long o = 0;
+    for (unsigned long i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(in[i++]);
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        char32_t u = more ? char32_t(c & (0x3F >> more)) : c;
+        int k = 0;
+        for (; k < more && i < n; k++)
+            u = (u << 6) | char32_t(in[i++] & 0x3F);
+        out[o++] = k < more ? '?' : char(cp437_from_unicode(u));
+    }
+    return o;
+}

@@ -1,4 +1,5 @@
-// DOS file and directory services over POSIX, shared by host and sim.
+// DOS file and directory services over POSIX, shared by host and sim:
+// opening (reading is portable) and the current directory.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,20 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/dos_file.h"
 #include "platform/host/dos_path.h"
 #include "platform/dos.h"
 
-struct DosFile {
-    FILE* fp;
-    bool text;
-    bool eof;  // text mode: end of file or the Ctrl-Z that ends it
-};
-
 DosFile* dos_fopen(const char* path, const char* mode)
 {
-    const bool text = strcmp(mode, "rt") == 0;
-    if (!text && strcmp(mode, "rb") != 0)
-        return nullptr;  // read-only services
+    const int text = dos_file_text_mode(mode);
+    if (text < 0)
+        return nullptr;
     // Only a regular file is read: a FIFO would block the open (and so
     // start-up) for ever, a device such as /dev/zero would never end, and
     // DOS cannot open a directory. O_NONBLOCK lets the open return to be
@@ -35,71 +31,7 @@ DosFile* dos_fopen(const char* path, const char* mode)
         close(fd);
         return nullptr;
     }
-    return new DosFile{fp, text, false};
-}
-
-// A file is read by one thread only: the stream's lock is not taken for
-// every character.
-int dos_fgetc(DosFile* f)
-{
-    if (!f->text)
-        return getc_unlocked(f->fp);
-    if (f->eof)
-        return -1;
-    for (;;) {
-        const int c = getc_unlocked(f->fp);
-        if (c == '\r')
-            continue;
-        if (c == 26 || c == EOF) {
-            f->eof = true;
-            return -1;
-        }
-        return c;
-    }
-}
-
-// A character dos_fgetc gave is neither a carriage return nor the Ctrl-Z
-// that ends a text file, so the stream can take it back as it is.
-int dos_ungetc(int c, DosFile* f) { return ungetc(c, f->fp); }
-
-char* dos_fgets(char* buf, int size, DosFile* f)
-{
-    if (size <= 0)
-        return nullptr;
-    int n = 0;
-    while (n < size - 1) {
-        const int c = dos_fgetc(f);
-        if (c < 0)
-            break;
-        buf[n++] = char(c);
-        if (c == '\n')
-            break;
-    }
-    if (n == 0)
-        return nullptr;
-    buf[n] = 0;
-    return buf;
-}
-
-size_t dos_fread(void* buf, size_t size, DosFile* f)
-{
-    if (!f->text)
-        return fread(buf, 1, size, f->fp);
-    size_t n = 0;
-    int c;
-    while (n < size && (c = dos_fgetc(f)) >= 0)
-        static_cast<unsigned char*>(buf)[n++] = static_cast<unsigned char>(c);
-    return n;
-}
-
-int dos_feof(DosFile* f) { return (f->text && f->eof) || feof(f->fp) ? 1 : 0; }
-int dos_ferror(DosFile* f) { return ferror(f->fp) ? 1 : 0; }
-
-int dos_fclose(DosFile* f)
-{
-    const int r = fclose(f->fp);
-    delete f;
-    return r == 0 ? 0 : -1;
+    return dos_file_adopt(fp, text == 1);
 }
 
 int dos_file_exists(const char* path)

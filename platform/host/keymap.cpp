@@ -3,7 +3,6 @@
 
 #include <curses.h>
 
-#include "platform/common/cp437.h"
 #include "platform/keys.h"
 
 namespace host {
@@ -46,12 +45,6 @@ const CursesKey curses_keys[] = {
     {KEY_ENTER, bios_key(SCAN_ENTER, '\r')},
 };
 
-// Control characters that are keys of their own on a PC keyboard.
-const CursesKey control_keys[] = {
-    {'\r', bios_key(SCAN_ENTER, '\r')},   {'\n', bios_key(SCAN_ENTER, '\r')},
-    {'\b', bios_key(SCAN_BACKSPACE, '\b')}, {0x7F, bios_key(SCAN_BACKSPACE, '\b')},
-    {'\t', bios_key(SCAN_TAB, '\t')},     {0x1B, bios_key(SCAN_ESC, 0x1B)},
-};
 }  // namespace
 
 uint16_t key_from_curses(int key)
@@ -60,23 +53,6 @@ uint16_t key_from_curses(int key)
         if (k.key == key)
             return k.code;
     return 0;
-}
-
-uint16_t key_from_char(wint_t wc)
-{
-    for (const CursesKey& k : control_keys)
-        if (wint_t(k.key) == wc)
-            return k.code;
-    if (wc < 0x80)
-        return bios_key(scan_of_key(char(wc)), uint8_t(wc));
-    const unsigned char ch = cp437_from_unicode(char32_t(wc));  // a typed é is 0x82
-    return ch == '?' ? 0 : ch;
-}
-
-uint16_t key_from_alt(wint_t wc)
-{
-    const uint8_t scan = wc < 0x80 ? scan_of_key(char(wc)) : 0;
-    return scan ? bios_key(scan) : 0;
 }
 
 }  // namespace host

@@ -1,5 +1,4 @@
 // The tutorial as a caller meets it, on the simulated PC.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -120,10 +119,10 @@ TEST_P(TutorialSpecialScreen, CountsAsMissing)
     const std::string path = dir.path() + "/help1.ans";
     if (kind == "directory")
         dir.mkdir("help1.ans");
-    else if (kind == "fifo")
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    else if (!posix_file_system())
+        GTEST_SKIP() << "no FIFOs or device links here";
     else
-        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+        ASSERT_TRUE(make_special_file(path, kind));
     dir.write("help1.asc", "ASC ONE\n");
     const ChildResult r = run("ab", 1);
     EXPECT_EQ(r.exit_code, 0);

@@ -1,8 +1,8 @@
 // Alt-D: the caller's byte stream around the shell, and both screens after.
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "door/input.h"
@@ -169,9 +169,10 @@ TEST_F(Shell, DirectoryPutBack)
     std::string deep = dir.path();
     for (int i = 0; i < 4; i++) {
         deep += "/a-directory-name-of-thirty-chars";
-        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+        ASSERT_TRUE(make_dir(deep));
     }
     ASSERT_GT(deep.size(), 80u);
+    deep = std::filesystem::path(deep).make_preferred().string();  // as getcwd gives it back
     char old[PATH_MAX];
     ASSERT_TRUE(getcwd(old, sizeof old));
     ASSERT_EQ(chdir(deep.c_str()), 0);
@@ -180,6 +181,10 @@ TEST_F(Shell, DirectoryPutBack)
     char now[PATH_MAX];
     EXPECT_STREQ(getcwd(now, sizeof now), deep.c_str());
 
+    if (!posix_file_system()) {  // a directory in use is not removed
+        ASSERT_EQ(chdir(old), 0);
+        return;
+    }
     ASSERT_EQ(rmdir(deep.c_str()), 0);  // the door's directory gone
     sim_on_shell([] {});
     dos_shell();

@@ -1,6 +1,5 @@
 // Command line, configuration file, local logon and start-up failures.
 #include <functional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -152,11 +151,9 @@ TEST_P(StartupSpecialFile, IsNotRead)
     const bool config_file = std::string(c.file) == "door.cfg";
     if (!config_file)
         config("GAP", dir.path());
-    const std::string path = dir.path() + "/" + c.file;
-    if (std::string(c.kind) == "fifo")
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    else
-        ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+    if (!posix_file_system())
+        GTEST_SKIP() << "no FIFOs or device links here";
+    ASSERT_TRUE(make_special_file(dir.path() + "/" + c.file, c.kind));
     const ChildResult r = start({"kelvane", "door.cfg"});
     EXPECT_EQ(r.exit_code, 1);
     std::string drop = dir.path();

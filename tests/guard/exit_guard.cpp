@@ -1,6 +1,7 @@
 // Door code ends the program with exit(0). Reached by mistake inside a test
 // in the test process itself, that would look like a pass: make it a
-// failure instead.
+// failure instead. A child that re-runs its test (tests/support/child.h)
+// is meant to end that way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,7 +15,7 @@ const bool installed = [] {
     test_process = getpid();
     atexit([] {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        if (getpid() == test_process && test) {
+        if (getpid() == test_process && test && !getenv("KELVANE_TEST_CHILD")) {
             fprintf(stderr, "\n%s.%s ended the test process: door code called exit outside run_child\n",
                     test->test_suite_name(), test->name());
             _exit(1);

@@ -22,6 +22,7 @@
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "tests/support/child.h"
+#include "tests/support/in_child.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/pty.h"
 

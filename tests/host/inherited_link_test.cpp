@@ -25,6 +25,7 @@
 #include "serial/com.h"
 #include "tests/support/files.h"
 #include "tests/support/child.h"
+#include "tests/support/in_child.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/pty.h"
 

@@ -17,6 +17,7 @@
 #include "platform/uart_regs.h"
 #include "serial/com.h"
 #include "tests/support/child.h"
+#include "tests/support/in_child.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/pty.h"
 

@@ -1,57 +1,15 @@
-// The DOS file services over the POSIX file system: path mapping, text
-// mode and the code page.
+// The DOS file services of the platform: text mode, binary mode, only
+// files; and the code page.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/common/cp437.h"
-#include "platform/host/dos_path.h"
 #include "platform/dos.h"
 #include "tests/support/files.h"
 
 namespace {
-
-struct PathCase {
-    const char* name;
-    const char* dos;   // relative to the fixture directory, with {} for it
-    const char* want;  // the same
-};
-class DosPath : public ::testing::TestWithParam<PathCase> {};
-
-std::string fill(const std::string& pattern, const std::string& dir)
-{
-    std::string s = pattern;
-    const size_t at = s.find("{}");
-    if (at != std::string::npos)
-        s.replace(at, 2, dir);
-    return s;
-}
-
-TEST_P(DosPath, ExactFirstThenWithoutCase)
-{
-    TempDir dir;
-    dir.mkdir("Node1");
-    dir.write("Node1/door.sys", "x");
-    dir.write("Node1/DORINFO1.DEF", "x");
-    dir.write("Node1/Both", "x");
-    dir.write("Node1/BOTH", "x");
-    const PathCase& c = GetParam();
-    EXPECT_EQ(dos_path_resolve(fill(c.dos, dir.path()).c_str()), fill(c.want, dir.path()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, DosPath, ::testing::Values(
-    PathCase{"exact", "{}/Node1/door.sys", "{}/Node1/door.sys"},
-    PathCase{"upper_case_finds_lower", "{}/NODE1/DOOR.SYS", "{}/Node1/door.sys"},
-    PathCase{"lower_finds_upper", "{}/node1/dorinfo1.def", "{}/Node1/DORINFO1.DEF"},
-    PathCase{"backslashes", "{}\\NODE1\\DOOR.SYS", "{}/Node1/door.sys"},
-    PathCase{"exact_wins_over_other_case", "{}/Node1/BOTH", "{}/Node1/BOTH"},
-    PathCase{"missing_name_kept", "{}/NODE1/CHAIN.TXT", "{}/Node1/CHAIN.TXT"},
-    PathCase{"doubled_separators", "{}//NODE1//DOOR.SYS", "{}/Node1/door.sys"},
-    PathCase{"dot_and_dotdot", "{}/NODE1/./../NODE1/DOOR.SYS", "{}/Node1/./../Node1/door.sys"},
-    PathCase{"drive_letter_dropped", "C:{}/NODE1/DOOR.SYS", "{}/Node1/door.sys"},
-    PathCase{"empty_is_here", "", "."}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct TextCase {
     const char* name;
@@ -125,6 +83,25 @@ TEST(Cp437, RoundTripOfEveryByte)
     EXPECT_EQ(cp437_from_unicode(U'\u20AC'), '?') << "the euro sign has no byte";
     EXPECT_EQ(cp437_from_unicode(U'\u2591'), 0xB0);
     EXPECT_EQ(cp437_from_unicode(U'\u00E9'), 0x82);
+}
+
+// What a console gives as UTF-8 comes back in the code page, whole lines
+// of it; what the code page has not got, or a sequence cut short, is '?'.
+TEST(Cp437, FromUtf8)
+{
+    std::string all, want;
+    for (int b = 0; b < 256; b++) {
+        char utf8[4];
+        all.append(utf8, size_t(cp437_to_utf8(static_cast<unsigned char>(b), utf8)));
+        want += char(b);
+    }
+    std::string got(all.size(), 0);
+    got.resize(cp437_from_utf8(all.data(), all.size(), got.data()));
+    EXPECT_EQ(got, want);
+    const std::string odd = "\xe2\x82\xac=\xc3";  // a euro sign, then the first byte of two
+    got.assign(odd.size(), 0);
+    got.resize(cp437_from_utf8(odd.data(), odd.size(), got.data()));
+    EXPECT_EQ(got, "?=?");
 }
 
 }  // namespace

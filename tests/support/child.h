@@ -1,13 +1,8 @@
 // Runs door code that ends the program in a child process, and brings back
 // what it left: exit code, console text, bytes sent to the caller, screen.
 #pragma once
-#include <gtest/gtest.h>
-
-#include <cstdio>
 #include <functional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 struct ChildResult {
     int exit_code = -1;   // -1: killed by a signal
@@ -21,43 +16,16 @@ struct ChildResult {
 
 ChildResult run_child(const std::function<void()>& body);
 
-constexpr int CHILD_CAME_BACK = 90;
-
-// Forks and runs `body` in the child; a body that comes back ends the
-// child with the code `back` gives. The child's wait status.
-template <class F, class B>
-int child_status(F body, B back)
-{
-    fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(60);  // a hang is a failure, not a stuck suite
-        body();
-        _exit(back());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
-
-// Runs `body` in a child of its own (host tests: a link binds once per
-// process) and expects it to come back without a failed expectation. A
-// child that ends the program from inside the body (door code calling
-// exit) fails too.
-template <class F>
-void in_child(F body)
-{
-    const int status = child_status(body, [] { return ::testing::Test::HasFailure() ? 1 : CHILD_CAME_BACK; });
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    EXPECT_EQ(WEXITSTATUS(status), CHILD_CAME_BACK) << "the child's expectations failed (see above) or it ended early";
-}
-
-// The same for a body that is to end the program through exit, because
-// what the exit handlers do is the point: it must end so, with code 0.
-template <class F>
-void in_child_to_exit(F body)
-{
-    const int status = child_status(body, [] { return CHILD_CAME_BACK; });
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's expectations failed (see above) or it did not exit";
-}
+// Windows cannot fork: there the child is the test program run again for
+// the one test (with KELVANE_TEST_CHILD set), replaying the results of the
+// test's earlier run_child calls up to the one it is for. Its temporary
+// directories are the parent's, in the order the parent made them: a
+// TempDir takes child_temp_dir() (empty: make a new one, and tell
+// child_temp_dir_made).
+#ifdef _WIN32
+std::string child_temp_dir();
+void child_temp_dir_made(const std::string& path);
+#else
+inline std::string child_temp_dir() { return ""; }
+inline void child_temp_dir_made(const std::string&) {}
+#endif

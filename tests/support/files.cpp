@@ -4,23 +4,43 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
+#include <random>
 #include <string>
+#include <system_error>
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
-TempDir::TempDir()
+#include "tests/support/child.h"
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() : path_(child_temp_dir()), owned_(path_.empty())
 {
-    char tmpl[] = "/tmp/kelvane-test-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    path_ = tmpl;
+    if (!owned_)
+        return;
+    std::random_device rd;
+    for (;;) {
+        const fs::path p = fs::temp_directory_path() / ("kelvane-test-" + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) {
+            fs::permissions(p, fs::perms::owner_all, ec);  // as mkdtemp makes it
+            path_ = p.string();
+            break;
+        }
+        if (ec)
+            abort();
+    }
+    child_temp_dir_made(path_);
 }
 
 TempDir::~TempDir()
 {
-    const std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) {
-        // a leftover temporary directory is harmless
-    }
+    std::error_code ec;  // a leftover temporary directory is harmless
+    if (owned_)
+        fs::remove_all(path_, ec);
 }
 
 std::string TempDir::write(const std::string& name, const std::string& content) const
@@ -34,10 +54,27 @@ std::string TempDir::write(const std::string& name, const std::string& content) 
     return full;
 }
 
-void TempDir::mkdir(const std::string& name) const { ::mkdir((path_ + "/" + name).c_str(), 0755); }
+void TempDir::mkdir(const std::string& name) const { make_dir(path_ + "/" + name); }
 
 std::string TempDir::read(const std::string& name) const
 {
     std::ifstream f(path_ + "/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
+
+bool make_dir(const std::string& path)
+{
+    std::error_code ec;
+    return fs::create_directory(path, ec);
+}
+
+#ifdef _WIN32
+bool posix_file_system() { return false; }
+bool make_special_file(const std::string&, const std::string&) { return false; }
+#else
+bool posix_file_system() { return true; }
+bool make_special_file(const std::string& path, const std::string& kind)
+{
+    return kind == "fifo" ? mkfifo(path.c_str(), 0600) == 0 : symlink("/dev/zero", path.c_str()) == 0;
+}
+#endif

@@ -13,4 +13,13 @@ public:
 
 private:
     std::string path_;
+    bool owned_;  // made here, not taken over from a parent (tests/support/child.h)
 };
+
+// What a file system may hold besides files and directories: a FIFO, a
+// link to a device, a process's directory removed under it. POSIX has all
+// three, Windows none: there the tests of them have nothing to show.
+bool posix_file_system();
+// A FIFO no one writes ("fifo"), or else a link to /dev/zero, at `path`.
+bool make_special_file(const std::string& path, const std::string& kind);
+bool make_dir(const std::string& path);

@@ -1,0 +1,54 @@
+# The tests of the Windows build, run under wine: the door layer's unit
+# tests on the simulated PC (the same as on Linux), the Windows host's own,
+# and kelvane.exe end to end with a caller on a socket.
+
+# GoogleTest from Debian's sources (the googletest package), built with the
+# cross compiler.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Every test program runs through wine, in a prefix of this build's own.
+set(WINEPREFIX ${CMAKE_BINARY_DIR}/wine)
+configure_file(tests/win32/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+add_test(NAME wine_start COMMAND ${CMAKE_BINARY_DIR}/wine-run --start)
+add_test(NAME wine_stop COMMAND ${CMAKE_BINARY_DIR}/wine-run --stop)
+set_tests_properties(wine_start PROPERTIES FIXTURES_SETUP wine)
+set_tests_properties(wine_stop PROPERTIES FIXTURES_CLEANUP wine)
+
+# One wine process for each program, not one for each test: wine starts
+# a process in tens of milliseconds, and many starting at once make it fail
+# now and then.
+function(wine_tests target)
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()
+
+# The portable part of tests/support, and Windows's own.
+add_library(test_support STATIC tests/support/files.cpp tests/support/drop_samples.cpp
+  tests/support/tutorial_stream.cpp tests/win32/child_dirs.cpp tests/win32/socket_pair.cpp)
+target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(test_support PUBLIC GTest::gtest ws2_32)
+
+add_executable(unit_tests ${UNIT_SOURCES} tests/win32/child.cpp tests/guard/exit_guard.cpp tests/win32/guard.cpp)
+target_link_libraries(unit_tests door_core platform_sim test_support GTest::gtest_main)
+# In shards: a test that ends the door starts the program again for it.
+set(UNIT_SHARDS 4)
+math(EXPR last "${UNIT_SHARDS} - 1")
+foreach(shard RANGE ${last})
+  add_test(NAME unit_tests_${shard} COMMAND unit_tests --gtest_brief=1)
+  set_tests_properties(unit_tests_${shard} PROPERTIES FIXTURES_REQUIRED wine
+    ENVIRONMENT "GTEST_TOTAL_SHARDS=${UNIT_SHARDS};GTEST_SHARD_INDEX=${shard}")
+endforeach()
+
+file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
+add_executable(win32_tests ${WIN32_TEST_SOURCES} tests/win32/guard.cpp)
+target_link_libraries(win32_tests platform_win32 test_support GTest::gtest_main)
+wine_tests(win32_tests)
+
+file(GLOB WIN32_E2E_SOURCES CONFIGURE_DEPENDS tests/win32/e2e/*.cpp)
+add_executable(win32_e2e_tests ${WIN32_E2E_SOURCES} tests/win32/guard.cpp)
+target_link_libraries(win32_e2e_tests test_support GTest::gtest_main)
+add_dependencies(win32_e2e_tests kelvane)
+wine_tests(win32_e2e_tests)

@@ -1,0 +1,71 @@
+// A caller's line on Windows, one implementation per kind: what the UART
+// binding needs of it. The binding owns the thread, the transmit queue and
+// the model; a link only moves bytes and carries the line's settings.
+// Nothing here waits: the binding's thread waits on the link's events.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/model/uart_link.h"
+
+namespace win32 {
+
+class Link {
+public:
+    virtual ~Link() = default;
+    // The events that tell the thread that a read (`reading`) or a write
+    // (`writing`) it found busy may now get further; returns how many it
+    // put in `out` (at most two).
+    virtual int events(HANDLE* out, bool reading, bool writing) = 0;
+    // Bytes from the caller: > 0; 0 when none has come yet; -1 when the far
+    // side is gone.
+    virtual int read(uint8_t* buf, size_t n) = 0;
+    // Bytes to the caller: how many the link took (0 while it is still busy
+    // with earlier ones); -1 when the far side is gone.
+    virtual int write(const uint8_t* buf, size_t n) = 0;
+    // True while bytes it took have not yet gone out.
+    virtual bool sending() = 0;
+    virtual void set_line(const model::LineParams& p) = 0;
+    virtual void set_modem(bool dtr, bool rts) = 0;
+    // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.
+    virtual uint8_t modem_in() = 0;
+    // Leaves the line as it was found; what is still being sent goes on
+    // for at most `ms` milliseconds.
+    virtual void give_back(int ms) = 0;
+};
+
+// Why a link could not be made, and what the sysop can do about it.
+struct LinkRefusal {
+    std::string reason;
+};
+
+// What a protocol adds to a socket's bytes (telnet): the socket link passes
+// every byte through it, both ways. A link without one moves the bytes as
+// they are.
+class LineCodec {
+public:
+    virtual ~LineCodec() = default;
+    // Bytes from the far side: the caller's own are appended to `data`,
+    // what the protocol must answer to `reply`.
+    virtual void from_line(const uint8_t* in, size_t n, std::string& data, std::string& reply) = 0;
+    // Bytes the door sends, appended to `wire` as they go on the line.
+    virtual void to_line(const uint8_t* in, size_t n, std::string& wire) = 0;
+};
+
+// A serial port by its name ("COM1", or "\\.\COM12"). Null with `why`
+// filled in when it is no usable port.
+std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why);
+
+// An inherited socket by its handle's number, as a BBS writes it. Null with
+// `why` filled in when the number is no connected socket of this process.
+std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec,
+                                       LinkRefusal* why);
+
+// The system's words for an error code, without the line break it ends in.
+std::string error_text(DWORD code);
+
+}  // namespace win32

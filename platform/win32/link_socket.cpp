@@ -1,0 +1,141 @@
+// The socket link: a connection the BBS accepted and let the door inherit,
+// as DOOR32.SYS hands it over. It is read and written as the handle it is,
+// so that its mode (blocking or not) stays as the BBS set it. No modem
+// lines: CTS on, carrier until the far side closes.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/uart_regs.h"
+#include "platform/win32/link.h"
+#include "platform/win32/overlapped.h"
+
+namespace win32 {
+namespace {
+
+class SocketLink : public Link {
+public:
+    SocketLink(HANDLE h, std::unique_ptr<LineCodec> codec) : h_(h), io_(h, true), codec_(std::move(codec)) {}
+    // An inherited socket that this process's Winsock does not list (as
+    // under wine) is closed as the handle it also is.
+    ~SocketLink() override
+    {
+        io_.finish(0);
+        if (closesocket(SOCKET(h_)) != 0)
+            CloseHandle(h_);
+    }
+
+    int events(HANDLE* out, bool reading, bool writing) override
+    {
+        return io_.events(out, reading, writing || !wire_.empty());
+    }
+
+    int read(uint8_t* buf, size_t n) override
+    {
+        while (data_.empty()) {
+            uint8_t raw[256];
+            const int got = io_.read(raw, sizeof raw);
+            if (got <= 0)
+                return got;
+            if (!codec_) {
+                data_.append(reinterpret_cast<const char*>(raw), size_t(got));
+                break;
+            }
+            codec_->from_line(raw, size_t(got), data_, wire_);  // an answer goes before what the door sends next
+            if (send_wire() < 0)
+                return -1;
+        }
+        const size_t k = n < data_.size() ? n : data_.size();
+        data_.copy(reinterpret_cast<char*>(buf), k);
+        data_.erase(0, k);
+        return int(k);
+    }
+
+    int write(const uint8_t* buf, size_t n) override
+    {
+        if (send_wire() < 0)
+            return -1;
+        if (!wire_.empty() || n == 0)
+            return 0;
+        if (codec_)
+            codec_->to_line(buf, n, wire_);
+        else
+            wire_.assign(reinterpret_cast<const char*>(buf), n);
+        return send_wire() < 0 ? -1 : int(n);
+    }
+
+    bool sending() override { return send_wire() >= 0 && (!wire_.empty() || io_.sending()); }
+
+    void set_line(const model::LineParams&) override {}
+    void set_modem(bool, bool) override {}
+    uint8_t modem_in() override { return UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD; }
+    void give_back(int ms) override { io_.finish(ms); }
+
+private:
+    // What the wire still holds goes to the overlapped writer, in the
+    // pieces it takes.
+    int send_wire()
+    {
+        while (!wire_.empty()) {
+            const int w = io_.write(reinterpret_cast<const uint8_t*>(wire_.data()), wire_.size());
+            if (w <= 0)
+                return w;
+            wire_.erase(0, size_t(w));
+        }
+        return 0;
+    }
+
+    HANDLE h_;
+    OverlappedIo io_;
+    std::unique_ptr<LineCodec> codec_;
+    std::string data_;  // the caller's bytes, not yet read by the binding
+    std::string wire_;  // bytes for the line, not yet taken by the writer
+};
+
+bool winsock_started()
+{
+    static const bool ok = [] {
+        WSADATA wsa;
+        return WSAStartup(MAKEWORD(2, 2), &wsa) == 0;
+    }();
+    return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec, LinkRefusal* why)
+{
+    if (handle.empty() || handle.size() > 19 || handle.find_first_not_of("0123456789") != std::string::npos) {
+        why->reason = "not a handle's number";
+        return nullptr;
+    }
+    const uintptr_t value = uintptr_t(strtoull(handle.c_str(), nullptr, 10));
+    const HANDLE h = reinterpret_cast<HANDLE>(value);
+    DWORD flags;
+    if (!value || !GetHandleInformation(h, &flags)) {
+        why->reason = "no such handle (the BBS must let the door inherit it)";
+        return nullptr;
+    }
+    if (!winsock_started()) {
+        why->reason = "Winsock cannot be started";
+        return nullptr;
+    }
+    const SOCKET s = SOCKET(value);
+    u_long waiting;
+    if (GetFileType(h) != FILE_TYPE_PIPE || ioctlsocket(s, FIONREAD, &waiting) != 0) {
+        why->reason = "not a socket";
+        return nullptr;
+    }
+    // Not every Winsock can say this of an inherited socket (wine cannot);
+    // where it can, a listening socket is refused here rather than read.
+    int listening = 0;
+    int len = sizeof listening;
+    if (getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&listening), &len) == 0 && listening) {
+        why->reason = "a listening socket, not a caller's connection";
+        return nullptr;
+    }
+    return std::make_unique<SocketLink>(h, std::move(codec));
+}
+
+}  // namespace win32

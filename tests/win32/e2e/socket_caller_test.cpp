@@ -1,0 +1,256 @@
+// kelvane.exe as a Windows BBS starts it for a caller on a socket: this
+// test is the BBS (it makes a loopback connection, lets the door inherit
+// its end and names the handle) and the caller (it reads the other end and
+// types). The door runs without a console, as a BBS's service would start
+// it: what it says on the console comes back on its standard output.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/tutorial_stream.h"
+#include "tests/win32/socket_pair.h"
+
+namespace {
+
+constexpr DWORD WAIT_MS = 15000;
+
+// A DOOR.SYS for Jane Caller with 45 minutes left.
+std::string door_sys(const std::string& port, const std::string& speed)
+{
+    std::string s = port + "\r\n" + speed + "\r\n";
+    for (int line = 3; line <= 36; line++)
+        s += line == 10 ? "Jane Caller\r\n" : line == 20 ? "GR\r\n" : line == 19 ? "45\r\n" : "x\r\n";
+    return s;
+}
+
+std::string next_to_this_program(const char* name)
+{
+    char exe[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string dir(exe, n);
+    return dir.substr(0, dir.find_last_of("\\/") + 1) + name;
+}
+
+class SocketCaller : public ::testing::Test {
+protected:
+    TempDir dir;
+    SOCKET caller = INVALID_SOCKET;
+    HANDLE door = nullptr;
+    HANDLE console = nullptr;  // the door's standard output and error
+    std::string received;
+    size_t matched = 0;  // the end of the text `until` last found
+
+    void TearDown() override
+    {
+        if (door && WaitForSingleObject(door, 0) == WAIT_TIMEOUT)
+            TerminateProcess(door, 99);
+        if (door)
+            CloseHandle(door);
+        if (console)
+            CloseHandle(console);
+        if (caller != INVALID_SOCKET)
+            closesocket(caller);
+    }
+
+    // The door in `dir` on the GAP drop file `drop`, with KELVANE_COM1 set
+    // to `com1`; when that is empty, to the socket the door inherits.
+    void start(const std::string& drop, const std::string& com1 = "")
+    {
+        dir.write("door.cfg", "GAP\r\n" + dir.path() + "\r\nSysop Sam\r\nThe Kelvane Demo Board\r\n0\r\n");
+        dir.write("DOOR.SYS", drop);
+        SOCKET door_end = INVALID_SOCKET;
+        std::string value = com1;
+        if (value.empty()) {
+            ASSERT_TRUE(loopback_pair(&door_end, &caller));
+            SetHandleInformation(reinterpret_cast<HANDLE>(door_end), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+            value = "socket:" + handle_number(door_end);
+        }
+        launch(value);
+        // The door's end is its own now: its closing is the caller's hang-up.
+        if (door_end != INVALID_SOCKET)
+            closesocket(door_end);
+    }
+
+    void launch(const std::string& com1)
+    {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        HANDLE write_end;
+        ASSERT_TRUE(CreatePipe(&console, &write_end, &inherit, 0));
+        SetHandleInformation(console, HANDLE_FLAG_INHERIT, 0);
+        const HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = nul;
+        si.hStdOutput = si.hStdError = write_end;
+        const std::string exe = next_to_this_program("kelvane.exe");
+        std::string command = "\"" + exe + "\" door.cfg";
+        SetEnvironmentVariableA("KELVANE_COM1", com1.c_str());
+        PROCESS_INFORMATION pi;
+        const BOOL started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                            dir.path().c_str(), &si, &pi);
+        SetEnvironmentVariableA("KELVANE_COM1", nullptr);
+        CloseHandle(write_end);
+        CloseHandle(nul);
+        ASSERT_TRUE(started) << exe << ": error " << GetLastError();
+        CloseHandle(pi.hThread);
+        door = pi.hProcess;
+    }
+
+    // Reads the line until `text` has arrived after what was found last
+    // (or fifteen seconds pass without it).
+    void until(const std::string& text)
+    {
+        const ULONGLONG deadline = GetTickCount64() + WAIT_MS;
+        for (;;) {
+            const size_t at = received.find(text, matched);
+            if (at != std::string::npos) {
+                matched = at + text.size();
+                return;
+            }
+            const ULONGLONG now = GetTickCount64();
+            ASSERT_LT(now, deadline) << "no \"" << text << "\" in:\n" << received;
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(caller, &readable);
+            timeval tv = {long((deadline - now) / 1000), long((deadline - now) % 1000 * 1000)};
+            if (select(0, &readable, nullptr, nullptr, &tv) <= 0)
+                continue;
+            char buf[4096];
+            const int n = recv(caller, buf, sizeof buf, 0);
+            ASSERT_GT(n, 0) << "the door hung up; it sent:\n" << received;
+            received.append(buf, size_t(n));
+        }
+    }
+
+    void type(const std::string& keys) { ASSERT_EQ(send(caller, keys.data(), int(keys.size()), 0), int(keys.size())); }
+
+    // The door's exit code, once it has ended, and what it said.
+    int ended(std::string* said)
+    {
+        if (WaitForSingleObject(door, WAIT_MS) != WAIT_OBJECT_0)
+            return -1;
+        char buf[4096];
+        DWORD n;
+        while (ReadFile(console, buf, sizeof buf, &n, nullptr) && n)
+            said->append(buf, n);
+        DWORD code = 0;
+        GetExitCodeProcess(door, &code);
+        return int(code);
+    }
+
+    // The caller hangs up: the door ends as on carrier loss.
+    void hang_up_and_expect_carrier_lost()
+    {
+        closesocket(caller);
+        caller = INVALID_SOCKET;
+        std::string said;
+        EXPECT_EQ(ended(&said), 0);
+        EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\aKelvane: Jane Caller's session ended: carrier lost (exit code 0)\n");
+    }
+
+    // Everything the caller gets until the door closes the line.
+    void rest_of_line()
+    {
+        char buf[4096];
+        int n;
+        while ((n = recv(caller, buf, sizeof buf, 0)) > 0)
+            received.append(buf, size_t(n));
+    }
+};
+
+TEST_F(SocketCaller, TheWholeTutorial)
+{
+    start(door_sys("COM1:", "38400"));
+    until("\x1b[!");
+    until("Press any key to Continue...");
+    EXPECT_EQ(received,
+              stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    type("x");
+    until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
+    type("\r");
+    std::string said;
+    EXPECT_EQ(ended(&said), 0);
+    rest_of_line();
+    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+                            stream_help2(true) + stream_continue(true) + stream_closing(true));
+    EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
+}
+
+TEST_F(SocketCaller, EveryByteOfTheCallerReachesThePrompt)
+{
+    start(door_sys("COM1:", "38400"));
+    until("Press any key to Continue...");
+    type("\xff");  // not a telnet command: this link passes bytes as they are
+    until("I hope you enjoyed");
+    until("Press any key to Continue...");
+    type(std::string(1, '\0'));
+    std::string said;
+    EXPECT_EQ(ended(&said), 0);
+    rest_of_line();
+    EXPECT_NE(received.find(stream_closing(true)), std::string::npos);
+}
+
+TEST_F(SocketCaller, HangingUpEndsTheDoor)
+{
+    start(door_sys("COM1:", "38400"));
+    until("Press any key to Continue...");
+    hang_up_and_expect_carrier_lost();
+}
+
+// Wherever the door waits then (for the RIPscrip answer, for an XON),
+// the hang-up ends it.
+TEST_F(SocketCaller, HangingUpAfterXoff)
+{
+    start(door_sys("COM1:", "38400"));
+    until("\x1b[!");
+    type("\x13");
+    hang_up_and_expect_carrier_lost();
+}
+
+// A line that cannot be used ends start-up, before anything is sent, with
+// the device and the reason.
+struct Refusal {
+    const char* name;
+    const char* com1;  // KELVANE_COM1; "file": the handle of an inherited file
+    const char* message;
+};
+class SocketCallerRefused : public SocketCaller, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(SocketCallerRefused, WithTheReason)
+{
+    const Refusal& c = GetParam();
+    std::string com1 = c.com1, message = c.message;
+    HANDLE file = nullptr;
+    if (com1 == "file") {
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        file = CreateFileA(dir.write("log.txt", "the BBS's log\r\n").c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, OPEN_EXISTING, 0, nullptr);
+        com1 = "socket:" + std::to_string(reinterpret_cast<uintptr_t>(file));
+        message.replace(message.find("{}"), 2, com1);
+    }
+    start(door_sys("COM1:", "38400"), com1);
+    if (file)
+        CloseHandle(file);
+    std::string said;
+    EXPECT_EQ(ended(&said), 1);
+    EXPECT_EQ(said, message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerRefused, ::testing::Values(
+    Refusal{"not_a_socket", "file",
+            "\xe2\x96\xa0 ERROR: Unable to open serial device {} for COM1: not a socket!\a\a\n"},
+    Refusal{"no_such_handle", "socket:987652",
+            "\xe2\x96\xa0 ERROR: Unable to open serial device socket:987652 for COM1: no such handle (the BBS must "
+            "let the door inherit it)!\a\a\n"},
+    Refusal{"minus_one", "socket:-1",
+            "\xe2\x96\xa0 ERROR: Unable to open serial device socket:-1 for COM1: not a handle's number!\a\a\n"},
+    Refusal{"no_such_port", "COM199",
+            "\xe2\x96\xa0 ERROR: Unable to open serial device COM199 for COM1: no such port!\a\a\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
