@@ -43,6 +43,10 @@ test: deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
@@ -50,12 +54,15 @@ bench: deps
 	$(BUILD)-bench/bench_ansi < /dev/null
 	$(BUILD)-bench/bench_serial < /dev/null
 
-# A minute of coverage-guided fuzzing of the emulator (needs clang).
+# Coverage-guided fuzzing of every parser (needs clang): each target for
+# FUZZ_SECONDS, from its seeds in tests/fuzz/corpus/; what it finds stays in
+# $(BUILD)-fuzz/corpus/. make test runs each for a few seconds.
+FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF
-	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS) ansi_fuzz
-	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) | grep -E 'DONE|Test +#|ERROR|SUMMARY'
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz
