@@ -47,6 +47,7 @@ test: deps tests/e2e/node_modules/.installed
 	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
 	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
+	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
