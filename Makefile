@@ -4,7 +4,7 @@ SANITIZED ?= build-sanitize
 THREADS ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps demo demo-screens demo-remote test bench fuzz clean
+.PHONY: all deps demo demo-screens demo-remote test bench fuzz soak clean
 
 all: $(BUILD)/kelvane
 
@@ -64,6 +64,14 @@ fuzz: deps
 	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
 	cd $(BUILD)-fuzz && ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) | grep -E 'DONE|Test +#|ERROR|SUMMARY'
+
+# SOAK_SESSIONS remote callers at once for SOAK_SECONDS, each walking the
+# tutorial with think times, XOFF, floods and hang-ups.
+SOAK_SESSIONS ?= 100
+SOAK_SECONDS ?= 600
+soak: $(BUILD)/kelvane
+	$(MAKE) -C $(BUILD) -j$(JOBS) soak
+	$(BUILD)/soak $(BUILD)/kelvane $(SOAK_SESSIONS) $(SOAK_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(BUILD)-bench $(BUILD)-fuzz
