@@ -63,7 +63,8 @@ fuzz: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
-	cd $(BUILD)-fuzz && ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) | grep -E 'DONE|Test +#|ERROR|SUMMARY'
+	cd $(BUILD)-fuzz && { ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) > fuzz.log; status=$$?; \
+	    grep -E 'DONE|Test +#|ERROR|SUMMARY' fuzz.log; exit $$status; }
 
 # SOAK_SESSIONS remote callers at once for SOAK_SECONDS, each walking the
 # tutorial with think times, XOFF, floods and hang-ups.
