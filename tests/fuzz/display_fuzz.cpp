@@ -36,6 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
             caller += char(k);
     }
     sim_uart_receive(caller);
+    // The chat the sysop opens with F10 lasts until the sysop's Escape: the
+    // caller hangs up after ten minutes at the latest, or an input without
+    // the Escape would chat for ever.
+    sim_at(600000, [] { sim_uart_set_dcd(false); });
     path = fuzz_write("SCREEN.ANS", data + (size ? 1 + keys : 0), size ? size - 1 - keys : 0);
     const int code = fuzz_run(show);
     fuzz_check(code == -1 || code == 0, "the door ended with a code other than 0");

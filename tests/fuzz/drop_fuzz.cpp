@@ -1,6 +1,7 @@
 // libFuzzer: any drop file of one family (DROP_READER, DROP_FILE) ends
 // start-up with the reader's message and code 1, or fills the session with
 // every text field NUL-terminated and the file closed.
+#include <algorithm>
 #include <string>
 
 #include "dropfiles/dropfiles.h"
