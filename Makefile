@@ -6,7 +6,7 @@ WINDOWS ?= build-windows
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps demo demo-screens demo-remote test windows bench fuzz install package screenshot clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test windows bench fuzz soak install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -52,6 +52,11 @@ test: test-deps tests/e2e/node_modules/.installed
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	$(MAKE) -C $(WINDOWS) -j$(JOBS)
 	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j$(JOBS); rc=$$?; ./wine-run --stop; exit $$rc; }
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
+	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
 
 # kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
 windows: deps
@@ -70,12 +75,24 @@ bench: deps
 	bench/run.sh $(BUILD)-bench $(ROUNDS) < /dev/null
 	$(BUILD)-bench/bench_watch < /dev/null
 
-# A minute of coverage-guided fuzzing of the emulator (needs clang).
-fuzz: deps
+# Coverage-guided fuzzing of every parser (needs clang): each target for
+# FUZZ_SECONDS, from its seeds in tests/fuzz/corpus/; what it finds stays in
+# $(BUILD)-fuzz/corpus/. make test runs each for a few seconds.
+FUZZ_SECONDS ?= 60
+fuzz: test-deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF
-	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS) ansi_fuzz
-	$(BUILD)-fuzz/ansi_fuzz -max_total_time=60 -max_len=4096
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && { ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) > fuzz.log; status=$$?; \
+	    grep -E 'DONE|Test +#|ERROR|SUMMARY' fuzz.log; exit $$status; }
+
+# SOAK_SESSIONS remote callers at once for SOAK_SECONDS, each walking the
+# tutorial with think times, XOFF, floods and hang-ups.
+SOAK_SESSIONS ?= 100
+SOAK_SECONDS ?= 600
+soak: $(BUILD)/kelvane
+	$(MAKE) -C $(BUILD) -j$(JOBS) soak
+	$(BUILD)/soak $(BUILD)/kelvane $(SOAK_SESSIONS) $(SOAK_SECONDS)
 
 # The door, its samples and its manual page under $(PREFIX), staged under
 # $(DESTDIR) when that is set.

@@ -163,3 +163,40 @@ TEST_F(Tutorial, LocalQueryShowsNothing)
 }
 
 }  // namespace
+
+// The carrier lost while the door waits for the caller ends the door at
+// once, with its message, wherever it waits.
+struct CarrierCase {
+    const char* name;
+    int64_t lost_ms;
+    const char* help1;  // null: none
+    const char* sent_last;  // what the caller saw last
+};
+
+class TutorialCarrier : public Tutorial, public ::testing::WithParamInterface<CarrierCase> {};
+
+TEST_P(TutorialCarrier, LostWhileWaitingEndsTheDoor)
+{
+    const CarrierCase& c = GetParam();
+    if (c.help1) {
+        std::string page;
+        for (int i = 1; i <= 30; i++)
+            page += "help line " + std::to_string(i) + "\n";
+        dir.write("help1.ans", page);
+    }
+    const int64_t lost = c.lost_ms;
+    const ChildResult r = run("", 1, "", [lost] { sim_at(lost, [] { sim_uart_set_dcd(false); }); });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    const std::string last = c.sent_last;
+    ASSERT_GE(r.sent.size(), last.size());
+    EXPECT_NE(r.sent.find(last), std::string::npos) << r.sent;
+    EXPECT_EQ(r.sent.find("Of these, you need LHA.EXE"), std::string::npos) << "the tutorial did not go on";
+    EXPECT_LE(r.ended_ms - lost, 2000) << "noticed at once, not at the inactivity limit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, TutorialCarrier, ::testing::Values(
+    CarrierCase{"ripscrip_reply", 300, nullptr, "\x1b[!"},
+    CarrierCase{"continue_prompt", 5000, nullptr, "Press any key to Continue..."},
+    CarrierCase{"more_prompt", 5000, "yes", "<N>onstop or <ENTER> for more? "}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 // Screen files with the more-prompt every 22 lines.
 #include <string>
+#include <unistd.h>
 
 #include "door/input.h"
 #include "tests/support/files.h"
@@ -108,6 +109,54 @@ TEST_F(Display, SysopKeysAtThePromptAreNotAnswers)
     sim_push_key(0x4100);  // F7
     EXPECT_EQ(show(lines(1, 22), "\r"), on_line(lines(1, 22)) + PROMPT + ERASER);
     EXPECT_EQ(door.minutes_allowed, 65);
+}
+
+// A flood from the caller fills the ring to capacity and beyond while the
+// file is shown: the bytes that found room wait, the rest are dropped, and
+// the prompt still takes the answer that comes once there is room.
+class DisplayFlood : public Display, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DisplayFlood, RingFullDuringTheFile)
+{
+    const int bytes = GetParam();
+    sim_at(100, [bytes] { sim_uart_receive(std::string(size_t(bytes), 'x')); });
+    sim_at(60000, [] { sim_uart_receive("n"); });
+    EXPECT_EQ(show(lines(1, 60)), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 60)));
+    EXPECT_EQ(com_char_ready(), 0) << "the prompt took every byte that was stored";
+    sim_uart_receive("after");
+    std::string got;
+    while (com_char_ready())
+        got += char(com_getc());
+    EXPECT_EQ(got, "after") << "the ring works on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, DisplayFlood, ::testing::Values(RING_SIZE - 1, RING_SIZE, 5 * RING_SIZE));
+
+// A file that grows or shrinks while it is shown ends where the reading
+// finds its end: nothing shown twice, nothing from past the end.
+TEST_F(Display, FileThatGrowsWhileShown)
+{
+    const std::string path = dir.write("grow.asc", lines(1, 30));
+    sim_at(1000, [path] {
+        FILE* f = fopen(path.c_str(), "ab");
+        fputs(lines(31, 40).c_str(), f);
+        fclose(f);
+    });
+    sim_at(2000, [] { sim_uart_receive("\r"); });
+    EXPECT_EQ(door_display_file(path.c_str()), 0);
+    EXPECT_EQ(sim_uart_sent(), on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 40)));
+}
+
+TEST_F(Display, FileThatShrinksWhileShown)
+{
+    const std::string path = dir.write("shrink.asc", lines(1, 30));
+    sim_at(1000, [path] { truncate(path.c_str(), 0); });
+    sim_at(2000, [] { sim_uart_receive("\r"); });
+    EXPECT_EQ(door_display_file(path.c_str()), 0);
+    const std::string sent = sim_uart_sent();
+    const std::string whole = on_line(lines(1, 22)) + PROMPT + ERASER + on_line(lines(23, 30));
+    EXPECT_EQ(whole.compare(0, sent.size(), sent), 0) << "a beginning of what the file held: " << sent;
+    EXPECT_NE(sent.find(PROMPT + ERASER), std::string::npos);
 }
 
 }  // namespace

@@ -132,7 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
     FailCase{"control_characters_of_the_type_shown", "gap\x1b[2J\x7f\n.\nS\nB\n0\n", "door.cfg",
              "\xfe Invalid BBS type GAP^[[2J^?!\a\a\n"},
     FailCase{"control_characters_of_the_name_shown", nullptr, "no\asuch\r.cfg",
-             "\xfe ERROR: Unable to open file: NO^GSUCH^M.CFG!\a\a\n"}),
+             "\xfe ERROR: Unable to open file: NO^GSUCH^M.CFG!\a\a\n"},
+    // Text is never a format: conversions in it are shown as they are.
+    FailCase{"conversions_in_the_type_shown", "%s%n%x%ld\n.\nS\nB\n0\n", "door.cfg",
+             "\xfe Invalid BBS type %S%N%X%LD!\a\a\n"},
+    FailCase{"conversions_in_the_path_shown", "gap\n%n%s%99999d\nS\nB\n0\n", "door.cfg",
+             "\xfe ERROR: %N%S%99999D\\DOOR.SYS not found!\a\a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Only a regular file is read as the configuration or the drop file:

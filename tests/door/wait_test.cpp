@@ -100,6 +100,25 @@ TEST_F(OutputWait, CallerWhoTakesNothingIsGone)
     EXPECT_LT(r.ended_ms, 121000);
 }
 
+// The carrier lost while XOFF holds output ends the hold, and the door's
+// next wait for the caller ends the door.
+TEST_F(OutputWait, CarrierLostWhileXoffHoldsOutput)
+{
+    remote_caller();
+    sim_uart_receive(XOFF);
+    sim_at(5000, [] { sim_uart_set_dcd(false); });
+    const ChildResult r = run_child([] {
+        atexit(door_exit_handler);
+        door_puts("held");
+        door_getch();
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    EXPECT_EQ(r.sent.substr(0, 4), "held");
+    EXPECT_GE(r.ended_ms, 5000);
+    EXPECT_LE(r.ended_ms, 5000 + 2100);
+}
+
 // The exit handler's colour reset goes out if the line takes it within the
 // ending's two seconds, and is dropped after that.
 struct EndingCase {

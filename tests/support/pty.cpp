@@ -12,7 +12,10 @@ PtyPair::PtyPair()
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         abort();
-    slave = ptsname(master);
+    char name[64];  // ptsname_r: pairs may be made on many threads at once (the soak)
+    if (ptsname_r(master, name, sizeof name) != 0)
+        abort();
+    slave = name;
     termios t;
     tcgetattr(master, &t);
     cfmakeraw(&t);

@@ -1,0 +1,25 @@
+// A PC just switched on and a door not yet started: where every unit test
+// and every fuzz input begins.
+#pragma once
+#include "app/tutorial.h"
+#include "console/ansi.h"
+#include "console/screen.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/status.h"
+#include "platform/sim/sim.h"
+#include "serial/com.h"
+
+inline void sim_door_reset()
+{
+    sim_reset();
+    screen_reset();
+    ansi_state_reset();
+    com_reset();
+    door_session_reset();
+    door_wait_reset();
+    status_help = 0;
+    in_chat = 0;
+    rip = 0;
+    start_time = StartTime{12, 0, 0};  // the door started as the clock did
+}
