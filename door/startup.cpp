@@ -93,5 +93,8 @@ void door_exit_handler()
         snprintf(why, sizeof why, ": signal %d", sig);
     else if (door_end_reason || carrier_lost)
         snprintf(why, sizeof why, ": %s", door_end_reason ? door_end_reason : "carrier lost");
-    console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, sig ? 128 + sig : 0);
+    if (door.user_name[0])
+        console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, sig ? 128 + sig : 0);
+    else  // no name read yet, or none given
+        console_printf("Kelvane: the session ended%s (exit code %d)\n", why, sig ? 128 + sig : 0);
 }

@@ -142,7 +142,7 @@ TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
         show_banner();
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "Kelvane: 's session ended: the end of the tutorial (exit code 0)\n")
+    EXPECT_EQ(r.console, "Kelvane: the session ended: the end of the tutorial (exit code 0)\n")
         << "both prompts were answered and the tutorial ended";
     EXPECT_EQ(r.sent, "") << "a local session sends nothing to the port";
 }
@@ -187,7 +187,7 @@ TEST_P(TutorialCarrier, LostWhileWaitingEndsTheDoor)
     const int64_t lost = c.lost_ms;
     const ChildResult r = run("", 1, "", [lost] { sim_at(lost, [] { sim_uart_set_dcd(false); }); });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: the session ended: carrier lost (exit code 0)\n");
     const std::string last = c.sent_last;
     ASSERT_GE(r.sent.size(), last.size());
     EXPECT_NE(r.sent.find(last), std::string::npos) << r.sent;

@@ -299,7 +299,7 @@ TEST_F(Chat, CarrierLossEndsTheDoor)
     });
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(r.returned);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: 's session ended: carrier lost (exit code 0)\n");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: the session ended: carrier lost (exit code 0)\n");
     EXPECT_EQ(r.sent.find(ENDED), std::string::npos);
 }
 

@@ -111,7 +111,7 @@ TEST_F(Input, CarrierLossEndsAtOnce)
         door_getch();
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: 's session ended: carrier lost (exit code 0)\n");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: the session ended: carrier lost (exit code 0)\n");
 }
 
 TEST_F(Input, MinutesAcrossMidnight)

@@ -41,7 +41,7 @@ TEST_F(OutputWait, F9EndsTheDoorWhileXoffHoldsOutput)
     EXPECT_EQ(r.sent, "") << "nothing passes the caller's XOFF, the colour reset neither";
     EXPECT_GE(r.ended_ms, 5000);
     EXPECT_LE(r.ended_ms, 5000 + 2100) << "the ending waits two seconds for the line at the most";
-    EXPECT_EQ(r.console, "Kelvane: 's session ended: the sysop's F9 (exit code 0)\n")
+    EXPECT_EQ(r.console, "Kelvane: the session ended: the sysop's F9 (exit code 0)\n")
         << "the caller is still there: no carrier message";
 }
 
@@ -94,7 +94,7 @@ TEST_F(OutputWait, CallerWhoTakesNothingIsGone)
         door_puts("never taken, and more");
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: 's session ended: carrier lost (exit code 0)\n");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: the session ended: carrier lost (exit code 0)\n");
     EXPECT_EQ(r.sent, "");
     EXPECT_GE(r.ended_ms, 118000);
     EXPECT_LT(r.ended_ms, 121000);
@@ -113,7 +113,7 @@ TEST_F(OutputWait, CarrierLostWhileXoffHoldsOutput)
         door_getch();
     });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\a");
+    EXPECT_EQ(r.console, "\nCarrier Lost!!!!!\n\a\aKelvane: the session ended: carrier lost (exit code 0)\n");
     EXPECT_EQ(r.sent.substr(0, 4), "held");
     EXPECT_GE(r.ended_ms, 5000);
     EXPECT_LE(r.ended_ms, 5000 + 2100);
