@@ -108,7 +108,7 @@ void platform_idle()
     // A negative descriptor (no keyboard) is left out by poll.
     pollfd fds[2 + host::WATCH_POLL_FDS] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
     const int watched = host::watch_poll_fds(fds + 2, host::WATCH_POLL_FDS);
-    poll(fds, nfds_t(2 + watched), int(timeout));
+    poll(fds, 2 + nfds_t(watched), int(timeout));
     host::watch_polled(fds + 2, watched);
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once

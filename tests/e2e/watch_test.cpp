@@ -242,8 +242,8 @@ TEST_F(Watch, OnlyKeysAreTaken)
     a.sun_family = AF_UNIX;
     snprintf(a.sun_path, sizeof a.sun_path, "%s/node3", run_dir().c_str());
     ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const std::vector<std::string> junk = {std::string("K\x44", 2), std::string("K\0\x43\0", 4), "X\0A",
-                                           "S" + std::string(4004, 'x'), std::string(70000, 'K'), "T\0A"};
+    const std::vector<std::string> junk = {std::string("K\x44", 2), std::string("K\0\x43\0", 4), std::string("X\0A", 3),
+                                           "S" + std::string(4004, 'x'), std::string(70000, 'K'), std::string("T\0A", 3)};
     for (const std::string& p : junk)
         send(fd, p.data(), p.size(), MSG_NOSIGNAL);
     ASSERT_EQ(send(fd, "K\0\x41", 3, MSG_NOSIGNAL), 3);  // F7
