@@ -51,7 +51,8 @@ test: test-deps tests/e2e/node_modules/.installed
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 	$(MAKE) -C $(WINDOWS) -j$(JOBS)
-	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j$(JOBS); rc=$$?; ./wine-run --stop; exit $$rc; }
+	# A few at a time: wine refuses a process now and then when many start at once.
+	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j4; rc=$$?; ./wine-run --stop; exit $$rc; }
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)

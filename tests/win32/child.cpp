@@ -141,8 +141,16 @@ ChildResult spawn(Record& rec)
         SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION pi;
     fflush(nullptr);
-    const BOOL started =
-        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    // Wine, with many processes starting at once, now and then refuses one
+    // with an internal error (1359) that the next try does not meet.
+    BOOL started = FALSE;
+    for (int tries = 0; !started && tries < 10; tries++) {
+        started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+        if (!started)
+            Sleep(200);
+    }
     SetEnvironmentVariableA(child_dirs::VAR, nullptr);
     ChildResult r;
     if (!started) {

@@ -91,8 +91,15 @@ protected:
         std::string command = "\"" + exe + "\" door.cfg";
         SetEnvironmentVariableA("KELVANE_COM1", com1.c_str());
         PROCESS_INFORMATION pi;
-        const BOOL started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                            dir.path().c_str(), &si, &pi);
+        BOOL started = FALSE;
+        for (int tries = 0; !started && tries < 10; tries++) {  // wine's occasional internal error (1359)
+            started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     dir.path().c_str(), &si, &pi);
+            if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+                break;
+            if (!started)
+                Sleep(200);
+        }
         SetEnvironmentVariableA("KELVANE_COM1", nullptr);
         CloseHandle(write_end);
         CloseHandle(nul);
