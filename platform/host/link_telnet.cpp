@@ -4,7 +4,7 @@
 #include <cerrno>
 
 #include "platform/host/link.h"
-#include "platform/host/telnet.h"
+#include "platform/common/telnet.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,5 @@
-#include "platform/host/telnet.h"
+#include "platform/common/telnet.h"
 
-namespace host {
 namespace {
 
 // The option of a WILL, WONT, DO or DONT has arrived.
@@ -36,9 +35,7 @@ bool data_byte(TelnetIn& in, uint8_t b)
     return !enter_tail;  // CR LF and CR NUL are one Enter, CR
 }
 
-}  // namespace
-
-namespace {
+// One byte from the wire, in whatever state the last left.
 void feed(TelnetIn& in, uint8_t b, uint8_t* data, size_t* out, std::string* answer)
 {
     switch (in.state) {
@@ -101,5 +98,3 @@ void telnet_out(const uint8_t* data, size_t n, std::string* wire)
             wire->push_back(char(TELNET_IAC));
     }
 }
-
-}  // namespace host

@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
-
 // The commands, as RFC 854 numbers them.
 constexpr uint8_t TELNET_SE = 240;
 constexpr uint8_t TELNET_NOP = 241;
@@ -46,5 +44,3 @@ size_t telnet_in(TelnetIn& in, const uint8_t* wire, size_t n, uint8_t* data, std
 
 // The wire form of data bytes: each 0xFF twice.
 void telnet_out(const uint8_t* data, size_t n, std::string* wire);
-
-}  // namespace host

@@ -5,11 +5,10 @@
 
 #include <string>
 
-#include "platform/host/telnet.h"
+#include "platform/common/telnet.h"
 
 namespace {
 
-using host::TelnetIn;
 using namespace std::string_literals;  // the cases hold NULs
 
 struct Case {
@@ -34,7 +33,7 @@ void feed(TelnetIn& in, const std::string& wire, const std::vector<size_t>& cuts
     size_t from = 0;
     for (size_t cut : cuts) {
         std::string buf(cut - from, '\0');
-        const size_t n = host::telnet_in(in, reinterpret_cast<const uint8_t*>(wire.data() + from), cut - from,
+        const size_t n = telnet_in(in, reinterpret_cast<const uint8_t*>(wire.data() + from), cut - from,
                                          reinterpret_cast<uint8_t*>(buf.data()), answer);
         ASSERT_LE(n, cut - from);
         data->append(buf.data(), n);
@@ -84,9 +83,9 @@ const Case cases[] = {
     {"unterminated_subnegotiation_ended_by_a_command", "\xff\xfa\x18\x00xterm\xff\xfb\x01ok"s, "ok", ""},
     {"unterminated_subnegotiation_ended_by_a_dont", "\xff\xfa\x18xterm\xff\xfe\x05ok", "ok", "\xff\xfc\x05"},
     {"unterminated_subnegotiation_gives_way_to_data",
-     "\xff\xfa" + std::string(host::TELNET_SB_MAX, 'q') + "qdata", "qdata", ""},
+     "\xff\xfa" + std::string(TELNET_SB_MAX, 'q') + "qdata", "qdata", ""},
     {"subnegotiation_as_long_as_allowed",
-     "\xff\xfa" + std::string(host::TELNET_SB_MAX - 1, 'q') + "\xff\xf0" "data", "data", ""},
+     "\xff\xfa" + std::string(TELNET_SB_MAX - 1, 'q') + "\xff\xf0" "data", "data", ""},
     {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r", ""},
     {"flood_of_dont", repeat("\xff\xfe\x01", 20000) + "k", "k", "\xff\xfc\x01"},
     {"lone_iac_at_the_end", "abc\xff", "abc", ""},
@@ -146,7 +145,7 @@ class TelnetOut : public ::testing::TestWithParam<OutCase> {};
 TEST_P(TelnetOut, DoublesEachFf)
 {
     std::string wire;
-    host::telnet_out(reinterpret_cast<const uint8_t*>(GetParam().data.data()), GetParam().data.size(), &wire);
+    telnet_out(reinterpret_cast<const uint8_t*>(GetParam().data.data()), GetParam().data.size(), &wire);
     EXPECT_EQ(wire, GetParam().wire);
 }
 
