@@ -60,6 +60,30 @@ public:
 // filled in when it is no usable port.
 std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why);
 
+// An inherited serial port by its handle's number, as a BBS writes it. The
+// handle must have been opened for overlapped I/O: a port's reads and
+// writes go on side by side. Null with `why` filled in otherwise.
+std::unique_ptr<Link> link_open_comm_handle(const std::string& handle, LinkRefusal* why);
+
+// The handle a BBS names by its number, if this process has it.
+HANDLE inherited_handle(const std::string& number, LinkRefusal* why);
+
+// The telnet protocol, for a socket link.
+std::unique_ptr<LineCodec> telnet_codec();
+
+// Which line a COM port is on: KELVANE_COMn when the sysop set it, else a
+// handle from the drop file, else the port of that name.
+struct LinkName {
+    std::string var;   // KELVANE_COMn
+    std::string name;  // "COM1", "socket:N", "telnet:N", "comm:N"
+    bool named = false;   // by the sysop
+    bool handle = false;  // from the drop file
+};
+LinkName link_name(int com, int handle_kind, int32_t handle);
+// The line as start-up's messages name it.
+std::string link_title(const LinkName& n);
+std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
+
 // An inherited socket by its handle's number, as a BBS writes it. Null with
 // `why` filled in when the number is no connected socket of this process.
 std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec,

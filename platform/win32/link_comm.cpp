@@ -92,26 +92,42 @@ private:
     bool cache_valid_ = false;
 };
 
-}  // namespace
-
-std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why)
+// Whether the handle was opened for synchronous I/O, where a read that
+// waits holds up every write: only the system's own layer can say.
+bool synchronous(HANDLE h)
 {
-    const std::string path = name.rfind("\\\\.\\", 0) == 0 ? name : "\\\\.\\" + name;
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD err = GetLastError();
-        why->reason = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? "no such port"
-                      : err == ERROR_ACCESS_DENIED                              ? "in use by another program"
-                                                                                : error_text(err);
-        return nullptr;
-    }
+    struct IoStatus {
+        void* status;
+        ULONG_PTR information;
+    };
+    using QueryFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int FILE_MODE_INFORMATION = 16;
+    constexpr ULONG SYNCHRONOUS_IO = 0x10 | 0x20;  // alertable or not
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto query = ntdll ? reinterpret_cast<QueryFile>(
+                                   reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")))
+                             : nullptr;
+    IoStatus io;
+    ULONG mode = 0;
+    return query && query(h, &io, &mode, sizeof mode, FILE_MODE_INFORMATION) >= 0 && (mode & SYNCHRONOUS_IO);
+}
+
+// Takes `h` as the caller's line when it is a serial port; else closes it
+// when it is `ours` (an inherited handle is left as it came).
+std::unique_ptr<Link> comm_link(HANDLE h, bool ours, LinkRefusal* why)
+{
     DCB saved = {};
     saved.DCBlength = sizeof saved;
     COMMTIMEOUTS saved_timeouts;
     if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &saved) || !GetCommTimeouts(h, &saved_timeouts)) {
-        CloseHandle(h);
+        if (ours)
+            CloseHandle(h);
         why->reason = "not a serial port";
+        return nullptr;
+    }
+    if (!ours && synchronous(h)) {
+        why->reason = "a serial handle without overlapped I/O (let the BBS free the port and start the door with "
+                      "DOOR.SYS)";
         return nullptr;
     }
     // Every byte to the driver (XON and XOFF too), eight bits, no parity,
@@ -132,6 +148,31 @@ std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why)
     DWORD lines;
     const bool modem_lines = GetCommModemStatus(h, &lines);
     return std::make_unique<CommLink>(h, saved, saved_timeouts, modem_lines);
+}
+
+}  // namespace
+
+std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why)
+{
+    const std::string path = name.rfind("\\\\.\\", 0) == 0 ? name : "\\\\.\\" + name;
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD err = GetLastError();
+        why->reason = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? "no such port"
+                      : err == ERROR_ACCESS_DENIED                              ? "in use by another program"
+                                                                                : error_text(err);
+        return nullptr;
+    }
+    return comm_link(h, true, why);
+}
+
+std::unique_ptr<Link> link_open_comm_handle(const std::string& handle, LinkRefusal* why)
+{
+    const HANDLE h = inherited_handle(handle, why);
+    if (!h)
+        return nullptr;
+    return comm_link(h, false, why);
 }
 
 std::string error_text(DWORD code)

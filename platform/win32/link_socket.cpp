@@ -5,8 +5,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "platform/uart_regs.h"
 #include "platform/win32/link.h"
 #include "platform/win32/overlapped.h"
@@ -106,22 +104,14 @@ bool winsock_started()
 
 std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec, LinkRefusal* why)
 {
-    if (handle.empty() || handle.size() > 19 || handle.find_first_not_of("0123456789") != std::string::npos) {
-        why->reason = "not a handle's number";
+    const HANDLE h = inherited_handle(handle, why);
+    if (!h)
         return nullptr;
-    }
-    const uintptr_t value = uintptr_t(strtoull(handle.c_str(), nullptr, 10));
-    const HANDLE h = reinterpret_cast<HANDLE>(value);
-    DWORD flags;
-    if (!value || !GetHandleInformation(h, &flags)) {
-        why->reason = "no such handle (the BBS must let the door inherit it)";
-        return nullptr;
-    }
     if (!winsock_started()) {
         why->reason = "Winsock cannot be started";
         return nullptr;
     }
-    const SOCKET s = SOCKET(value);
+    const SOCKET s = SOCKET(h);
     u_long waiting;
     if (GetFileType(h) != FILE_TYPE_PIPE || ioctlsocket(s, FIONREAD, &waiting) != 0) {
         why->reason = "not a socket";

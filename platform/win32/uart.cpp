@@ -31,15 +31,6 @@ constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
 constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
-// What KELVANE_COMn may name besides a port: the kinds of link by prefix.
-struct LinkKind {
-    const char* prefix;
-    std::unique_ptr<Link> (*open)(const std::string& rest, LinkRefusal* why);
-};
-const LinkKind link_kinds[] = {
-    {"socket:", [](const std::string& handle, LinkRefusal* why) { return link_open_socket(handle, nullptr, why); }},
-};
-
 // One COM port: the model's UART, its link, and what lies between them.
 // The model's line is this binding: it keeps the transmit queue and adds
 // the hang-up to the link's carrier.
@@ -48,7 +39,9 @@ struct Port : model::UartLink {
     std::unique_ptr<Link> link;
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
-    std::string device, var, refusal;
+    std::string device, refusal;  // the line as the messages name it, and why it is not usable
+    int handle_kind = 0;          // a drop file's comm handle, bound before the port is first touched
+    int32_t handle = 0;
     HANDLE event = nullptr;  // wakes the thread
     std::atomic<bool> hung_up{false};
     bool stop = false;
@@ -104,26 +97,16 @@ void Port::tx(uint8_t b)
 void thread_main(Port* p);
 void close_links();
 
-std::unique_ptr<Link> open_named(const std::string& device, LinkRefusal* why)
-{
-    for (const LinkKind& k : link_kinds)
-        if (device.rfind(k.prefix, 0) == 0)
-            return k.open(device.substr(strlen(k.prefix)), why);
-    return link_open_comm(device, why);
-}
-
 // The caller holds p.mu; `tried` is set last, once the port is whole.
 void open_link(Port& p, int com)
 {
     p.irq = standard_irq[com - 1];
-    p.var = "KELVANE_COM" + std::to_string(com);
-    const char* env = getenv(p.var.c_str());
-    const bool named = env && *env;
-    p.device = named ? env : "COM" + std::to_string(com);
+    const LinkName name = link_name(com, p.handle_kind, p.handle);
+    p.device = link_title(name);
     LinkRefusal why;
-    p.link = open_named(p.device, &why);
+    p.link = link_open(name, &why);
     if (!p.link) {
-        p.refusal = named ? why.reason : why.reason + " (set " + p.var + " to name another)";
+        p.refusal = why.reason;
         p.tried.store(true, std::memory_order_release);
         return;
     }
@@ -385,7 +368,19 @@ int port_link_open(int com, int irq, PortLinkError* err)
     std::lock_guard<std::mutex> g(p->mu);
     if (irq)
         p->irq = irq;
-    snprintf(err->device, sizeof err->device, "serial device %s", p->device.c_str());
+    snprintf(err->device, sizeof err->device, "%s", p->device.c_str());
     snprintf(err->reason, sizeof err->reason, "%s", p->refusal.c_str());
     return p->link ? 1 : 0;
 }
+
+void port_link_handle(int com, int kind, int32_t handle)
+{
+    if (com < 1 || com > 4)
+        return;
+    Port& p = ports[com - 1];
+    std::lock_guard<std::mutex> g(p.mu);
+    p.handle_kind = kind;
+    p.handle = handle;
+}
+
+int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com, 0, 0).named ? 1 : 0; }

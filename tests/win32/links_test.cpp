@@ -1,6 +1,7 @@
-// The Windows links: a COM port by its name and an inherited socket by its
-// handle's number, refused with the reason start-up shows; the socket link
-// moving bytes both ways, through a protocol's codec when it has one.
+// The Windows links: a COM port by its name or its inherited handle and an
+// inherited socket by its handle's number, refused with the reason
+// start-up shows; the socket link moving bytes both ways, through a
+// protocol's codec when it has one.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -159,6 +160,32 @@ TEST(SocketLink, ThroughACodec)
     EXPECT_EQ(got, "xy");
     EXPECT_EQ(receive(caller, 1), "!") << "the codec's answer, with nothing of the door's to send";
     closesocket(caller);
+}
+
+// A serial handle from the drop file that is none is refused and left to
+// its owner.
+TEST(CommLink, InheritedHandleRefusedWithTheReason)
+{
+    TempDir dir;
+    const HANDLE file = CreateFileA(dir.write("x", "x").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    struct {
+        std::string number, reason;
+    } const cases[] = {
+        {"", "not a handle's number"},
+        {"-5", "not a handle's number"},
+        {"987652", "no such handle (the BBS must let the door inherit it)"},
+        {std::to_string(reinterpret_cast<uintptr_t>(file)), "not a serial port"},
+        {std::to_string(reinterpret_cast<uintptr_t>(nul)), "not a serial port"},
+    };
+    for (const auto& c : cases) {
+        LinkRefusal why;
+        EXPECT_EQ(win32::link_open_comm_handle(c.number, &why), nullptr) << c.number;
+        EXPECT_EQ(why.reason, c.reason) << c.number;
+    }
+    EXPECT_TRUE(CloseHandle(file)) << "still the owner's";
+    EXPECT_TRUE(CloseHandle(nul));
 }
 
 TEST(CommLink, RefusedWithTheReason)

@@ -1,8 +1,9 @@
 // kelvane.exe as a Windows BBS starts it for a caller on a socket: this
 // test is the BBS (it makes a loopback connection, lets the door inherit
-// its end and names the handle) and the caller (it reads the other end and
-// types). The door runs without a console, as a BBS's service would start
-// it: what it says on the console comes back on its standard output.
+// its end and names the handle in DOOR32.SYS, or in KELVANE_COM1) and the
+// caller (it reads the other end and types). The door runs without a
+// console, as a BBS's service would start it: what it says on the console
+// comes back on its standard output.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace std::string_literals;  // the telnet cases hold NULs
 constexpr DWORD WAIT_MS = 15000;
 
 // A DOOR.SYS for Jane Caller with 45 minutes left.
@@ -25,6 +27,14 @@ std::string door_sys(const std::string& port, const std::string& speed)
     for (int line = 3; line <= 36; line++)
         s += line == 10 ? "Jane Caller\r\n" : line == 20 ? "GR\r\n" : line == 19 ? "45\r\n" : "x\r\n";
     return s;
+}
+
+// A DOOR32.SYS for the same caller, on the comm handle `handle` of type
+// `comm` (1 serial, 2 telnet).
+std::string door32_sys(int comm, const std::string& handle)
+{
+    return std::to_string(comm) + "\r\n" + handle + "\r\n38400\r\nA BBS 1.0\r\n7\r\nJane Caller\r\nJaneC\r\n"
+           "77\r\n45\r\n1\r\n3\r\n";
 }
 
 std::string next_to_this_program(const char* name)
@@ -39,6 +49,7 @@ class SocketCaller : public ::testing::Test {
 protected:
     TempDir dir;
     SOCKET caller = INVALID_SOCKET;
+    SOCKET door_socket = INVALID_SOCKET;  // the BBS's end, until the door has it
     HANDLE door = nullptr;
     HANDLE console = nullptr;  // the door's standard output and error
     std::string received;
@@ -54,25 +65,53 @@ protected:
             CloseHandle(console);
         if (caller != INVALID_SOCKET)
             closesocket(caller);
+        close_door_end();
     }
 
     // The door in `dir` on the GAP drop file `drop`, with KELVANE_COM1 set
     // to `com1`; when that is empty, to the socket the door inherits.
     void start(const std::string& drop, const std::string& com1 = "")
     {
-        dir.write("door.cfg", "GAP\r\n" + dir.path() + "\r\nSysop Sam\r\nThe Kelvane Demo Board\r\n0\r\n");
+        config("GAP");
         dir.write("DOOR.SYS", drop);
-        SOCKET door_end = INVALID_SOCKET;
-        std::string value = com1;
-        if (value.empty()) {
-            ASSERT_TRUE(loopback_pair(&door_end, &caller));
-            SetHandleInformation(reinterpret_cast<HANDLE>(door_end), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-            value = "socket:" + handle_number(door_end);
+        if (!com1.empty()) {
+            launch(com1);
+            return;
         }
-        launch(value);
-        // The door's end is its own now: its closing is the caller's hang-up.
-        if (door_end != INVALID_SOCKET)
-            closesocket(door_end);
+        const std::string handle = door_end();
+        launch("socket:" + handle);
+        close_door_end();
+    }
+
+    // The door on DOOR32.SYS, as a telnet caller's: the handle is the
+    // inherited socket's unless `handle` names another.
+    void start_door32(int comm = 2, const std::string& handle = "")
+    {
+        config("DOOR32");
+        dir.write("DOOR32.SYS", door32_sys(comm, handle.empty() ? door_end() : handle));
+        launch("");
+        close_door_end();
+    }
+
+    void config(const std::string& drop_type)
+    {
+        dir.write("door.cfg", drop_type + "\r\n" + dir.path() + "\r\nSysop Sam\r\nThe Kelvane Demo Board\r\n0\r\n");
+    }
+
+    // The BBS's end of a new connection, inheritable, by its number.
+    std::string door_end()
+    {
+        EXPECT_TRUE(loopback_pair(&door_socket, &caller));
+        SetHandleInformation(reinterpret_cast<HANDLE>(door_socket), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        return handle_number(door_socket);
+    }
+
+    // The door's end is its own now: its closing is the caller's hang-up.
+    void close_door_end()
+    {
+        if (door_socket != INVALID_SOCKET)
+            closesocket(door_socket);
+        door_socket = INVALID_SOCKET;
     }
 
     void launch(const std::string& com1)
@@ -89,7 +128,7 @@ protected:
         si.hStdOutput = si.hStdError = write_end;
         const std::string exe = next_to_this_program("kelvane.exe");
         std::string command = "\"" + exe + "\" door.cfg";
-        SetEnvironmentVariableA("KELVANE_COM1", com1.c_str());
+        SetEnvironmentVariableA("KELVANE_COM1", com1.empty() ? nullptr : com1.c_str());
         PROCESS_INFORMATION pi;
         BOOL started = FALSE;
         for (int tries = 0; !started && tries < 10; tries++) {  // wine's occasional internal error (1359)
@@ -172,7 +211,7 @@ protected:
 
 TEST_F(SocketCaller, TheWholeTutorial)
 {
-    start(door_sys("COM1:", "38400"));
+    start_door32();
     until("\x1b[!");
     until("Press any key to Continue...");
     EXPECT_EQ(received,
@@ -188,11 +227,35 @@ TEST_F(SocketCaller, TheWholeTutorial)
     EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
 }
 
+// The BBS negotiated the connection; the door answers only a demand to
+// stop an option, and a telnet caller's 0xFF and Enter are one key each.
+TEST_F(SocketCaller, TelnetCallerOnDoor32)
+{
+    start_door32();
+    until("Press any key to Continue...");
+    type("\xff\xfe\x01\xff\xfd\x03\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s);  // DONT ECHO, DO SGA, a window size
+    type("\xff\xff");
+    until("I hope you enjoyed");
+    until("Press any key to Continue...");
+    type("\r\0"s);
+    std::string said;
+    EXPECT_EQ(ended(&said), 0);
+    rest_of_line();
+    EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
+    const std::string wont_echo = "\xff\xfc\x01";
+    const size_t at = received.find(wont_echo);
+    ASSERT_NE(at, std::string::npos) << "no WONT ECHO in:\n" << received;
+    EXPECT_EQ(received.substr(0, at) + received.substr(at + wont_echo.size()),
+              stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) + stream_help2(true) +
+                  stream_continue(true) + stream_closing(true))
+        << "nothing else of the protocol's";
+}
+
 TEST_F(SocketCaller, EveryByteOfTheCallerReachesThePrompt)
 {
     start(door_sys("COM1:", "38400"));
     until("Press any key to Continue...");
-    type("\xff");  // not a telnet command: this link passes bytes as they are
+    type("\xff");  // not a telnet command: a socket named so passes bytes as they are
     until("I hope you enjoyed");
     until("Press any key to Continue...");
     type(std::string(1, '\0'));
@@ -220,10 +283,11 @@ TEST_F(SocketCaller, HangingUpAfterXoff)
 }
 
 // A line that cannot be used ends start-up, before anything is sent, with
-// the device and the reason.
+// the line and the reason.
 struct Refusal {
     const char* name;
-    const char* com1;  // KELVANE_COM1; "file": the handle of an inherited file
+    int comm;           // DOOR32.SYS's comm type; 0: DOOR.SYS with KELVANE_COM1
+    const char* line;   // KELVANE_COM1 or the handle; "file": an inherited file's handle
     const char* message;
 };
 class SocketCallerRefused : public SocketCaller, public ::testing::WithParamInterface<Refusal> {};
@@ -231,16 +295,21 @@ class SocketCallerRefused : public SocketCaller, public ::testing::WithParamInte
 TEST_P(SocketCallerRefused, WithTheReason)
 {
     const Refusal& c = GetParam();
-    std::string com1 = c.com1, message = c.message;
+    std::string line = c.line, message = c.message;
     HANDLE file = nullptr;
-    if (com1 == "file") {
+    if (line == "file") {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         file = CreateFileA(dir.write("log.txt", "the BBS's log\r\n").c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_DELETE, &inherit, OPEN_EXISTING, 0, nullptr);
-        com1 = "socket:" + std::to_string(reinterpret_cast<uintptr_t>(file));
-        message.replace(message.find("{}"), 2, com1);
+        line = std::to_string(reinterpret_cast<uintptr_t>(file));
+        message.replace(message.find("{}"), 2, line);
+        if (!c.comm)
+            line = "socket:" + line;
     }
-    start(door_sys("COM1:", "38400"), com1);
+    if (c.comm)
+        start_door32(c.comm, line);
+    else
+        start(door_sys("COM1:", "38400"), line);
     if (file)
         CloseHandle(file);
     std::string said;
@@ -249,15 +318,27 @@ TEST_P(SocketCallerRefused, WithTheReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerRefused, ::testing::Values(
-    Refusal{"not_a_socket", "file",
-            "\xe2\x96\xa0 ERROR: Unable to open serial device {} for COM1: not a socket!\a\a\n"},
-    Refusal{"no_such_handle", "socket:987652",
-            "\xe2\x96\xa0 ERROR: Unable to open serial device socket:987652 for COM1: no such handle (the BBS must "
-            "let the door inherit it)!\a\a\n"},
-    Refusal{"minus_one", "socket:-1",
-            "\xe2\x96\xa0 ERROR: Unable to open serial device socket:-1 for COM1: not a handle's number!\a\a\n"},
-    Refusal{"no_such_port", "COM199",
-            "\xe2\x96\xa0 ERROR: Unable to open serial device COM199 for COM1: no such port!\a\a\n"}),
+    Refusal{"not_a_socket", 0, "file",
+            "\xe2\x96\xa0 ERROR: Unable to open socket {} for COM1: not a socket!\a\a\n"},
+    Refusal{"no_such_handle", 0, "socket:987652",
+            "\xe2\x96\xa0 ERROR: Unable to open socket 987652 for COM1: no such handle (the BBS must let the door "
+            "inherit it)!\a\a\n"},
+    Refusal{"minus_one", 0, "socket:-1",
+            "\xe2\x96\xa0 ERROR: Unable to open socket -1 for COM1: not a handle's number!\a\a\n"},
+    Refusal{"no_such_port", 0, "COM199",
+            "\xe2\x96\xa0 ERROR: Unable to open port COM199 for COM1: no such port!\a\a\n"},
+    Refusal{"door32_not_a_socket", 2, "file",
+            "\xe2\x96\xa0 ERROR: Unable to open comm handle {} for COM1: not a socket (set KELVANE_COM1 to say "
+            "where the caller is)!\a\a\n"},
+    Refusal{"door32_minus_one", 2, "-1",
+            "\xe2\x96\xa0 ERROR: Unable to open comm handle -1 for COM1: not a handle's number (set KELVANE_COM1 "
+            "to say where the caller is)!\a\a\n"},
+    Refusal{"door32_serial_not_a_port", 1, "file",
+            "\xe2\x96\xa0 ERROR: Unable to open comm handle {} for COM1: not a serial port (set KELVANE_COM1 to "
+            "say where the caller is)!\a\a\n"},
+    Refusal{"door32_serial_no_such_handle", 1, "987652",
+            "\xe2\x96\xa0 ERROR: Unable to open comm handle 987652 for COM1: no such handle (the BBS must let the "
+            "door inherit it) (set KELVANE_COM1 to say where the caller is)!\a\a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,82 @@
+// Which kind of link a COM port's line is, from its name, and the handles a
+// BBS names by number.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ports.h"
+#include "platform/win32/link.h"
+
+namespace win32 {
+namespace {
+
+constexpr char SOCKET_KIND[] = "socket:";  // bytes as they are
+constexpr char TELNET_KIND[] = "telnet:";
+constexpr char COMM_KIND[] = "comm:";      // an inherited serial port
+
+bool has_prefix(const std::string& name, const char* prefix) { return name.compare(0, strlen(prefix), prefix) == 0; }
+
+}  // namespace
+
+HANDLE inherited_handle(const std::string& number, LinkRefusal* why)
+{
+    if (number.empty() || number.size() > 19 || number.find_first_not_of("0123456789") != std::string::npos) {
+        why->reason = "not a handle's number";
+        return nullptr;
+    }
+    const HANDLE h = reinterpret_cast<HANDLE>(uintptr_t(strtoull(number.c_str(), nullptr, 10)));
+    DWORD flags;
+    if (!h || !GetHandleInformation(h, &flags)) {
+        why->reason = "no such handle (the BBS must let the door inherit it)";
+        return nullptr;
+    }
+    return h;
+}
+
+LinkName link_name(int com, int handle_kind, int32_t handle)
+{
+    LinkName n;
+    n.var = "KELVANE_COM" + std::to_string(com);
+    const char* env = getenv(n.var.c_str());
+    n.named = env && *env;
+    n.handle = !n.named && handle_kind;
+    if (n.named)
+        n.name = env;
+    else if (n.handle)
+        n.name = (handle_kind == PORT_HANDLE_TELNET ? TELNET_KIND : COMM_KIND) + std::to_string(handle);
+    else
+        n.name = "COM" + std::to_string(com);
+    return n;
+}
+
+std::string link_title(const LinkName& n)
+{
+    if (n.handle)
+        return "comm handle " + n.name.substr(n.name.find(':') + 1);
+    if (has_prefix(n.name, SOCKET_KIND))
+        return "socket " + n.name.substr(strlen(SOCKET_KIND));
+    if (has_prefix(n.name, TELNET_KIND))
+        return "telnet socket " + n.name.substr(strlen(TELNET_KIND));
+    if (has_prefix(n.name, COMM_KIND))
+        return "serial handle " + n.name.substr(strlen(COMM_KIND));
+    return "port " + n.name;
+}
+
+std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
+{
+    std::unique_ptr<Link> link;
+    if (has_prefix(n.name, SOCKET_KIND))
+        link = link_open_socket(n.name.substr(strlen(SOCKET_KIND)), nullptr, why);
+    else if (has_prefix(n.name, TELNET_KIND))
+        link = link_open_socket(n.name.substr(strlen(TELNET_KIND)), telnet_codec(), why);
+    else if (has_prefix(n.name, COMM_KIND))
+        link = link_open_comm_handle(n.name.substr(strlen(COMM_KIND)), why);
+    else
+        link = link_open_comm(n.name, why);
+    if (!link && !n.named)
+        why->reason += n.handle ? " (set " + n.var + " to say where the caller is)" : " (set " + n.var + " to name another)";
+    return link;
+}
+
+}  // namespace win32
