@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "platform/common/link_name.h"
 #include "platform/model/uart_link.h"
 
 namespace host {
@@ -44,13 +45,7 @@ struct LinkRefusal {
 // What a COM port's line is: KELVANE_COMn names it ("stdio", "fd:N",
 // "telnet:N" or a device's path); else a drop file's comm handle; else
 // the port's own device.
-struct LinkName {
-    std::string name;  // in the variable's words
-    std::string var;   // the variable that names another
-    bool named;        // the sysop chose it through var
-    bool handle;       // a drop file's comm handle: the BBS chose it
-};
-LinkName link_name(int com, int handle_kind, int32_t handle);
+LinkName link_name(int com);
 // The line as start-up's message names it: "serial device /dev/ttyS0".
 std::string link_title(const LinkName& n);
 // Null with `why` filled in when the line is not usable.

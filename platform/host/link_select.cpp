@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/host/link.h"
-#include "platform/ports.h"
 
 namespace host {
 namespace {
@@ -31,20 +30,10 @@ bool descriptor(const std::string& text, int* fd)
 
 }  // namespace
 
-LinkName link_name(int com, int handle_kind, int32_t handle)
+LinkName link_name(int com)
 {
-    LinkName n;
-    n.var = "KELVANE_COM" + std::to_string(com);
-    const char* env = getenv(n.var.c_str());
-    n.named = env && *env;
-    n.handle = !n.named && handle_kind;
-    if (n.named)
-        n.name = env;
-    else if (n.handle)
-        n.name = (handle_kind == PORT_HANDLE_TELNET ? TELNET : FD) + std::to_string(handle);
-    else
-        n.name = "/dev/ttyS" + std::to_string(com - 1);
-    return n;
+    static constexpr LinkWords words = {FD, TELNET, [](int c) { return "/dev/ttyS" + std::to_string(c - 1); }};
+    return link_name(com, words);
 }
 
 std::string link_title(const LinkName& n)

@@ -75,8 +75,6 @@ struct Port : model::UartLink {
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
     std::string device, refusal;  // the line as the messages name it, and why it is not usable
-    int handle_kind = 0;          // a drop file's comm handle, bound before the port is first touched
-    int32_t handle = 0;
     int event = -1;  // wakes the thread
     std::atomic<bool> hung_up{false};
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
@@ -226,7 +224,7 @@ void refresh_fast_path(Port& p)
 void open_link(Port& p, int com)
 {
     p.irq = standard_irq[com - 1];
-    const LinkName name = link_name(com, p.handle_kind, p.handle);
+    const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
     Charset cs;
@@ -699,14 +697,6 @@ int port_link_open(int com, int irq, PortLinkError* err)
     return usable ? 1 : 0;
 }
 
-void port_link_handle(int com, int kind, int32_t handle)
-{
-    if (com < 1 || com > 4)
-        return;
-    Port& p = ports[com - 1];
-    std::lock_guard<std::mutex> g(p.mu);
-    p.handle_kind = kind;
-    p.handle = handle;
-}
+void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 
-int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com, 0, 0).named ? 1 : 0; }
+int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }

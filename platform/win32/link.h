@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/common/link_name.h"
 #include "platform/model/uart_link.h"
 
 namespace win32 {
@@ -71,15 +72,8 @@ HANDLE inherited_handle(const std::string& number, LinkRefusal* why);
 // The telnet protocol, for a socket link.
 std::unique_ptr<LineCodec> telnet_codec();
 
-// Which line a COM port is on: KELVANE_COMn when the sysop set it, else a
-// handle from the drop file, else the port of that name.
-struct LinkName {
-    std::string var;   // KELVANE_COMn
-    std::string name;  // "COM1", "socket:N", "telnet:N", "comm:N"
-    bool named = false;   // by the sysop
-    bool handle = false;  // from the drop file
-};
-LinkName link_name(int com, int handle_kind, int32_t handle);
+// Which line a COM port is on: "COMn", "socket:N", "telnet:N" or "comm:N".
+LinkName link_name(int com);
 // The line as start-up's messages name it.
 std::string link_title(const LinkName& n);
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);

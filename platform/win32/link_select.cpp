@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/ports.h"
 #include "platform/win32/link.h"
 
 namespace win32 {
@@ -34,20 +33,10 @@ HANDLE inherited_handle(const std::string& number, LinkRefusal* why)
     return h;
 }
 
-LinkName link_name(int com, int handle_kind, int32_t handle)
+LinkName link_name(int com)
 {
-    LinkName n;
-    n.var = "KELVANE_COM" + std::to_string(com);
-    const char* env = getenv(n.var.c_str());
-    n.named = env && *env;
-    n.handle = !n.named && handle_kind;
-    if (n.named)
-        n.name = env;
-    else if (n.handle)
-        n.name = (handle_kind == PORT_HANDLE_TELNET ? TELNET_KIND : COMM_KIND) + std::to_string(handle);
-    else
-        n.name = "COM" + std::to_string(com);
-    return n;
+    static constexpr LinkWords words = {COMM_KIND, TELNET_KIND, [](int c) { return "COM" + std::to_string(c); }};
+    return link_name(com, words);
 }
 
 std::string link_title(const LinkName& n)
