@@ -1,16 +1,16 @@
 #include "platform/common/link_name.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/ports.h"
 
 namespace {
+// Said by start-up and read when the driver first touches the port: both
+// on the door's own thread, before any port's thread exists.
 struct DropHandle {
     int kind = 0;
     int32_t handle = 0;
 };
-std::mutex handles_mutex;  // start-up says them; a port's thread may read them
 DropHandle handles[4];
 }  // namespace
 
@@ -18,17 +18,12 @@ void link_name_handle(int com, int kind, int32_t handle)
 {
     if (com < 1 || com > 4)
         return;
-    std::lock_guard<std::mutex> g(handles_mutex);
     handles[com - 1] = {kind, handle};
 }
 
 LinkName link_name(int com, const LinkWords& words)
 {
-    DropHandle drop;
-    if (com >= 1 && com <= 4) {
-        std::lock_guard<std::mutex> g(handles_mutex);
-        drop = handles[com - 1];
-    }
+    const DropHandle drop = com >= 1 && com <= 4 ? handles[com - 1] : DropHandle{};
     LinkName n;
     n.var = "KELVANE_COM" + std::to_string(com);
     const char* env = getenv(n.var.c_str());
