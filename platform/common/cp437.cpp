@@ -1,5 +1,7 @@
 #include "platform/common/cp437.h"
 
+#include "platform/common/charset.h"
+
 int cp437_to_utf8(unsigned char ch, char* out)
 {
     const char32_t u = ch < 0x80 ? ch : cp437_unicode[ch];
@@ -30,15 +32,11 @@ unsigned char cp437_from_unicode(char32_t u)
 
 unsigned long cp437_from_utf8(const char* in, unsigned long n, char* out)
 {
+    FromCaller decode(Charset::utf8);
     unsigned long o = 0;
-    for (unsigned long i = 0; i < n;) {
-        const unsigned char c = static_cast<unsigned char>(in[i++]);
-        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t u = more ? char32_t(c & (0x3F >> more)) : c;
-        int k = 0;
-        for (; k < more && i < n; k++)
-            u = (u << 6) | char32_t(in[i++] & 0x3F);
-        out[o++] = k < more ? '?' : char(cp437_from_unicode(u));
-    }
+    for (unsigned long i = 0; i < n; i++)
+        o += decode.put(static_cast<uint8_t>(in[i]), reinterpret_cast<uint8_t*>(out) + o);
+    if (decode.held())
+        out[o++] = '?';  // cut short by the end
     return o;
 }

@@ -41,7 +41,7 @@ constexpr char32_t cp437_unicode[256] = {
 int cp437_to_utf8(unsigned char ch, char* out);
 // The CP437 byte of a Unicode character; '?' when the code page has none.
 unsigned char cp437_from_unicode(char32_t u);
-// CP437 for `n` bytes of UTF-8 text, into `out` (at most `n` bytes); a
-// character the code page has not got, or one cut short, becomes '?'.
-// Returns the length.
+// CP437 for `n` bytes of UTF-8 text, into `out` (at most `n` bytes), as
+// the link decodes a caller's: a character the code page has not got, or
+// a sequence that is broken or cut short, becomes '?'. Returns the length.
 unsigned long cp437_from_utf8(const char* in, unsigned long n, char* out);

@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "platform/cpu.h"
-#include "platform/host/charset.h"
+#include "platform/host/charset_env.h"
 #include "platform/host/irq_lock.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"

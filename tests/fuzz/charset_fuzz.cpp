@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/common/cp437.h"
-#include "platform/host/charset.h"
+#include "platform/common/charset.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -93,15 +93,15 @@ Reading read_utf8(const std::string& in)
 
 void check_from_caller(const std::string& in)
 {
-    host::FromCaller f(host::Charset::utf8);
+    FromCaller f(Charset::utf8);
     std::string got;
     // Over every run of bytes from i to j: out(j) - j <= out(i) - i + held(i),
     // so the least of the right side so far bounds the left.
     long bound = long(f.held());
     for (size_t j = 0; j < in.size(); j++) {
-        uint8_t out[host::FromCaller::MAX_OUT];
+        uint8_t out[FromCaller::MAX_OUT];
         const size_t n = f.put(uint8_t(in[j]), out);
-        fuzz_check(n <= host::FromCaller::MAX_OUT, "more than MAX_OUT for one byte");
+        fuzz_check(n <= FromCaller::MAX_OUT, "more than MAX_OUT for one byte");
         got.append(reinterpret_cast<const char*>(out), n);
         const long slack = long(got.size()) - long(j + 1);
         fuzz_check(slack <= bound, "a run of bytes giving more than its length and what was held");
@@ -116,17 +116,17 @@ void check_from_caller(const std::string& in)
 // caller's code page; for xterm a form feed as clear and home, a home
 // after each clear and CAN after each RIPscrip query, a form feed amid
 // their bytes not counting.
-std::string for_terminal(host::Charset cs, host::CallerTerm term, const std::string& door_bytes)
+std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_bytes)
 {
     std::string out, seen;
     for (const char c : door_bytes) {
-        const bool xterm = term == host::CallerTerm::xterm;
+        const bool xterm = term == CallerTerm::xterm;
         if (xterm && c == '\f') {
             out += "\x1b[2J\x1b[H";
             continue;
         }
         char u[3] = {c};
-        out.append(u, cs == host::Charset::utf8 ? size_t(cp437_to_utf8(uint8_t(c), u)) : 1);
+        out.append(u, cs == Charset::utf8 ? size_t(cp437_to_utf8(uint8_t(c), u)) : 1);
         seen += c;
         if (xterm && seen.ends_with("\x1b[2J"))
             out += "\x1b[H";
@@ -138,21 +138,19 @@ std::string for_terminal(host::Charset cs, host::CallerTerm term, const std::str
 
 void check_to_caller(const std::string& door_bytes)
 {
-    using host::CallerTerm;
-    using host::Charset;
     for (const Charset cs : {Charset::cp437, Charset::utf8}) {
         for (const CallerTerm term : {CallerTerm::ansi_bbs, CallerTerm::xterm}) {
-            host::ToCaller to(cs, term);
-            host::FromCaller from(cs);
-            fuzz_check(to.max_out() <= host::ToCaller::MAX_OUT, "max_out() past MAX_OUT");
+            ToCaller to(cs, term);
+            FromCaller from(cs);
+            fuzz_check(to.max_out() <= ToCaller::MAX_OUT, "max_out() past MAX_OUT");
             std::string sent, back;
             for (const char c : door_bytes) {
-                uint8_t wire[host::ToCaller::MAX_OUT];
+                uint8_t wire[ToCaller::MAX_OUT];
                 const size_t n = to.put(uint8_t(c), wire);
                 fuzz_check(n <= to.max_out(), "a door byte giving more than max_out()");
                 sent.append(reinterpret_cast<const char*>(wire), n);
                 for (size_t i = 0; i < n; i++) {
-                    uint8_t out[host::FromCaller::MAX_OUT];
+                    uint8_t out[FromCaller::MAX_OUT];
                     back.append(reinterpret_cast<const char*>(out), from.put(wire[i], out));
                 }
             }

@@ -98,10 +98,18 @@ TEST(Cp437, FromUtf8)
     std::string got(all.size(), 0);
     got.resize(cp437_from_utf8(all.data(), all.size(), got.data()));
     EXPECT_EQ(got, want);
-    const std::string odd = "\xe2\x82\xac=\xc3";  // a euro sign, then the first byte of two
-    got.assign(odd.size(), 0);
-    got.resize(cp437_from_utf8(odd.data(), odd.size(), got.data()));
-    EXPECT_EQ(got, "?=?");
+    // A euro sign, then the first byte of two; a sequence cut short keeps
+    // the byte that cut it; a stray continuation and overlong forms are no
+    // characters.
+    const struct {
+        std::string in, out;
+    } odd[] = {{"\xe2\x82\xac=\xc3", "?=?"}, {"\xc3" "A", "?A"}, {"\xa0", "?"}, {"\xc0\xaf", "??"},
+               {"\xe0\x80\xaf", "?"}};
+    for (const auto& c : odd) {
+        got.assign(c.in.size(), 0);
+        got.resize(cp437_from_utf8(c.in.data(), c.in.size(), got.data()));
+        EXPECT_EQ(got, c.out) << c.in;
+    }
 }
 
 }  // namespace

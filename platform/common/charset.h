@@ -6,16 +6,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-namespace host {
 
 enum class Charset { cp437, utf8 };
 enum class CallerTerm { ansi_bbs, xterm };
-
-// KELVANE_CHARSET (cp437, utf-8) and KELVANE_TERM (ansi-bbs, xterm), any
-// letter case. False, with `why` saying what is wrong, for any other value.
-bool caller_terminal_from_env(Charset* cs, CallerTerm* term, std::string* why);
 
 // The door's bytes on their way to the caller.
 class ToCaller {
@@ -54,5 +47,3 @@ private:
     int need_ = 0;       // continuation bytes still to come
     int len_ = 0;        // the whole sequence's length
 };
-
-}  // namespace host

@@ -2,25 +2,21 @@
 // that homes the cursor for terminals whose clear does not.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "platform/host/charset.h"
+#include "platform/common/charset.h"
 
 namespace {
-
-using host::CallerTerm;
-using host::Charset;
 
 // The door's bytes through the filter, one write after another.
 std::string to_caller(Charset cs, CallerTerm term, const std::vector<std::string>& writes)
 {
-    host::ToCaller f(cs, term);
+    ToCaller f(cs, term);
     std::string got;
     for (const std::string& w : writes) {
         for (unsigned char b : w) {
-            uint8_t out[host::ToCaller::MAX_OUT];
+            uint8_t out[ToCaller::MAX_OUT];
             const size_t n = f.put(b, out);
             EXPECT_LE(n, f.max_out());
             got.append(reinterpret_cast<char*>(out), n);
@@ -33,13 +29,13 @@ std::string to_caller(Charset cs, CallerTerm term, const std::vector<std::string
 // more than its own bytes and the one a sequence held over.
 std::string from_caller(const std::vector<std::string>& reads)
 {
-    host::FromCaller f(Charset::utf8);
+    FromCaller f(Charset::utf8);
     std::string got;
     for (const std::string& r : reads) {
         const size_t room = r.size() + f.held();
         std::string part;
         for (unsigned char b : r) {
-            uint8_t out[host::FromCaller::MAX_OUT];
+            uint8_t out[FromCaller::MAX_OUT];
             part.append(reinterpret_cast<char*>(out), f.put(b, out));
         }
         EXPECT_LE(part.size(), room);
@@ -115,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromCallerTable, ::testing::Values(
 
 TEST(FromCaller, Cp437LinkPassesEveryByte)
 {
-    host::FromCaller f(Charset::cp437);
+    FromCaller f(Charset::cp437);
     for (int b = 0; b < 256; b++) {
-        uint8_t out[host::FromCaller::MAX_OUT];
+        uint8_t out[FromCaller::MAX_OUT];
         ASSERT_EQ(f.put(uint8_t(b), out), 1u);
         EXPECT_EQ(out[0], b);
     }
@@ -127,10 +123,10 @@ TEST(FromCaller, Cp437LinkPassesEveryByte)
 // caller who echoes it, the control codes below 0x80 included.
 TEST(Charset, EveryByteRoundTrips)
 {
-    host::ToCaller to(U8, BBS);
-    host::FromCaller from(U8);
+    ToCaller to(U8, BBS);
+    FromCaller from(U8);
     for (int b = 0; b < 256; b++) {
-        uint8_t wire[host::ToCaller::MAX_OUT], back[host::FromCaller::MAX_OUT];
+        uint8_t wire[ToCaller::MAX_OUT], back[FromCaller::MAX_OUT];
         const size_t n = to.put(uint8_t(b), wire);
         std::string got;
         for (size_t i = 0; i < n; i++)
@@ -138,46 +134,5 @@ TEST(Charset, EveryByteRoundTrips)
         EXPECT_EQ(got, std::string(1, char(b))) << "byte " << b;
     }
 }
-
-struct EnvCase {
-    const char* name;
-    const char* charset;  // null: unset
-    const char* term;
-    bool ok;
-    Charset cs;
-    CallerTerm ct;
-};
-class FromEnv : public ::testing::TestWithParam<EnvCase> {};
-
-TEST_P(FromEnv, Settings)
-{
-    const EnvCase& c = GetParam();
-    c.charset ? setenv("KELVANE_CHARSET", c.charset, 1) : unsetenv("KELVANE_CHARSET");
-    c.term ? setenv("KELVANE_TERM", c.term, 1) : unsetenv("KELVANE_TERM");
-    Charset cs;
-    CallerTerm ct;
-    std::string why;
-    EXPECT_EQ(host::caller_terminal_from_env(&cs, &ct, &why), c.ok);
-    unsetenv("KELVANE_CHARSET");
-    unsetenv("KELVANE_TERM");
-    if (!c.ok) {
-        EXPECT_NE(why.find(c.charset && std::string(c.charset) == "latin1" ? "KELVANE_CHARSET=latin1"
-                                                                           : "KELVANE_TERM=vt52"),
-                  std::string::npos) << why;
-        return;
-    }
-    EXPECT_EQ(cs, c.cs);
-    EXPECT_EQ(ct, c.ct);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, FromEnv, ::testing::Values(
-    EnvCase{"Unset", nullptr, nullptr, true, CP, BBS},
-    EnvCase{"Empty", "", "", true, CP, BBS},
-    EnvCase{"Utf8Xterm", "utf-8", "xterm", true, U8, XT},
-    EnvCase{"AnyCase", "UTF-8", "XTerm", true, U8, XT},
-    EnvCase{"Defaults", "cp437", "ansi-bbs", true, CP, BBS},
-    EnvCase{"UnknownCharset", "latin1", nullptr, false, CP, BBS},
-    EnvCase{"UnknownTerm", nullptr, "vt52", false, CP, BBS}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

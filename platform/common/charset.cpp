@@ -1,11 +1,7 @@
-#include "platform/host/charset.h"
-
-#include <cstdlib>
-#include <strings.h>
+#include "platform/common/charset.h"
 
 #include "platform/common/cp437.h"
 
-namespace host {
 namespace {
 constexpr uint8_t ESC = 0x1B, FORM_FEED = 0x0C, CAN = 0x18;
 constexpr uint8_t CLEAR[] = {ESC, '[', '2', 'J'};
@@ -23,27 +19,6 @@ size_t append(uint8_t* out, size_t at, const uint8_t* bytes, size_t n)
 // overlong form, which a decoder must refuse.
 constexpr char32_t min_of_len[5] = {0, 0, 0x80, 0x800, 0x10000};
 }  // namespace
-
-bool caller_terminal_from_env(Charset* cs, CallerTerm* term, std::string* why)
-{
-    *cs = Charset::cp437;
-    *term = CallerTerm::ansi_bbs;
-    const char* c = getenv("KELVANE_CHARSET");
-    if (c && *c && strcasecmp(c, "utf-8") == 0) {
-        *cs = Charset::utf8;
-    } else if (c && *c && strcasecmp(c, "cp437") != 0) {
-        *why = "KELVANE_CHARSET=" + std::string(c) + " is neither cp437 nor utf-8";
-        return false;
-    }
-    const char* t = getenv("KELVANE_TERM");
-    if (t && *t && strcasecmp(t, "xterm") == 0) {
-        *term = CallerTerm::xterm;
-    } else if (t && *t && strcasecmp(t, "ansi-bbs") != 0) {
-        *why = "KELVANE_TERM=" + std::string(t) + " is neither ansi-bbs nor xterm";
-        return false;
-    }
-    return true;
-}
 
 size_t ToCaller::max_out() const
 {
@@ -119,5 +94,3 @@ size_t FromCaller::put(uint8_t b, uint8_t* out)
     }
     return n;
 }
-
-}  // namespace host
