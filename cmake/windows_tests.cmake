@@ -1,6 +1,6 @@
 # The tests of the Windows build, run under wine: the door layer's unit
 # tests on the simulated PC (the same as on Linux), the Windows host's own,
-# and kelvane.exe end to end with a caller on a socket.
+# and kelvane.exe end to end with a caller on a socket and on a COM port.
 
 # GoogleTest from Debian's sources (the googletest package), built with the
 # cross compiler.
@@ -47,8 +47,26 @@ add_executable(win32_tests ${WIN32_TEST_SOURCES} tests/win32/guard.cpp)
 target_link_libraries(win32_tests platform_win32 test_support GTest::gtest_main)
 wine_tests(win32_tests)
 
+# A serial caller: two COM ports of the prefix joined back to back, the
+# door's and the caller's (numbers clear of com1, which wine links to the
+# machine's first serial port).
+set(DOOR_COM 7)
+set(CALLER_COM 8)
+set(COM_PAIR_DIR ${CMAKE_BINARY_DIR}/com-ptys)
+configure_file(tests/win32/com-pair.in ${CMAKE_BINARY_DIR}/com-pair @ONLY)
+add_test(NAME com_pair_start COMMAND sh ${CMAKE_BINARY_DIR}/com-pair --start)
+add_test(NAME com_pair_stop COMMAND sh ${CMAKE_BINARY_DIR}/com-pair --stop)
+set_tests_properties(com_pair_start PROPERTIES FIXTURES_SETUP com_pair FIXTURES_REQUIRED wine)
+set_tests_properties(com_pair_stop PROPERTIES FIXTURES_CLEANUP com_pair)
+
 file(GLOB WIN32_E2E_SOURCES CONFIGURE_DEPENDS tests/win32/e2e/*.cpp)
 add_executable(win32_e2e_tests ${WIN32_E2E_SOURCES} tests/win32/guard.cpp)
 target_link_libraries(win32_e2e_tests test_support GTest::gtest_main)
+target_compile_definitions(win32_e2e_tests PRIVATE DOOR_COM="COM${DOOR_COM}" CALLER_COM="COM${CALLER_COM}")
 add_dependencies(win32_e2e_tests kelvane)
-wine_tests(win32_e2e_tests)
+# The serial caller's tests apart, side by side with the others: only they
+# need the COM ports.
+add_test(NAME win32_e2e_tests COMMAND win32_e2e_tests --gtest_brief=1 --gtest_filter=-ComCaller.*)
+add_test(NAME win32_e2e_com_tests COMMAND win32_e2e_tests --gtest_brief=1 --gtest_filter=ComCaller.*)
+set_tests_properties(win32_e2e_tests PROPERTIES FIXTURES_REQUIRED wine)
+set_tests_properties(win32_e2e_com_tests PROPERTIES FIXTURES_REQUIRED "wine;com_pair")

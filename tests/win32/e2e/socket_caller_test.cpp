@@ -1,9 +1,7 @@
 // kelvane.exe as a Windows BBS starts it for a caller on a socket: this
 // test is the BBS (it makes a loopback connection, lets the door inherit
 // its end and names the handle in DOOR32.SYS, or in KELVANE_COM1) and the
-// caller (it reads the other end and types). The door runs without a
-// console, as a BBS's service would start it: what it says on the console
-// comes back on its standard output.
+// caller (it reads the other end and types).
 #include <winsock2.h>
 #include <windows.h>
 
@@ -11,58 +9,22 @@
 
 #include <string>
 
-#include "tests/support/files.h"
 #include "tests/support/tutorial_stream.h"
+#include "tests/win32/e2e/door_launch.h"
 #include "tests/win32/socket_pair.h"
 
 namespace {
 
 using namespace std::string_literals;  // the telnet cases hold NULs
-constexpr DWORD WAIT_MS = 15000;
 
-// A DOOR.SYS for Jane Caller with 45 minutes left.
-std::string door_sys(const std::string& port, const std::string& speed)
-{
-    std::string s = port + "\r\n" + speed + "\r\n";
-    for (int line = 3; line <= 36; line++)
-        s += line == 10 ? "Jane Caller\r\n" : line == 20 ? "GR\r\n" : line == 19 ? "45\r\n" : "x\r\n";
-    return s;
-}
-
-// A DOOR32.SYS for the same caller, on the comm handle `handle` of type
-// `comm` (1 serial, 2 telnet).
-std::string door32_sys(int comm, const std::string& handle)
-{
-    return std::to_string(comm) + "\r\n" + handle + "\r\n38400\r\nA BBS 1.0\r\n7\r\nJane Caller\r\nJaneC\r\n"
-           "77\r\n45\r\n1\r\n3\r\n";
-}
-
-std::string next_to_this_program(const char* name)
-{
-    char exe[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string dir(exe, n);
-    return dir.substr(0, dir.find_last_of("\\/") + 1) + name;
-}
-
-class SocketCaller : public ::testing::Test {
+class SocketCaller : public DoorCall {
 protected:
-    TempDir dir;
     SOCKET caller = INVALID_SOCKET;
     SOCKET door_socket = INVALID_SOCKET;  // the BBS's end, until the door has it
-    HANDLE door = nullptr;
-    HANDLE console = nullptr;  // the door's standard output and error
-    std::string received;
-    size_t matched = 0;  // the end of the text `until` last found
 
     void TearDown() override
     {
-        if (door && WaitForSingleObject(door, 0) == WAIT_TIMEOUT)
-            TerminateProcess(door, 99);
-        if (door)
-            CloseHandle(door);
-        if (console)
-            CloseHandle(console);
+        DoorCall::TearDown();
         if (caller != INVALID_SOCKET)
             closesocket(caller);
         close_door_end();
@@ -93,11 +55,6 @@ protected:
         close_door_end();
     }
 
-    void config(const std::string& drop_type)
-    {
-        dir.write("door.cfg", drop_type + "\r\n" + dir.path() + "\r\nSysop Sam\r\nThe Kelvane Demo Board\r\n0\r\n");
-    }
-
     // The BBS's end of a new connection, inheritable, by its number.
     std::string door_end()
     {
@@ -114,79 +71,30 @@ protected:
         door_socket = INVALID_SOCKET;
     }
 
-    void launch(const std::string& com1)
+    int receive(char* buf, size_t n, DWORD ms) override
     {
-        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-        HANDLE write_end;
-        ASSERT_TRUE(CreatePipe(&console, &write_end, &inherit, 0));
-        SetHandleInformation(console, HANDLE_FLAG_INHERIT, 0);
-        const HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr);
-        STARTUPINFOA si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = nul;
-        si.hStdOutput = si.hStdError = write_end;
-        const std::string exe = next_to_this_program("kelvane.exe");
-        std::string command = "\"" + exe + "\" door.cfg";
-        SetEnvironmentVariableA("KELVANE_COM1", com1.empty() ? nullptr : com1.c_str());
-        PROCESS_INFORMATION pi;
-        BOOL started = FALSE;
-        for (int tries = 0; !started && tries < 10; tries++) {  // wine's occasional internal error (1359)
-            started = CreateProcessA(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                     dir.path().c_str(), &si, &pi);
-            if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
-                break;
-            if (!started)
-                Sleep(200);
-        }
-        SetEnvironmentVariableA("KELVANE_COM1", nullptr);
-        CloseHandle(write_end);
-        CloseHandle(nul);
-        ASSERT_TRUE(started) << exe << ": error " << GetLastError();
-        CloseHandle(pi.hThread);
-        door = pi.hProcess;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(caller, &readable);
+        timeval tv = {long(ms / 1000), long(ms % 1000 * 1000)};
+        if (select(0, &readable, nullptr, nullptr, &tv) <= 0)
+            return 0;
+        const int got = recv(caller, buf, int(n), 0);
+        return got > 0 ? got : -1;
     }
 
-    // Reads the line until `text` has arrived after what was found last
-    // (or fifteen seconds pass without it).
-    void until(const std::string& text)
+    bool send_bytes(const std::string& bytes) override
     {
-        const ULONGLONG deadline = GetTickCount64() + WAIT_MS;
-        for (;;) {
-            const size_t at = received.find(text, matched);
-            if (at != std::string::npos) {
-                matched = at + text.size();
-                return;
-            }
-            const ULONGLONG now = GetTickCount64();
-            ASSERT_LT(now, deadline) << "no \"" << text << "\" in:\n" << received;
-            fd_set readable;
-            FD_ZERO(&readable);
-            FD_SET(caller, &readable);
-            timeval tv = {long((deadline - now) / 1000), long((deadline - now) % 1000 * 1000)};
-            if (select(0, &readable, nullptr, nullptr, &tv) <= 0)
-                continue;
-            char buf[4096];
-            const int n = recv(caller, buf, sizeof buf, 0);
-            ASSERT_GT(n, 0) << "the door hung up; it sent:\n" << received;
-            received.append(buf, size_t(n));
-        }
+        return send(caller, bytes.data(), int(bytes.size()), 0) == int(bytes.size());
     }
 
-    void type(const std::string& keys) { ASSERT_EQ(send(caller, keys.data(), int(keys.size()), 0), int(keys.size())); }
-
-    // The door's exit code, once it has ended, and what it said.
-    int ended(std::string* said)
+    // Everything the caller gets until the door closes the line.
+    void rest_of_line() override
     {
-        if (WaitForSingleObject(door, WAIT_MS) != WAIT_OBJECT_0)
-            return -1;
         char buf[4096];
-        DWORD n;
-        while (ReadFile(console, buf, sizeof buf, &n, nullptr) && n)
-            said->append(buf, n);
-        DWORD code = 0;
-        GetExitCodeProcess(door, &code);
-        return int(code);
+        int n;
+        while ((n = receive(buf, sizeof buf, WAIT_MS)) > 0)
+            received.append(buf, size_t(n));
     }
 
     // The caller hangs up: the door ends as on carrier loss.
@@ -198,33 +106,12 @@ protected:
         EXPECT_EQ(ended(&said), 0);
         EXPECT_EQ(said, "\nCarrier Lost!!!!!\n\a\aKelvane: Jane Caller's session ended: carrier lost (exit code 0)\n");
     }
-
-    // Everything the caller gets until the door closes the line.
-    void rest_of_line()
-    {
-        char buf[4096];
-        int n;
-        while ((n = recv(caller, buf, sizeof buf, 0)) > 0)
-            received.append(buf, size_t(n));
-    }
 };
 
 TEST_F(SocketCaller, TheWholeTutorial)
 {
     start_door32();
-    until("\x1b[!");
-    until("Press any key to Continue...");
-    EXPECT_EQ(received,
-              stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
-    type("x");
-    until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
-    type("\r");
-    std::string said;
-    EXPECT_EQ(ended(&said), 0);
-    rest_of_line();
-    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
-                            stream_help2(true) + stream_continue(true) + stream_closing(true));
-    EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
+    whole_tutorial();
 }
 
 // The BBS negotiated the connection; the door answers only a demand to
