@@ -126,8 +126,8 @@ std::unique_ptr<Link> comm_link(HANDLE h, bool ours, LinkRefusal* why)
         return nullptr;
     }
     if (!ours && synchronous(h)) {
-        why->reason = "a serial handle without overlapped I/O (let the BBS free the port and start the door with "
-                      "DOOR.SYS)";
+        why->reason = "a serial handle without overlapped I/O; the BBS must free the port and start the door "
+                      "with DOOR.SYS";
         return nullptr;
     }
     // Every byte to the driver (XON and XOFF too), eight bits, no parity,

@@ -27,7 +27,7 @@ HANDLE inherited_handle(const std::string& number, LinkRefusal* why)
     const HANDLE h = reinterpret_cast<HANDLE>(uintptr_t(strtoull(number.c_str(), nullptr, 10)));
     DWORD flags;
     if (!h || !GetHandleInformation(h, &flags)) {
-        why->reason = "no such handle (the BBS must let the door inherit it)";
+        why->reason = "no such handle; the BBS must let the door inherit it";
         return nullptr;
     }
     return h;

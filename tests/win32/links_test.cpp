@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketRefused, ::testing::Values(
     Refusal{"no_number", "", "not a handle's number"},
     Refusal{"minus_one", "-1", "not a handle's number"},
     Refusal{"words", "socket", "not a handle's number"},
-    Refusal{"zero", "0", "no such handle (the BBS must let the door inherit it)"},
-    Refusal{"not_open", "987652", "no such handle (the BBS must let the door inherit it)"},
+    Refusal{"zero", "0", "no such handle; the BBS must let the door inherit it"},
+    Refusal{"not_open", "987652", "no such handle; the BBS must let the door inherit it"},
     Refusal{"a_file", "file", "not a socket"},
     Refusal{"a_pipe", "pipe", "not a socket"},
     Refusal{"listening", "listening", "a listening socket, not a caller's connection"}),
@@ -175,7 +175,7 @@ TEST(CommLink, InheritedHandleRefusedWithTheReason)
     } const cases[] = {
         {"", "not a handle's number"},
         {"-5", "not a handle's number"},
-        {"987652", "no such handle (the BBS must let the door inherit it)"},
+        {"987652", "no such handle; the BBS must let the door inherit it"},
         {std::to_string(reinterpret_cast<uintptr_t>(file)), "not a serial port"},
         {std::to_string(reinterpret_cast<uintptr_t>(nul)), "not a serial port"},
     };

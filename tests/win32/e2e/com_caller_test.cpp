@@ -176,8 +176,8 @@ TEST_F(ComCaller, AHandleWithoutOverlappedIoIsRefused)
     ASSERT_NE(bbs_port, INVALID_HANDLE_VALUE) << DOOR_COM << ": error " << GetLastError();
     start_door32();
     expect_refused("comm handle " + number(bbs_port) +
-                   " for COM1: a serial handle without overlapped I/O (let the BBS free the port and start the "
-                   "door with DOOR.SYS) (set KELVANE_COM1 to say where the caller is)");
+                   " for COM1: a serial handle without overlapped I/O; the BBS must free the port and start the "
+                   "door with DOOR.SYS (set KELVANE_COM1 to say where the caller is)");
 }
 
 // Windows keeps a COM port to the one program that has it open; wine

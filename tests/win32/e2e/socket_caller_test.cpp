@@ -208,8 +208,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerRefused, ::testing::Values(
     Refusal{"not_a_socket", 0, "file",
             "\xe2\x96\xa0 ERROR: Unable to open socket {} for COM1: not a socket!\a\a\n"},
     Refusal{"no_such_handle", 0, "socket:987652",
-            "\xe2\x96\xa0 ERROR: Unable to open socket 987652 for COM1: no such handle (the BBS must let the door "
-            "inherit it)!\a\a\n"},
+            "\xe2\x96\xa0 ERROR: Unable to open socket 987652 for COM1: no such handle; the BBS must let the door "
+            "inherit it!\a\a\n"},
     Refusal{"minus_one", 0, "socket:-1",
             "\xe2\x96\xa0 ERROR: Unable to open socket -1 for COM1: not a handle's number!\a\a\n"},
     Refusal{"no_such_port", 0, "COM199",
@@ -224,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerRefused, ::testing::Values(
             "\xe2\x96\xa0 ERROR: Unable to open comm handle {} for COM1: not a serial port (set KELVANE_COM1 to "
             "say where the caller is)!\a\a\n"},
     Refusal{"door32_serial_no_such_handle", 1, "987652",
-            "\xe2\x96\xa0 ERROR: Unable to open comm handle 987652 for COM1: no such handle (the BBS must let the "
-            "door inherit it) (set KELVANE_COM1 to say where the caller is)!\a\a\n"}),
+            "\xe2\x96\xa0 ERROR: Unable to open comm handle 987652 for COM1: no such handle; the BBS must let the "
+            "door inherit it (set KELVANE_COM1 to say where the caller is)!\a\a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
