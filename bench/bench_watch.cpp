@@ -10,8 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/host/terminal.h"
 #include "platform/host/watch.h"
+#include "platform/pc/local.h"
 #include "platform/watch.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 // hears of it.
 void write_cell(int64_t n)
 {
-    uint8_t* text = host::term_text(0xB800);
+    uint8_t* text = pc::local_text(0xB800);
     text[(n % 2000) * 2] = uint8_t('A' + n % 26);
-    host::term_touched();
+    pc::local_touched();
 }
 
 void BM_ScreenChangeNobodyWatching(benchmark::State& state)

@@ -17,20 +17,25 @@ set(ALLOW_dropfiles "dropfiles/.*|door/session\\.h|${SEAM}")
 set(ALLOW_serial    "serial/.*|door/session\\.h|door/output\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # The seam's headers stand alone; the hardware model and the portable
-# helpers see only the seam; each platform sees the seam, the model and the
-# portable helpers, never another platform.
+# helpers see only the seam; what the real hosts share (pc) sees those
+# three; each platform sees the seam, the model and the portable helpers,
+# the real hosts also pc, never another platform.
 set(ALLOW_platform        "${SEAM}")
 set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
 set(ALLOW_platform_common "platform/common/.*|${SEAM}")
-set(ALLOW_platform_host   "platform/host/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_pc     "platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_host   "platform/host/.*|platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
 set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|${SEAM}")
-set(ALLOW_platform_win32  "platform/win32/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_win32  "platform/win32/.*|platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
 
-set(SYSTEM_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|<thread>|<mutex>|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h|winsock|<io\\.h>")
+# The headers of either system; the portable rooms also go without threads,
+# and what the real hosts share has them but neither system's own headers.
+set(OS_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h|winsock|<io\\.h>")
+set(SYSTEM_HEADERS "${OS_HEADERS}|<thread>|<mutex>")
 set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common)
 
-foreach(room app door dropfiles serial console platform platform/model platform/common platform/host platform/sim
-             platform/win32)
+foreach(room app door dropfiles serial console platform platform/model platform/common platform/pc platform/host
+             platform/sim platform/win32)
   string(REPLACE "/" "_" key ${room})
   file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})
@@ -43,6 +48,8 @@ foreach(room app door dropfiles serial console platform platform/model platform/
         endif()
       elseif(room IN_LIST PORTABLE_ROOMS AND line MATCHES "${SYSTEM_HEADERS}")
         message(FATAL_ERROR "${f}: ${room}/ must not include a header of the host system: ${line}")
+      elseif(room STREQUAL "platform/pc" AND line MATCHES "${OS_HEADERS}")
+        message(FATAL_ERROR "${f}: ${room}/ is shared by Linux and Windows and must not include either's headers: ${line}")
       endif()
     endforeach()
   endforeach()

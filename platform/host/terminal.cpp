@@ -5,6 +5,7 @@
 //   2. painting the text buffer
 //   3. keys as BIOS codes
 //   4. console text, hand-over to a program, bell
+//   5. the screen and keyboard as the BIOS sees them
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
@@ -37,7 +38,6 @@ namespace {
 enum class Term { NotYet, Active, Released, None };
 constexpr int TEXT_ROWS = 25, TEXT_COLS = 80;
 constexpr int MIN_ROWS = 24;  // rows 2-25: the mirror's top row goes out of view, never the bar
-constexpr size_t KEY_BUFFER = 15;  // as many as the BIOS keyboard buffer holds
 
 volatile Term state = Term::NotYet;
 bool set_up = false;
@@ -60,11 +60,11 @@ uint8_t* const colour_buf = colour_text.cells;
 uint8_t* const mono_buf = mono_text.cells;
 uint8_t shown[4000];  // what the terminal shows of colour_buf
 bool shown_valid = false;
-Cursor cursor;
+pc::Cursor cursor;
 bool cursor_shown_hidden = false;
 int64_t last_paint_ms = 0;
 std::string held_console;
-std::deque<uint16_t> keys;
+std::deque<uint16_t>& keys = pc::key_buffer;
 uint64_t keys_typed = 0, keys_seen = 0;
 SCREEN* scr = nullptr;
 termios saved_tio;
@@ -224,7 +224,7 @@ void add_restore(const char* seq)
 
 void take_over()
 {
-    term_setup();  // the give-back is registered before the terminal is taken
+    pc::local_setup();  // the give-back is registered before the terminal is taken
     state = Term::None;
     if (callers_terminal || !check_console())
         return;
@@ -317,21 +317,6 @@ void term_is_callers()
     signals_hup_is_carrier();
 }
 
-void term_setup()
-{
-    if (set_up)
-        return;
-    set_up = true;
-    atexit(give_back);
-    signals_setup();
-    wake_fd();
-}
-
-// Read and written for every character: the set-up waits for the take-over.
-uint8_t* term_text(uint16_t segment) { return segment == 0xB000 ? mono_buf : colour_buf; }
-
-Cursor& term_cursor() { return cursor; }
-
 void term_paint()
 {
     if (state == Term::NotYet) {
@@ -377,15 +362,6 @@ void term_paint()
     last_paint_ms = now_ms();
 }
 
-void term_touched()
-{
-    watch_screen();
-    if (state == Term::NotYet)
-        take_over();
-    if (state == Term::Active && now_ms() - last_paint_ms >= 50)
-        term_paint();
-}
-
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
@@ -394,7 +370,7 @@ bool typed(uint16_t code)
 {
     if (!code)
         return true;
-    if (keys.size() >= KEY_BUFFER)
+    if (keys.size() >= pc::KEY_BUFFER)
         return false;
     keys.push_back(code);
     keys_typed++;
@@ -446,48 +422,19 @@ void pump_keys()
 }
 }  // namespace
 
-bool term_key_waiting()
-{
-    term_setup();
-    pump_keys();
-    return !keys.empty();
-}
-
 bool term_key_news()
 {
-    term_setup();
+    pc::local_setup();
     pump_keys();
     const bool news = keys_typed != keys_seen;
     keys_seen = keys_typed;
     return news;
 }
 
-uint16_t term_key_take()
-{
-    const uint16_t k = keys.front();
-    keys.pop_front();
-    return k;
-}
-
 bool term_key_typed(uint16_t code)
 {
-    term_setup();
+    pc::local_setup();
     return typed(code);
-}
-
-bool term_key_store(uint16_t code)
-{
-    term_setup();
-    if (keys.size() >= KEY_BUFFER)
-        return false;
-    keys.push_back(code);
-    return true;
-}
-
-bool term_console_present()
-{
-    term_setup();
-    return check_console();
 }
 
 namespace {
@@ -597,3 +544,39 @@ void term_bell()
 }
 
 }  // namespace host
+
+using namespace host;
+
+// ---- 5. the screen and keyboard as the BIOS sees them ---------------------
+
+void pc::local_setup()
+{
+    if (set_up)
+        return;
+    set_up = true;
+    atexit(give_back);
+    signals_setup();
+    wake_fd();
+}
+
+// Read and written for every character: the set-up waits for the take-over.
+uint8_t* pc::local_text(uint16_t segment) { return segment == 0xB000 ? mono_buf : colour_buf; }
+
+pc::Cursor& pc::local_cursor() { return cursor; }
+
+void pc::local_touched()
+{
+    watch_screen();
+    if (state == Term::NotYet)
+        take_over();
+    if (state == Term::Active && now_ms() - last_paint_ms >= 50)
+        term_paint();
+}
+
+void pc::local_keys_in() { pump_keys(); }
+
+bool pc::local_present()
+{
+    local_setup();
+    return check_console();
+}

@@ -1,41 +1,28 @@
-// The door's terminal on the host: the sysop's screen and keyboard.
+// The door's terminal on the host: the sysop's screen and keyboard. What
+// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined with
+// the rest: the set-up also registers the signal handlers, the take-over
+// makes it too, and local_present tells once on standard error why the
+// terminal cannot show the screen (nothing when there is no terminal).
 #pragma once
 #include <cstdint>
 
-namespace host {
+#include "platform/pc/local.h"
 
-// Registers the give-back at exit and the signal handlers; the video mode
-// query, the keyboard and the take-over make it, so that it is in place
-// before the door's own exit handler and runs after it.
-void term_setup();
+namespace host {
 
 // The door's terminal is the caller's line: the sysop's screen is never
 // painted on it (it is kept in memory) and no key from it is the sysop's.
 void term_is_callers();
 
-// The text buffer's bytes at a segment, and the cursor as the BIOS keeps it.
-uint8_t* term_text(uint16_t segment);
-struct Cursor {
-    uint8_t row = 0, col = 0, start = 6, end = 7;
-};
-Cursor& term_cursor();
-
-// A change that shows: the cursor moved or changed shape. Takes the
-// terminal over the first time; repaints when the last paint is 50 ms old.
-void term_touched();
 // Paints every changed cell and the cursor now (nothing without a terminal).
 void term_paint();
 
-// Keyboard: BIOS codes of keys typed so far, 15 at the most (a key typed
-// while 15 wait is dropped, with the terminal's bell once for a burst).
-bool term_key_waiting();
+// Keyboard: a key typed while 15 wait is dropped, with the terminal's bell
+// once for a burst.
 // Takes in what was typed; true when a key came since the last call.
 bool term_key_news();
-uint16_t term_key_take();
 // A key typed elsewhere (a watcher): as if typed here; false when 15 wait.
 bool term_key_typed(uint16_t code);
-// A key put back at the end of the waiting ones; false when 15 wait.
-bool term_key_store(uint16_t code);
 // The descriptor to poll for keys; -1 when no key can ever come.
 int term_key_fd();
 // The keyboard's terminal hung up: no key will come from it any more, and
@@ -49,9 +36,6 @@ int term_tty();
 // it, no key from it is a sysop key, and console text goes to standard error.
 bool term_caller_on_stdio();
 
-// True when the terminal can show the screen and take keys; otherwise the
-// reason is told once on standard error (nothing when there is no terminal).
-bool term_console_present();
 // Gives the terminal back from a signal handler (a crash): no allocation,
 // no ncurses, only what take-over prepared.
 void term_crash_restore();

@@ -1,7 +1,7 @@
-// The UARTs of COM1-4 and the interrupt controllers on the host: the shared
-// hardware model bound to the host's links, with one thread per open link
-// that reads the line, delivers the receive interrupt and sends the
-// transmit queue.
+// The UARTs of COM1-4 and the interrupt controllers on the host: the COM
+// ports both real hosts share (platform/pc/com_port.h) bound to the host's
+// links, with one thread per open link that reads the line, delivers the
+// receive interrupt and sends the transmit queue.
 //
 // Sections, in this order; keep it:
 //   1. the port and its transmitter
@@ -9,26 +9,18 @@
 //   3. the thread
 //   4. the registers under the port's mutex
 //   5. the seam, with the fast path of the registers polled for every byte
-//
-// Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
-// thread never holds its port's mutex while it takes interrupt_lock.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <mutex>
 #include <poll.h>
-#include <string>
 #include <sys/eventfd.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/cpu.h"
 #include "platform/host/charset_env.h"
 #include "platform/host/irq_lock.h"
 #include "platform/host/link.h"
@@ -36,8 +28,8 @@
 #include "platform/host/terminal.h"
 #include "platform/host/uart.h"
 #include "platform/host/wake.h"
-#include "platform/model/pic.h"
 #include "platform/model/uart.h"
+#include "platform/pc/com_port.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
@@ -46,8 +38,8 @@ namespace {
 
 // ---- 1. the port and its transmitter -----------------------------------------------
 
-constexpr int standard_irq[4] = {4, 3, 4, 3};
-constexpr size_t RX_FIFO = 16;      // as a 16550's receive FIFO
+using pc::RX_FIFO;
+
 // The transmitter takes up to `tx_limit` bytes before THRE clears: on a
 // line without modem lines (a pseudo-terminal, a socket) the far side's
 // reading paces it and the whole queue rides out its pauses; on a serial
@@ -66,20 +58,10 @@ int64_t mono_ms()
     return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-// One COM port: the model's UART, its link, and what lies between them.
-// The model's line is this binding: it keeps the transmit queue and adds
-// the hang-up to the link's carrier.
-struct Port : model::UartLink {
-    std::mutex mu;
-    std::unique_ptr<Link> link;
-    int irq = 4;  // the line the card interrupts on
-    std::atomic<bool> tried{false};
-    std::string device, refusal;  // the line as the messages name it, and why it is not usable
+// One COM port. As the model's line it also keeps the transmit queue.
+struct Port : pc::ComPort<Link> {
     int event = -1;  // wakes the thread
-    std::atomic<bool> hung_up{false};
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
-    bool stop = false;
-    bool stalled = false;  // the handler took nothing: wait for a register change
     bool flush = false;    // send what is queued, batch or not
 
     // What the registers the driver polls for every byte read as, kept
@@ -110,7 +92,6 @@ struct Port : model::UartLink {
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
-    std::thread thread;
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -125,26 +106,19 @@ struct Port : model::UartLink {
     // Full when the widest thing one byte can become for the caller's
     // terminal would not fit.
     bool tx_full() const { return tx_used() + to_caller.max_out() > tx_limit.load(std::memory_order_relaxed); }
-    void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
-    uint8_t modem_in() override
-    {
-        const uint8_t lines = link ? link->modem_in() : 0;
-        return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
-    }
     bool tx_room() override { return !tx_full(); }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
 
-Port ports[4];
+void open_link(Port& p, int com);
+pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
 // The port of each block of eight I/O addresses below 0x400 whose link is
 // bound and usable: the fast path's one look-up. Null sends an access the
 // slow way: a port not yet bound or without a link, or no port at all.
 constexpr size_t BLOCKS = 0x400 / UART_REGS;
 std::atomic<Port*> live[BLOCKS];
 IrqLock irq_mutex;
-std::mutex pic_mutex;  // the controllers' masks, read by every thread
-model::Pic pic;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
 [[gnu::noinline]] void Port::poke()
@@ -220,25 +194,21 @@ void refresh_fast_path(Port& p)
     p.rx_quiet.store(p.chip.rx_count() == 0 && !p.chip.line_error(), std::memory_order_release);
 }
 
-// The caller holds p.mu; `tried` is set last, once the port is whole.
+// The caller holds p.mu.
 void open_link(Port& p, int com)
 {
-    p.irq = standard_irq[com - 1];
     const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
     Charset cs;
     CallerTerm term;
-    if (!caller_terminal_from_env(&cs, &term, &p.refusal)) {
-        p.tried.store(true, std::memory_order_release);
+    if (!caller_terminal_from_env(&cs, &term, &p.refusal))
         return;
-    }
     p.to_caller = ToCaller(cs, term);
     p.from_caller = FromCaller(cs);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
-        p.tried.store(true, std::memory_order_release);
         return;
     }
     p.on_stdio = term_caller_on_stdio();
@@ -249,68 +219,11 @@ void open_link(Port& p, int com)
     refresh_fast_path(p);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     live[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
-    p.tried.store(true, std::memory_order_release);
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        atexit(close_links);
-    }
     wake_fd();
-    p.thread = std::thread(thread_main, &p);
-}
-
-// The port of each block of eight I/O addresses below 0x400: COM1-4 from
-// their bases, a multiple of 8; null for every other block.
-constexpr std::array<Port*, BLOCKS> blocks = [] {
-    std::array<Port*, BLOCKS> t{};
-    for (int i = 0; i < 4; i++)
-        t[COM_BASES[i] / UART_REGS] = &ports[i];
-    return t;
-}();
-
-Port* port_at(uint16_t addr) { return addr < 0x400 ? blocks[addr / UART_REGS] : nullptr; }
-int com_of(const Port& p) { return int(&p - ports) + 1; }
-
-// The port's link is bound when the driver first touches it. False when
-// no link could be had: no UART answers there.
-bool bound(Port& p)
-{
-    if (!p.tried.load(std::memory_order_acquire)) {
-        std::lock_guard<std::mutex> g(p.mu);
-        if (!p.tried)
-            open_link(p, com_of(p));
-    }
-    return p.link != nullptr;
+    ports.start(p, thread_main, close_links);
 }
 
 // ---- 3. the thread ----------------------------------------------------------------
-
-bool interrupt_due(Port& p)
-{
-    if (p.stalled || !p.chip.interrupt_due())
-        return false;
-    std::lock_guard<std::mutex> g(pic_mutex);
-    return pic.line_open(p.irq);
-}
-
-// Runs the handler as the interrupt would: with "interrupts disabled".
-void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
-{
-    const isr_fn handler = cpu_get_vector(model::Pic::vector_of(p.irq));
-    const size_t before = p.chip.rx_count();
-    g.unlock();
-    if (handler) {
-        {
-            std::lock_guard<std::mutex> c(pic_mutex);
-            pic.acknowledge(p.irq);
-        }
-        run_handler(handler);
-    }
-    g.lock();
-    if (!handler || p.chip.rx_count() == before)
-        p.stalled = true;  // nothing taken: wait for the driver to change something
-    wake_up();
-}
 
 // The line is gone: what was queued goes with it, so that THRE comes back
 // and no byte waits for a taker who has left. The queue is the sender's:
@@ -408,8 +321,8 @@ void thread_main(Port* pp)
     while (!p.stop) {
         if (p.on_stdio && stdio_hangup && !p.hung_up)
             hang_up(p);
-        if (interrupt_due(p)) {
-            raise_interrupt(p, g);
+        if (ports.interrupt_due(p)) {
+            ports.raise_interrupt(p, g);
             continue;
         }
         pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
@@ -483,12 +396,7 @@ void close_links()
     for (Port& p : ports) {
         if (!p.link)
             continue;
-        {
-            std::lock_guard<std::mutex> g(p.mu);
-            p.stop = true;
-            p.poke();
-        }
-        p.thread.join();
+        ports.end_thread(p);
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
             pollfd f = {p.link->fd(), short(p.held ? POLLIN : POLLOUT), 0};
             if (poll(&f, 1, 100) <= 0)
@@ -519,10 +427,7 @@ void close_links()
 [[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const size_t held = p.chip.rx_count();
-    const uint8_t v = p.chip.read(reg);
-    if (held + p.from_caller.held() >= RX_FIFO && p.chip.rx_count() < held)
-        p.poke();  // room again: the thread may read on
+    const uint8_t v = ports.read(p, reg, p.from_caller.held());
     // Read just now, MSR reads the same until the lines change, and with
     // no modem lines only the hang-up changes them.
     if (reg == UART_MSR) {
@@ -537,32 +442,12 @@ void close_links()
 [[gnu::noinline]] void reg_write(Port& p, unsigned reg, uint8_t v)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t ier = p.chip.ier(), mcr = p.chip.mcr();
-    p.chip.write(reg, v);
+    ports.write(p, reg, v);
     // Written just now, THR stays a plain queue until DLAB or the THRE
     // interrupt is set: only then does a write of it do more.
     p.thr_plain.store(reg == UART_TX && !(p.chip.lcr() & UART_LCR_DLAB) && !(p.chip.ier() & UART_IER_THRI),
                       std::memory_order_release);
     refresh_fast_path(p);
-    if (p.chip.ier() != ier || p.chip.mcr() != mcr) {
-        p.stalled = false;
-        p.poke();  // the interrupt may be deliverable now
-    }
-}
-
-void pic_write(uint16_t addr, uint8_t v)
-{
-    {
-        std::lock_guard<std::mutex> g(pic_mutex);
-        pic.write(addr, v);
-    }
-    for (Port& p : ports) {
-        if (!p.link)
-            continue;
-        std::lock_guard<std::mutex> g(p.mu);
-        p.stalled = false;
-        p.poke();  // the line may be open now
-    }
 }
 
 }  // namespace
@@ -612,23 +497,9 @@ using namespace host;
 namespace {
 // Off the fast path: a port's first access, a port without a link, and
 // every other port.
-[[gnu::noinline]] uint8_t slow_in(uint16_t addr)
-{
-    if (Port* p = port_at(addr))
-        return bound(*p) ? reg_read(*p, addr % UART_REGS) : PORT_NOTHING;  // no UART answers
-    std::lock_guard<std::mutex> g(pic_mutex);
-    return pic.decodes(addr) ? pic.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
-}
+[[gnu::noinline]] uint8_t slow_in(uint16_t addr) { return ports.in(addr, reg_read); }
 
-[[gnu::noinline]] void slow_out(uint16_t addr, uint8_t v)
-{
-    if (Port* p = port_at(addr)) {
-        if (bound(*p))
-            reg_write(*p, addr % UART_REGS, v);
-    } else if (pic.decodes(addr)) {
-        pic_write(addr, v);
-    }
-}
+[[gnu::noinline]] void slow_out(uint16_t addr, uint8_t v) { ports.out(addr, v, reg_write); }
 
 Port* live_port(uint16_t addr)
 {
@@ -683,19 +554,7 @@ void port_out(uint16_t addr, uint8_t value)
     }
 }
 
-int port_link_open(int com, int irq, PortLinkError* err)
-{
-    if (com < 1 || com > 4)
-        return 0;
-    Port& p = ports[com - 1];
-    const bool usable = bound(p);
-    std::lock_guard<std::mutex> g(p.mu);
-    if (irq)
-        p.irq = irq;
-    snprintf(err->device, sizeof err->device, "%s", p.device.c_str());
-    snprintf(err->reason, sizeof err->reason, "%s", p.refusal.c_str());
-    return usable ? 1 : 0;
-}
+int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
 
 void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/common/cp437.h"
 #include "platform/dos.h"
 #include "platform/host/signals.h"
@@ -104,8 +105,8 @@ bool take_packets(int fd, bool* run_shell)
         if (n == 0)
             return false;
         if (buf[0] == WATCH_SCREEN && size_t(n) == WATCH_SCREEN_SIZE) {
-            memcpy(term_text(0xB800), buf + 1, 4000);
-            Cursor& c = term_cursor();
+            memcpy(pc::local_text(0xB800), buf + 1, 4000);
+            pc::Cursor& c = pc::local_cursor();
             c.row = buf[4001];
             c.col = buf[4002];
             c.start = buf[4003];
@@ -122,7 +123,7 @@ void say(const std::string& text) { term_console_write(text.data(), text.size())
 
 int watch(int fd, const std::string& name)
 {
-    term_setup();
+    pc::local_setup();
     for (;;) {
         bool run_shell = false;
         const bool open = take_packets(fd, &run_shell);
@@ -136,10 +137,10 @@ int watch(int fd, const std::string& name)
             const uint8_t done = WATCH_SHELL_DONE;
             send(fd, &done, 1, MSG_NOSIGNAL);
         }
-        if (!term_console_present())
+        if (!pc::local_present())
             return 1;
-        while (term_key_waiting()) {
-            const uint16_t code = term_key_take();
+        while (bios_key_peek()) {
+            const uint16_t code = bios_key_read();
             if ((code & 0xFF) == DETACH) {
                 say("Detached from " + name + ".\n");
                 return 0;

@@ -234,8 +234,8 @@ int watch_screen()
         return int(last_frame_ms + WATCH_FRAME_MS - t);
     uint8_t now[WATCH_SCREEN_SIZE];
     now[0] = WATCH_SCREEN;
-    memcpy(now + 1, term_text(0xB800), 4000);
-    const Cursor& c = term_cursor();
+    memcpy(now + 1, pc::local_text(0xB800), 4000);
+    const pc::Cursor& c = pc::local_cursor();
     const uint8_t cur[4] = {c.row, c.col, c.start, c.end};
     memcpy(now + 4001, cur, 4);
     if (!frame_valid || memcmp(now, frame, sizeof frame) != 0) {

@@ -5,6 +5,7 @@
 //   2. painting the text buffer
 //   3. keys as BIOS codes
 //   4. console text and lines, hand-over to a program, bell
+//   5. the screen and keyboard as the BIOS sees them
 //
 // The door paints on a screen buffer of its own, made active at the
 // take-over: the sysop's own buffer, its colours, cursor and contents stay
@@ -38,12 +39,12 @@ bool set_up = false;
 uint8_t colour_buf[4000], mono_buf[4000];
 uint8_t shown[4000];  // what the console shows of colour_buf
 bool shown_valid = false;
-Cursor cursor;
-Cursor cursor_shown;
+pc::Cursor cursor;
+pc::Cursor cursor_shown;
 bool cursor_shape_valid = false;
 ULONGLONG last_paint_ms = 0;
 std::string held_console;
-std::deque<uint16_t> keys;
+std::deque<uint16_t>& keys = pc::key_buffer;
 bool keyboard_gone = false;
 HANDLE in = nullptr, out = nullptr;  // the sysop's own: standard input and output
 HANDLE screen = nullptr;             // the door's screen buffer
@@ -182,33 +183,6 @@ CHAR_INFO con_cell(uint8_t ch, uint8_t attr)
     return ci;
 }
 
-void con_setup()
-{
-    if (set_up)
-        return;
-    set_up = true;
-    for (int i = 0; i < 4000; i += 2) {
-        colour_buf[i] = mono_buf[i] = ' ';
-        colour_buf[i + 1] = mono_buf[i + 1] = 7;
-    }
-    atexit(give_back);
-    SetConsoleCtrlHandler(on_control, TRUE);
-    SetUnhandledExceptionFilter(on_crash);
-    wake_event();
-}
-
-uint8_t* con_text(uint16_t segment)
-{
-    con_setup();
-    return segment == 0xB000 ? mono_buf : colour_buf;
-}
-
-Cursor& con_cursor()
-{
-    con_setup();
-    return cursor;
-}
-
 void con_paint()
 {
     if (state == Con::NotYet) {
@@ -243,14 +217,6 @@ void con_paint()
     last_paint_ms = GetTickCount64();
 }
 
-void con_touched()
-{
-    if (state == Con::NotYet)
-        take_over();
-    if (state == Con::Active && GetTickCount64() - last_paint_ms >= 50)
-        con_paint();
-}
-
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
@@ -282,29 +248,6 @@ void pump_keys()
         keyboard_gone = true;  // or every later idle would return at once
 }
 }  // namespace
-
-bool con_key_waiting()
-{
-    con_setup();
-    pump_keys();
-    return !keys.empty();
-}
-
-uint16_t con_key_take()
-{
-    const uint16_t k = keys.front();
-    keys.pop_front();
-    return k;
-}
-
-// A key given back, as the keyboard buffer takes one: 15 at the most.
-bool con_key_store(uint16_t key)
-{
-    if (keys.size() >= 15)
-        return false;
-    keys.push_back(key);
-    return true;
-}
 
 HANDLE con_key_handle() { return state == Con::Active && !keyboard_gone ? in : nullptr; }
 
@@ -424,3 +367,50 @@ void con_bell()
 }
 
 }  // namespace win32
+
+using namespace win32;
+
+// ---- 5. the screen and keyboard as the BIOS sees them ---------------------
+
+void pc::local_setup()
+{
+    if (set_up)
+        return;
+    set_up = true;
+    for (int i = 0; i < 4000; i += 2) {
+        colour_buf[i] = mono_buf[i] = ' ';
+        colour_buf[i + 1] = mono_buf[i + 1] = 7;
+    }
+    atexit(give_back);
+    SetConsoleCtrlHandler(on_control, TRUE);
+    SetUnhandledExceptionFilter(on_crash);
+    wake_event();
+}
+
+uint8_t* pc::local_text(uint16_t segment)
+{
+    local_setup();
+    return segment == 0xB000 ? mono_buf : colour_buf;
+}
+
+pc::Cursor& pc::local_cursor()
+{
+    local_setup();
+    return cursor;
+}
+
+void pc::local_touched()
+{
+    if (state == Con::NotYet)
+        take_over();
+    if (state == Con::Active && GetTickCount64() - last_paint_ms >= 50)
+        con_paint();
+}
+
+void pc::local_keys_in() { pump_keys(); }
+
+bool pc::local_present()
+{
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+}

@@ -1,26 +1,17 @@
-// The door's console on Windows: the sysop's screen and keyboard.
+// The door's console on Windows: the sysop's screen and keyboard. What
+// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined with
+// the rest: the set-up also registers the control handler, the first call
+// into the text buffer or the cursor makes it too, and the screen is
+// present when standard input is a console.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
+#include "platform/pc/local.h"
+
 namespace win32 {
 
-// Registers the give-back at exit and the control handler; the first call
-// into the console's screen or keyboard makes it, so that it is in place
-// before the door's own exit handler and runs after it.
-void con_setup();
-
-// The text buffer's bytes at a segment, and the cursor as the BIOS keeps it.
-uint8_t* con_text(uint16_t segment);
-struct Cursor {
-    uint8_t row = 0, col = 0, start = 6, end = 7;
-};
-Cursor& con_cursor();
-
-// A change that shows: the cursor moved or changed shape. Takes the
-// console over the first time; repaints when the last paint is 50 ms old.
-void con_touched();
 // Paints every changed cell and the cursor now (nothing without a console).
 void con_paint();
 // A cell of the text buffer as the console shows it: the glyph of the
@@ -28,10 +19,6 @@ void con_paint();
 // no blink.
 CHAR_INFO con_cell(uint8_t ch, uint8_t attr);
 
-// Keyboard: BIOS codes of keys typed so far.
-bool con_key_waiting();
-uint16_t con_key_take();
-bool con_key_store(uint16_t key);
 // The handle to wait on for keys; null when no key can ever come.
 HANDLE con_key_handle();
 

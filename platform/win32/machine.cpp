@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
@@ -36,7 +37,7 @@ void platform_idle()
 {
     win32::check_quit();
     win32::con_paint();
-    if (win32::con_key_waiting())
+    if (bios_key_peek())
         return;
     int timeout = win32::ms_to_next_second();
     if (win32::uart_wants_ticks() && timeout > 55)

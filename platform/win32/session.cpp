@@ -1,15 +1,11 @@
-// The seam's session services on Windows: keys given back to the keyboard,
-// the ending's bound, what ended the door. No watch socket: a Windows
-// sysop watches the door's own console.
-#include <windows.h>
-
+// The seam's session services on Windows: the ending's bound, what ended
+// the door. No watch socket: a Windows sysop watches the door's own
+// console.
 #include <chrono>
 #include <cstdio>
 
-#include "platform/bios.h"
 #include "platform/idle.h"
 #include "platform/watch.h"
-#include "platform/win32/console.h"
 #include "platform/win32/wake.h"
 
 namespace {
@@ -17,14 +13,6 @@ constexpr auto ENDING = std::chrono::milliseconds(2000);
 bool ending = false;
 std::chrono::steady_clock::time_point ending_since;
 }  // namespace
-
-int bios_key_store(uint16_t key) { return win32::con_key_store(key) ? 0 : 1; }
-
-int bios_console_present()
-{
-    DWORD mode;
-    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ? 1 : 0;
-}
 
 void platform_ending()
 {

@@ -1,0 +1,40 @@
+// Between the BIOS of a real host (platform/pc/bios.cpp) and the sysop's
+// local screen and keyboard, which each host gives (host/terminal.cpp,
+// win32/console.cpp): a text buffer painted into the door's terminal or
+// console, and the keys typed there.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace pc {
+
+// Registers the give-back at exit and the host's handlers; the video mode
+// query and the first call into the keyboard make it, so that it is in
+// place before the door's own exit handler and runs after it.
+void local_setup();
+
+// The text buffer's bytes at a segment, and the cursor as the BIOS keeps it.
+uint8_t* local_text(uint16_t segment);
+struct Cursor {
+    uint8_t row = 0, col = 0, start = 6, end = 7;
+};
+Cursor& local_cursor();
+
+// A change that shows: the cursor moved or changed shape. Takes the screen
+// over the first time; repaints when the last paint is 50 ms old.
+void local_touched();
+
+// The BIOS keyboard buffer, the BIOS's own: codes of keys typed and not
+// yet read, oldest first. The host's keyboard puts them in, as the
+// keyboard interrupt does, when the BIOS asks it to take in what was typed
+// (after the set-up).
+constexpr size_t KEY_BUFFER = 15;  // as many as the BIOS keyboard buffer holds
+extern std::deque<uint16_t> key_buffer;
+void local_keys_in();
+
+// True when the screen can be shown and keys taken; otherwise it is kept
+// in memory.
+bool local_present();
+
+}  // namespace pc
