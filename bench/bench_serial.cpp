@@ -20,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
+#include "tests/support/com1_pty.h"
 
 namespace {
 
@@ -39,11 +40,7 @@ void open_line()
     tcgetattr(master, &t);
     cfmakeraw(&t);
     tcsetattr(master, TCSANOW, &t);
-    setenv("KELVANE_COM1", ptsname(master), 1);
-    door_session_reset();
-    com_reset();
-    com_open(1);
-    com_configure(115200, 8, 0, 1);
+    open_com1_on(ptsname(master));  // the caller's hour starts now: a long run must not use it up
 }
 
 void start_reader()

@@ -227,7 +227,8 @@ void pump_keys()
     if (state != Con::Active || keyboard_gone)
         return;
     DWORD waiting;
-    while (GetNumberOfConsoleInputEvents(in, &waiting) && waiting) {
+    bool full = false;
+    while (!full && GetNumberOfConsoleInputEvents(in, &waiting) && waiting) {
         INPUT_RECORD recs[32];
         DWORD got;
         if (!ReadConsoleInputW(in, recs, waiting < 32 ? waiting : 32, &got) || !got)
@@ -238,10 +239,20 @@ void pump_keys()
                 shown_valid = false;
             } else if (recs[i].EventType == KEY_EVENT) {
                 const KEY_EVENT_RECORD& k = recs[i].Event.KeyEvent;
-                if (const uint16_t code = key_from_event(k))
-                    keys.insert(keys.end(), k.wRepeatCount ? k.wRepeatCount : 1, code);
+                const uint16_t code = key_from_event(k);
+                for (WORD n = k.wRepeatCount ? k.wRepeatCount : 1; code && n && !full; n--) {
+                    full = keys.size() >= pc::KEY_BUFFER;  // a full buffer drops the key, as the BIOS does
+                    if (!full)
+                        keys.push_back(code);
+                }
             }
         }
+    }
+    if (full) {
+        // What else is typed now is dropped at once (a paste of megabytes),
+        // with one beep for the lot.
+        FlushConsoleInputBuffer(in);
+        con_bell();
     }
     DWORD mode;
     if (!GetConsoleMode(in, &mode))
