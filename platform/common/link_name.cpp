@@ -1,6 +1,7 @@
 #include "platform/common/link_name.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/ports.h"
 
@@ -37,4 +38,20 @@ LinkName link_name(int com, const LinkWords& words)
     else
         n.name = words.own_line(com);
     return n;
+}
+
+bool link_has_prefix(const std::string& name, const char* prefix)
+{
+    return name.compare(0, strlen(prefix), prefix) == 0;
+}
+
+std::string link_title(const LinkName& n, std::initializer_list<LinkTitle> kinds, const char* own)
+{
+    if (n.handle)
+        return "comm handle " + n.name.substr(n.name.find(':') + 1);
+    for (const LinkTitle& k : kinds) {
+        if (link_has_prefix(n.name, k.prefix))
+            return std::string(k.title) + " " + n.name.substr(strlen(k.prefix));
+    }
+    return std::string(own) + " " + n.name;
 }

@@ -3,6 +3,7 @@
 // port's own line.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct LinkName {
@@ -24,3 +25,14 @@ struct LinkWords {
 // before the port is first touched.
 void link_name_handle(int com, int kind, int32_t handle);
 LinkName link_name(int com, const LinkWords& words);
+
+bool link_has_prefix(const std::string& name, const char* prefix);
+
+// The line as start-up's messages name it: a drop file's "comm handle N",
+// else the title of the first kind whose prefix the name has ("telnet
+// socket N"), else `own` and the name ("port COM1").
+struct LinkTitle {
+    const char* prefix;
+    const char* title;
+};
+std::string link_title(const LinkName& n, std::initializer_list<LinkTitle> kinds, const char* own);

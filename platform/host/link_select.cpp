@@ -12,8 +12,6 @@ constexpr char STDIO[] = "stdio";
 constexpr char FD[] = "fd:";
 constexpr char TELNET[] = "telnet:";
 
-bool has_prefix(const std::string& name, const char* prefix) { return name.compare(0, strlen(prefix), prefix) == 0; }
-
 // The N of "fd:N" or "telnet:N": digits, and a sign for what a BBS wrote.
 bool descriptor(const std::string& text, int* fd)
 {
@@ -33,25 +31,19 @@ bool descriptor(const std::string& text, int* fd)
 LinkName link_name(int com)
 {
     static constexpr LinkWords words = {FD, TELNET, [](int c) { return "/dev/ttyS" + std::to_string(c - 1); }};
-    return link_name(com, words);
+    return ::link_name(com, words);
 }
 
 std::string link_title(const LinkName& n)
 {
-    if (n.handle)
-        return "comm handle " + n.name.substr(n.name.find(':') + 1);
-    if (n.name == STDIO)
+    if (!n.handle && n.name == STDIO)
         return "standard input and output";
-    if (has_prefix(n.name, FD))
-        return "descriptor " + n.name.substr(strlen(FD));
-    if (has_prefix(n.name, TELNET))
-        return "telnet descriptor " + n.name.substr(strlen(TELNET));
-    return "serial device " + n.name;
+    return ::link_title(n, {{FD, "descriptor"}, {TELNET, "telnet descriptor"}}, "serial device");
 }
 
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
-    const bool fd_kind = has_prefix(n.name, FD), telnet_kind = has_prefix(n.name, TELNET);
+    const bool fd_kind = link_has_prefix(n.name, FD), telnet_kind = link_has_prefix(n.name, TELNET);
     if (!fd_kind && !telnet_kind && n.name != STDIO)
         return link_open_device(n.name, n.var, n.named, why);
     std::unique_ptr<Link> link;

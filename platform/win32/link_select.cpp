@@ -14,8 +14,6 @@ constexpr char SOCKET_KIND[] = "socket:";  // bytes as they are
 constexpr char TELNET_KIND[] = "telnet:";
 constexpr char COMM_KIND[] = "comm:";      // an inherited serial port
 
-bool has_prefix(const std::string& name, const char* prefix) { return name.compare(0, strlen(prefix), prefix) == 0; }
-
 }  // namespace
 
 HANDLE inherited_handle(const std::string& number, LinkRefusal* why)
@@ -36,30 +34,23 @@ HANDLE inherited_handle(const std::string& number, LinkRefusal* why)
 LinkName link_name(int com)
 {
     static constexpr LinkWords words = {COMM_KIND, TELNET_KIND, [](int c) { return "COM" + std::to_string(c); }};
-    return link_name(com, words);
+    return ::link_name(com, words);
 }
 
 std::string link_title(const LinkName& n)
 {
-    if (n.handle)
-        return "comm handle " + n.name.substr(n.name.find(':') + 1);
-    if (has_prefix(n.name, SOCKET_KIND))
-        return "socket " + n.name.substr(strlen(SOCKET_KIND));
-    if (has_prefix(n.name, TELNET_KIND))
-        return "telnet socket " + n.name.substr(strlen(TELNET_KIND));
-    if (has_prefix(n.name, COMM_KIND))
-        return "serial handle " + n.name.substr(strlen(COMM_KIND));
-    return "port " + n.name;
+    return ::link_title(n, {{SOCKET_KIND, "socket"}, {TELNET_KIND, "telnet socket"}, {COMM_KIND, "serial handle"}},
+                      "port");
 }
 
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
     std::unique_ptr<Link> link;
-    if (has_prefix(n.name, SOCKET_KIND))
+    if (link_has_prefix(n.name, SOCKET_KIND))
         link = link_open_socket(n.name.substr(strlen(SOCKET_KIND)), nullptr, why);
-    else if (has_prefix(n.name, TELNET_KIND))
+    else if (link_has_prefix(n.name, TELNET_KIND))
         link = link_open_socket(n.name.substr(strlen(TELNET_KIND)), telnet_codec(), why);
-    else if (has_prefix(n.name, COMM_KIND))
+    else if (link_has_prefix(n.name, COMM_KIND))
         link = link_open_comm_handle(n.name.substr(strlen(COMM_KIND)), why);
     else
         link = link_open_comm(n.name, why);
