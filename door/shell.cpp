@@ -3,14 +3,26 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "door/shell.h"
+#include "door/status.h"
 #include "platform/dos.h"
 
 uint8_t shell_screen[SCR_BYTES];
+int16_t shell_hint_given = 0;
 
 namespace {
 // Host paths run far past DOS's 64 characters: a directory cut short would
 // leave the door somewhere else after the shell.
 constexpr int DIR_SIZE = 4096;
+
+// The sysop's screen only: not a byte to the caller, nothing on the line.
+void shell_not_enabled()
+{
+    if (shell_hint_given)
+        return;
+    shell_hint_given = 1;
+    status_note("No shell: set KELVANE_SHELL to a program to allow Alt-D");
+    draw_status_line();
+}
 }  // namespace
 
 ScreenMark door_mark_screen(uint8_t* screen_copy)
@@ -54,6 +66,10 @@ void door_rebuild_screen(const uint8_t* screen_copy, const ScreenMark& mark)
 
 void dos_shell()
 {
+    if (!dos_shell_enabled()) {
+        shell_not_enabled();
+        return;
+    }
     const ScreenMark mark = door_mark_screen(shell_screen);
     door_set_color(14, 0);
     door_printf("\nYour sysop has dropped to DOS.....\n");
@@ -64,11 +80,13 @@ void dos_shell()
     scr_fill(1, 1, SCR_ROWS, SCR_COLS, ' ', SCR_BLANK_ATTR);
     scr_set_cursor(1, 1);
     console_printf("Type EXIT to return to the door.....\n");
-    dos_run_shell();
+    const int ran = dos_run_shell();
 
     dos_set_drive(drive);
     dos_set_dir(dir);
     scr_restore(1, 1, SCR_ROWS, SCR_COLS, shell_screen);
     scr_set_cursor(mark.row, mark.col);
+    if (ran < 0)
+        status_note("The shell in KELVANE_SHELL could not be started");
     door_rebuild_screen(shell_screen, mark);
 }

@@ -12,6 +12,10 @@ int16_t in_chat = 0;
 
 namespace {
 constexpr int16_t BAR_ATTR = 0x70;
+constexpr int32_t NOTE_SECONDS = 10;
+
+const char* note = nullptr;
+int32_t note_at = 0;
 
 // Cut at column 80: a text must never run off the screen.
 void put(int16_t row, int col, const char* text)
@@ -54,6 +58,12 @@ void key_help()
 }
 }  // namespace
 
+void status_note(const char* text)
+{
+    note = text;
+    note_at = door_seconds_now();
+}
+
 void draw_status_line()
 {
     scr_hide_cursor();
@@ -64,6 +74,12 @@ void draw_status_line()
         key_help();
     else
         information();
+    if (note && door_seconds_between(note_at, door_seconds_now()) < NOTE_SECONDS) {
+        scr_fill(25, 1, 25, SCR_COLS, ' ', BAR_ATTR);
+        put(25, 2, note);
+    } else {
+        note = nullptr;  // read, or the clock went back a day
+    }
     scr_set_cursor(row, col);
     scr_show_cursor();
 }

@@ -30,16 +30,22 @@ int dos_file_exists(const char* path);
 
 // Current drive (0 = A:) and directory ("\" for the root, no drive letter;
 // empty when it cannot be told).
+// Setting again the directory just got takes the very directory it came
+// from, whatever its name.
 int dos_get_drive();
 void dos_set_drive(int drive);
 void dos_get_dir(char* buf, size_t size);
 int dos_set_dir(const char* path);  // 0 on success, -1 on failure
 
-// Runs the command interpreter interactively on the console and waits for
-// it to end; the local screen is handed over and taken back as it was. With
-// no console to hand over, or an interpreter that cannot be started, it
-// returns at once.
-void dos_run_shell();
+// 1 when the sysop has allowed the command interpreter for this door, else
+// 0: on a BBS the door's terminal is often the caller's.
+int dos_shell_enabled();
+// Runs the command interpreter the sysop allowed interactively on the
+// console and waits for it to end; the local screen is handed over and
+// taken back as it was. 0 once it has ended, or at once when there is no
+// console to hand over or it is not enabled; -1 when it could not be
+// started.
+int dos_run_shell();
 
 // The console: start-up messages and the local logon. Output written while
 // the screen is taken over is shown once the terminal is given back.

@@ -42,15 +42,28 @@ int dos_file_exists(const char* path)
 int dos_get_drive() { return 2; }  // one file system: always C:
 void dos_set_drive(int) {}
 
+namespace {
+// The directory dos_get_dir last gave, as the host names it and in DOS's
+// words: a host name may hold a backslash or have namesakes in another case,
+// which the DOS words alone would take for another directory.
+std::string got_host, got_dos;
+}  // namespace
+
 void dos_get_dir(char* buf, size_t size)
 {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd))
         cwd[0] = 0;  // gone or too deep: setting it again then changes nothing
+    got_host = cwd;
     for (char* p = cwd; *p; p++)
         if (*p == '/')
             *p = '\\';
     snprintf(buf, size, "%s", cwd);
+    got_dos = buf;
 }
 
-int dos_set_dir(const char* path) { return chdir(dos_path_resolve(path).c_str()) == 0 ? 0 : -1; }
+int dos_set_dir(const char* path)
+{
+    const std::string real = !got_host.empty() && got_dos == path ? got_host : dos_path_resolve(path);
+    return chdir(real.c_str()) == 0 ? 0 : -1;
+}

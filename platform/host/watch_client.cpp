@@ -16,6 +16,7 @@
 #include "platform/bios.h"
 #include "platform/common/cp437.h"
 #include "platform/dos.h"
+#include "platform/host/shell.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
@@ -133,7 +134,7 @@ int watch(int fd, const std::string& name)
             return 0;
         }
         if (run_shell) {
-            dos_run_shell();  // here, in this terminal: no door listens in this process
+            host::watcher_shell();  // here, in this terminal: no door listens in this process
             const uint8_t done = WATCH_SHELL_DONE;
             send(fd, &done, 1, MSG_NOSIGNAL);
         }

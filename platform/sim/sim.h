@@ -70,6 +70,10 @@ void sim_console_input(const std::string& line);  // one line, without newline
 // runs (the sysop's commands, the caller typing, time passing).
 int sim_shell_runs();
 void sim_on_shell(std::function<void()> fn);
+// Whether the sysop allowed it (as KELVANE_SHELL would): not at reset. A
+// shell that cannot be started counts no run and does nothing.
+enum class SimShell { OFF, ON, CANNOT_START };
+void sim_shell(SimShell state);
 
 // The UART on COMn. Received bytes raise the interrupt as the hardware
 // would: IER bit 0, MCR OUT2, the controller's mask and interrupts enabled.

@@ -55,6 +55,7 @@ struct Machine {
     std::string console;
     std::deque<std::string> input;
     int shell_runs = 0;
+    SimShell shell_state = SimShell::OFF;
     std::function<void()> shell;
     Uart uart[4];
 };

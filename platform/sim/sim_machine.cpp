@@ -81,6 +81,7 @@ const std::string& sim_console() { return m.console; }
 void sim_console_input(const std::string& line) { m.input.push_back(line); }
 int sim_shell_runs() { return m.shell_runs; }
 void sim_on_shell(std::function<void()> fn) { m.shell = std::move(fn); }
+void sim_shell(SimShell state) { m.shell_state = state; }
 
 void platform_idle()
 {
@@ -137,11 +138,16 @@ void dos_get_time(DosTime* t)
 void dos_delay(int ms) { sim::advance_us(int64_t(ms) * 1000); }
 
 // Nothing to run: the "shell" is whatever the test scheduled for it.
-void dos_run_shell()
+int dos_shell_enabled() { return m.shell_state != SimShell::OFF ? 1 : 0; }
+
+int dos_run_shell()
 {
+    if (m.shell_state != SimShell::ON)
+        return m.shell_state == SimShell::OFF ? 0 : -1;
     m.shell_runs++;
     if (m.shell)
         m.shell();
+    return 0;
 }
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }

@@ -1,28 +1,34 @@
-// The sysop's command interpreter in the door's own console.
+// The sysop's command interpreter in the door's own console, when the sysop
+// allowed one.
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "platform/common/shell_setting.h"
 #include "platform/dos.h"
 #include "platform/win32/console.h"
 #include "platform/win32/wake.h"
 
+int dos_shell_enabled() { return shell_setting() ? 1 : 0; }
+
 // The interpreter shares the console, and so Ctrl-C and Ctrl-Break, which
 // are its own while it runs. It inherits no handle: the caller's line is
 // not its business.
-void dos_run_shell()
+int dos_run_shell()
 {
-    const char* comspec = getenv("COMSPEC");
+    const char* program = shell_setting();
+    if (!program)
+        return 0;
     std::string command = "\"";
-    command += comspec && *comspec ? comspec : "cmd.exe";
+    command += program;
     command += '"';
     if (!win32::con_suspend())
-        return;  // no console of its own: no shell
+        return 0;  // no console of its own: no shell
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    const bool ran = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    if (ran) {
         CloseHandle(pi.hThread);
         const HANDLE waits[2] = {pi.hProcess, win32::quit_event()};
         // A door told to end (its console closing) ends the shell first.
@@ -33,4 +39,5 @@ void dos_run_shell()
         CloseHandle(pi.hProcess);
     }
     win32::con_resume();
+    return ran ? 0 : -1;
 }

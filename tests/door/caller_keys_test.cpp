@@ -19,6 +19,7 @@ protected:
     void SetUp() override
     {
         SimTest::SetUp();
+        sim_shell(SimShell::ON);  // the sysop's own Alt-D would run it
         door.baud_rate = 2400;
         door.ansi = 1;
         com_open(1);

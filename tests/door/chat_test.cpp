@@ -324,6 +324,7 @@ TEST_F(Chat, ShellInsideTheChat)
     screen_before();
     caller("hello");
     bool chat_copy_kept = false;
+    sim_shell(SimShell::ON);
     sim_on_shell([&] { chat_copy_kept = memcmp(chat_screen, before, SCR_BYTES) == 0; });
     sysop(0x2000);
     std::string chat_row_after_shell;

@@ -22,6 +22,12 @@ class Shell : public SimTest {
 protected:
     uint8_t before[SCR_BYTES];
 
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        sim_shell(SimShell::ON);  // the sysop allowed it
+    }
+
     void remote(int16_t ansi)
     {
         door.baud_rate = 2400;
@@ -161,6 +167,61 @@ TEST_F(Shell, CallersTypingWaitsInTheRing)
     EXPECT_EQ(got, flood.substr(0, RING_SIZE - 1));
 }
 
+// Not allowed by the sysop: Alt-D sends nothing and touches no register
+// of the line; the sysop's bar says once how to allow it.
+TEST_F(Shell, NotEnabledLeavesTheLineAlone)
+{
+    sim_shell(SimShell::OFF);
+    remote(1);
+    paint();
+    sim_clear_port_log();
+    sim_push_key(ALT_D);
+    sim_push_text("k");
+    EXPECT_EQ(door_getch(), 'k');
+    EXPECT_EQ(sim_shell_runs(), 0);
+    EXPECT_EQ(sim_uart_sent(), "");
+    for (const PortAccess& a : sim_port_log())
+        EXPECT_FALSE(a.out && a.addr >= 0x3F8 && a.addr <= 0x3FF) << "a write to COM1 at " << a.addr;
+    const std::string hint = sim_row_text(25);
+    EXPECT_NE(hint.find("KELVANE_SHELL"), std::string::npos) << hint;
+    for (int row = 1; row <= 23; row++)
+        EXPECT_EQ(memcmp(sim_text() + (row - 1) * 160, before + (row - 1) * 160, 160), 0) << "row " << row;
+    int r, c;
+    sim_cursor(&r, &c);
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(c, 10);
+
+    sim_advance_ms(11000);  // the note has had its time
+    draw_status_line();
+    std::string bar_before;
+    for (int col = 0; col < 80; col++)
+        bar_before += char(before[24 * 160 + col * 2]);
+    EXPECT_EQ(sim_row_text(25), bar_before) << "the bar as it was";
+    sim_push_key(ALT_D);
+    sim_push_text("k");
+    EXPECT_EQ(door_getch(), 'k');
+    EXPECT_EQ(sim_row_text(25).find("KELVANE_SHELL"), std::string::npos) << "said once";
+    EXPECT_EQ(sim_uart_sent(), "");
+}
+
+// A program that cannot be started: the sysop is told, and the door goes on
+// with both screens rebuilt as after any shell.
+TEST_F(Shell, CannotStartTellsTheSysop)
+{
+    sim_shell(SimShell::CANNOT_START);
+    remote(0);
+    paint();
+    dos_shell();
+    EXPECT_EQ(sim_shell_runs(), 0);
+    EXPECT_EQ(sim_uart_sent(), DROPPED + "\fHi" + blanks(78 + 10 * 80 + 39) + "*" + blanks(40 + 10 * 80 + 78) + " \b");
+    const std::string bar = sim_row_text(25);
+    EXPECT_NE(bar.find("could not be started"), std::string::npos) << bar;
+    EXPECT_EQ(sim_uart_sent().find("could not"), std::string::npos) << "the sysop's screen only";
+    sim_advance_ms(11000);
+    draw_status_line();
+    EXPECT_EQ(sim_row_text(25).find("could not"), std::string::npos);
+}
+
 // The host's paths are longer than DOS's: the door comes back to its own
 // directory however deep it is, and stays where it is when it has none.
 TEST_F(Shell, DirectoryPutBack)
@@ -189,6 +250,33 @@ TEST_F(Shell, DirectoryPutBack)
     sim_on_shell([] {});
     dos_shell();
     EXPECT_EQ(getcwd(now, sizeof now), nullptr) << "not moved to the root";
+    ASSERT_EQ(chdir(old), 0);
+}
+
+// A directory whose name holds a backslash, beside the directories that
+// name would reach as a DOS path (and a namesake in another case): the
+// door comes back to the very one it left.
+TEST_F(Shell, DirectoryPutBackExactly)
+{
+    if (!posix_file_system())
+        GTEST_SKIP() << "a backslash separates names here";
+    TempDir dir;
+    const std::string base = dir.path();
+    ASSERT_TRUE(make_dir(base + "/x"));
+    ASSERT_TRUE(make_dir(base + "/x/y"));
+    ASSERT_TRUE(make_dir(base + "/Q"));
+    ASSERT_TRUE(make_dir(base + "/Q/r"));
+    const std::string odd[] = {base + "/x\\y", base + "/q\\r"};
+    char old[PATH_MAX];
+    ASSERT_TRUE(getcwd(old, sizeof old));
+    for (const std::string& where : odd) {
+        ASSERT_TRUE(make_dir(where));
+        ASSERT_EQ(chdir(where.c_str()), 0);
+        sim_on_shell([] { EXPECT_EQ(chdir("/"), 0); });
+        dos_shell();
+        char now[PATH_MAX];
+        EXPECT_STREQ(getcwd(now, sizeof now), where.c_str());
+    }
     ASSERT_EQ(chdir(old), 0);
 }
 

@@ -114,6 +114,7 @@ TEST_F(Status, OtherKeysAreHandedBack)
 
 TEST_F(Status, AltDRunsTheShell)
 {
+    sim_shell(SimShell::ON);
     sim_push_key(0x2000);
     EXPECT_EQ(sysop_key(), 0);
     EXPECT_EQ(sim_shell_runs(), 1);

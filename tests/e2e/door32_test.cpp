@@ -6,6 +6,7 @@
 #include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/door_process.h"
@@ -63,6 +64,29 @@ TEST_F(Door32, LocalCaller)
     sysop.keys("F9");
     ASSERT_TRUE(sysop.wait_dead());
     EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos);
+}
+
+// Comm type 0 with the door on a terminal its launcher owns, no line named:
+// a local session, as far as the door can tell. Whoever types there, ESC d
+// (Alt-D) starts no shell unless the sysop allowed one; $SHELL is not that.
+TEST_F(Door32, LocalCallersAltDStartsNoShell)
+{
+    dir.write("DOOR32.SYS", door32("0", "0", "0"));
+    const std::string marker = dir.path() + "/shell-ran";
+    const std::string fake = dir.write("fake-shell", "#!/bin/sh\ntouch " + shell_quote(marker) + "\n");
+    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+    Tmux launcher("cd " + shell_quote(dir.path()) + " && env -u KELVANE_COM1 -u KELVANE_SHELL SHELL=" +
+                  shell_quote(fake) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    ASSERT_TRUE(launcher.wait_for("Press any key to Continue...")) << launcher.screen_text();
+    for (int i = 0; i < 5; i++)
+        launcher.keys("M-d");
+    ASSERT_TRUE(launcher.wait_for("KELVANE_SHELL")) << launcher.screen_text();
+    EXPECT_TRUE(launcher.wait_for("Press any key to Continue...")) << "the prompt still waits";
+    EXPECT_EQ(launcher.screen_text().find("Your sysop has dropped to DOS"), std::string::npos);
+    launcher.keys("F9");
+    ASSERT_TRUE(launcher.wait_dead());
+    EXPECT_NE(launcher.history_text().find("EXIT=0"), std::string::npos);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
 }
 
 // A BBS that writes comm type 0 and puts the caller on the door's standard

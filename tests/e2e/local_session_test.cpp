@@ -176,7 +176,7 @@ TEST(LocalSession, TerminatedByASignal)
 // Escape, told from it by the escape delay, is an ordinary key.
 TEST_P(SysopKeys, AltLetterAndLoneEscape)
 {
-    Tmux t("export SHELL=/bin/sh ENV= PS1='sysop> '; " + door_command(examples, "door.cfg LOCAL"), GetParam());
+    Tmux t("export KELVANE_SHELL=/bin/sh ENV= PS1='sysop> '; " + door_command(examples, "door.cfg LOCAL"), GetParam());
     at_first_prompt(t, "Keys");
     t.keys("M-d");
     ASSERT_TRUE(t.wait_for("Type EXIT to return to the door.....")) << t.screen_text();

@@ -3,9 +3,11 @@
 // start either.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,7 +21,7 @@ const std::string MAGENTA = "\x1b[0;1;35;40m";
 const std::string DROPPED = "\x1b[0;1;33;40m\n\rYour sysop has dropped to DOS.....\n\r";
 const std::string PROMPT = "Press any key to Continue...";
 // A shell with a prompt of its own and no start-up file.
-const std::string DASH = "SHELL=/bin/sh ENV= PS1='sysop> '";
+const std::string DASH = "KELVANE_SHELL=/bin/sh ENV= PS1='sysop> '";
 
 // Each character as the chat sends it: its colour first.
 std::string typed(const std::string& colour, const std::string& text)
@@ -207,7 +209,7 @@ TEST_F(Sysop, ShellThatDiesLeavingTheTerminalInDisorder)
 // terminal.
 TEST_F(Sysop, ShellKilledAtItsPrompt)
 {
-    at_first_prompt("SHELL=/bin/bash HOME=/nonexistent");
+    at_first_prompt("KELVANE_SHELL=/bin/bash HOME=/nonexistent");
     sysop->keys("M-d");
     until(DROPPED);
     command("echo PID=$$");
@@ -354,6 +356,86 @@ TEST_F(Sysop, CallerCannotStartTheShellOrTheChat)
     EXPECT_EQ(received.find("dropped to DOS"), std::string::npos);
     EXPECT_EQ(received.find("Chat mode entered"), received.rfind("Chat mode entered"));
     EXPECT_EQ(sysop->history_text().find("Type EXIT"), std::string::npos);
+}
+
+// Not allowed: the sysop's Alt-D sends the caller nothing and the prompt
+// still waits; the bar says once how to allow it. $SHELL is no permission.
+TEST_F(Sysop, ShellNotEnabled)
+{
+    const std::string marker = dir.path() + "/shell-ran";
+    const std::string fake = dir.write("fake-shell", "#!/bin/sh\ntouch " + shell_quote(marker) + "\n");
+    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
+    at_first_prompt("SHELL=" + shell_quote(fake));
+    const size_t before_alt_d = received.size();
+    sysop->keys("M-d");
+    ASSERT_TRUE(sysop->wait_for("KELVANE_SHELL")) << sysop->screen_text();
+    EXPECT_EQ(caller.read_for(1.0), "") << "nothing to the caller";
+    EXPECT_EQ(received.size(), before_alt_d);
+    sysop->keys("F7");  // a redraw: the note stays for its time
+    EXPECT_TRUE(sysop->wait_for("Time On")) << sysop->screen_text();
+    sysop->keys("M-d");
+    EXPECT_EQ(caller.read_for(0.5), "");
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
+    caller.write_all("x");  // the prompt was still waiting
+    until("Of these, you need LHA.EXE");
+    sysop->keys("F9");
+    ended();
+    EXPECT_EQ(sysop->history_text().find("Type EXIT"), std::string::npos);
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
+}
+
+// A program that cannot be started: the sysop is told, and both screens
+// come back as after any shell.
+TEST_F(Sysop, ShellThatCannotStart)
+{
+    at_first_prompt("KELVANE_SHELL=" + shell_quote(dir.path() + "/no-such-shell"));
+    sysop->keys("M-d");
+    until(DROPPED);
+    rebuilt();
+    ASSERT_TRUE(sysop->wait_for("could not be started")) << sysop->screen_text();
+    expect_sysop_sees_what_caller_sees("after the shell");
+    expect_caller_screen_as_before("after the shell");
+    EXPECT_EQ(received.find("could not"), std::string::npos) << "the sysop's screen only";
+    caller.write_all("x");
+    until("Of these, you need LHA.EXE");
+    sysop->keys("F9");
+    ended();
+}
+
+// A shell that ignores the hang-up (and SIGTERM) when a signal ends the
+// door: it is ended, and the door ends through its exit handler, well
+// before the backstop, giving the terminal back.
+TEST_F(Sysop, ShellThatIgnoresTheHangUp)
+{
+    const std::string pid_file = dir.path() + "/shell.pid";
+    const std::string shell = dir.write("stubborn-shell", "#!/bin/sh\ntrap '' HUP TERM\necho $$ > " +
+                                                              shell_quote(pid_file) + "\necho STUBBORN-READY\n"
+                                                              "while :; do sleep 1; done\n");
+    ASSERT_EQ(chmod(shell.c_str(), 0755), 0);
+    start(door_sys("COM1:", "9600"), "0", "", "KELVANE_SHELL=" + shell_quote(shell), "door.cfg",
+          "sh -c 'echo $$ > door.pid; exec \"$@\"' door");
+    until(PROMPT);
+    sysop->keys("M-d");
+    until(DROPPED);
+    ASSERT_TRUE(sysop->wait_for("STUBBORN-READY")) << sysop->screen_text();
+    const int shell_pid = std::stoi(dir.read("shell.pid"));
+    const int door_pid = std::stoi(dir.read("door.pid"));
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(door_pid, SIGTERM), 0);
+    ASSERT_TRUE(sysop->wait_dead()) << sysop->screen_text();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(took, 3.5) << "ended before the 4 s backstop";
+    const std::string after = sysop->history_text();
+    EXPECT_NE(after.find("TTY-RESTORED"), std::string::npos) << after;
+    EXPECT_NE(after.find("EXIT=143"), std::string::npos) << after;
+    until("\x1b[0;37;40m");  // the exit handler's colour reset reached the caller
+    bool gone = false;  // reaped by init once the door has gone
+    for (int tries = 0; tries < 40 && !gone; tries++) {
+        gone = kill(shell_pid, 0) != 0;
+        if (!gone)
+            usleep(50000);
+    }
+    EXPECT_TRUE(gone) << "the shell is gone";
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ protected:
 
     // The door on node 3 with a caller on a pseudo-terminal: headless (no
     // terminal of its own, as a BBS daemon starts it) unless told.
-    void start_door(bool headless = true)
+    void start_door(bool headless = true, const std::string& door_env = "")
     {
-        start(node3_drop(), "0", "", env(),
+        start(node3_drop(), "0", "", env() + " " + door_env,
               headless ? "door.cfg </dev/null >door.out 2>door.err" : "door.cfg 2>door.err", AS_DOOR_PID);
         door_pane = std::move(sysop);
         until(PROMPT);
@@ -107,7 +107,7 @@ TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
 // caller waits, and both screens come back afterwards.
 TEST_F(Watch, ShellRunsInTheWatchersTerminal)
 {
-    start_door();
+    start_door(true, "KELVANE_SHELL=/bin/false");  // allowed here; the watcher runs its own
     sysop = watcher("3", "SHELL=/bin/sh ENV= PS1='sysop> '");
     ASSERT_TRUE(sysop->wait_for("Jane Caller")) << sysop->screen_text();
     sysop->keys("M-d");

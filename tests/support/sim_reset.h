@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/shell.h"
 #include "door/status.h"
 #include "platform/sim/sim.h"
 #include "serial/com.h"
@@ -20,6 +21,8 @@ inline void sim_door_reset()
     door_wait_reset();
     status_help = 0;
     in_chat = 0;
+    status_note(nullptr);
+    shell_hint_given = 0;
     rip = 0;
     start_time = StartTime{12, 0, 0};  // the door started as the clock did
 }
