@@ -77,6 +77,7 @@ void read_config()
     for (const BbsType& t : bbs_types) {
         if (strcmp(keyword, t.keyword) == 0) {
             t.reader();
+            drop_named_line();
             return;
         }
     }

@@ -7,9 +7,6 @@
 namespace {
 constexpr int32_t COMM_SERIAL = 1;
 constexpr int32_t COMM_TELNET = 2;
-// Line 3 of a telnet caller is often 0, which would make a remote caller
-// local: such a caller is shown at the speed BBSes lock their ports at.
-constexpr int32_t SPEED_UNSAID = 38400;
 }  // namespace
 
 void read_door32_sys()
@@ -26,10 +23,9 @@ void read_door32_sys()
     door.ansi = drop_number() >= 1 ? 1 : 0;             // 10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all
     door.node = int16_t(drop_number());                 // 11
     drop_close();
-    if (comm == COMM_SERIAL || comm == COMM_TELNET)
-        port_link_handle(1, comm == COMM_TELNET ? PORT_HANDLE_TELNET : PORT_HANDLE_SERIAL, handle);
-    else if (!port_link_named(1))
-        return;  // a local caller; BBSes that write 0 for a caller on stdio name the line through the setting
+    if (comm != COMM_SERIAL && comm != COMM_TELNET)
+        return;  // a local caller, unless the sysop named the line
+    port_link_handle(1, comm == COMM_TELNET ? PORT_HANDLE_TELNET : PORT_HANDLE_SERIAL, handle);
     door.com_port = 1;
-    door.baud_rate = speed ? speed : SPEED_UNSAID;
+    door.baud_rate = speed ? speed : DROP_SPEED_UNSAID;  // line 3 of a telnet caller is often 0
 }

@@ -4,6 +4,7 @@
 
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
+#include "platform/ports.h"
 
 void open_drop_file(const char* name, const char* mode)
 {
@@ -45,6 +46,19 @@ void drop_close()
 {
     dos_fclose(cur_file);
     cur_file = nullptr;
+}
+
+// Whoever set the line up named the caller's line: BBSes that run the door
+// on the caller's terminal or stdio often write a local caller, speed 0 or
+// a speed code of their own.
+void drop_named_line()
+{
+    const int16_t com = door.com_port ? door.com_port : int16_t(1);
+    if (!port_link_named(com))
+        return;
+    door.com_port = com;
+    if (!door.baud_rate)
+        door.baud_rate = DROP_SPEED_UNSAID;
 }
 
 void strip_spaces(char* s)

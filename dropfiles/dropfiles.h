@@ -14,6 +14,14 @@ void drop_error_correcting(const char* word); // Flag that only ever raises erro
 void drop_skip(int lines);                    // lines that must be there, unread
 void drop_close();
 
+// The speed shown for a remote caller whose drop file says none (0): the
+// one BBSes lock their ports at.
+constexpr int32_t DROP_SPEED_UNSAID = 38400;
+// After the family's reader: a line the sysop named for the drop file's
+// port (COM1 when it gives none) is a remote caller's, whatever speed the
+// file gives.
+void drop_named_line();
+
 // Removes the blanks (32 only) at both ends of s, in place.
 void strip_spaces(char* s);
 

@@ -362,6 +362,22 @@ TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
         << "no carrier message for a local caller either";
 }
 
+// DOOR.SYS that says local (COM0:) from a BBS that runs the door on the
+// caller's line, which the sysop named: a remote session on COM1. Without
+// the name it stays local.
+TEST_F(Startup, LocalDropFileOnANamedLineIsRemote)
+{
+    config("GAP", dir.path());
+    dir.write("DOOR.SYS", door_sys("COM0:", "57600"));
+    const auto session = [] {
+        console_printf("[com=%d|baud=%ld|open=%d]", door.com_port, long(door.baud_rate), com.is_open);
+    };
+    ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_named(1, true); }, session);
+    EXPECT_NE(r.console.find("[com=1|baud=38400|open=1]"), std::string::npos) << r.console;
+    r = start_with({"kelvane", "door.cfg"}, [] {}, session);
+    EXPECT_NE(r.console.find("[com=0|baud=0|open=0]"), std::string::npos) << r.console;
+}
+
 TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
 {
     config("GAP", dir.path());

@@ -208,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallinfoLines, ::testing::Values(
     LineCase{"speed_code_6_unchanged", 2, "6", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"speed_code_7_unchanged", 2, "7", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"speed_code_negative_unchanged", 2, "-1", [] { EXPECT_EQ(door.baud_rate, 0); }},
-    LineCase{"speed_as_bits_per_second_unchanged", 2, "9600", [] { EXPECT_EQ(door.baud_rate, 0); }},
+    // writers that put the bit rate there: no code is 300 or more
+    LineCase{"bit_rate_9600", 2, "9600", [] { EXPECT_EQ(door.baud_rate, 9600); }},
+    LineCase{"bit_rate_57600", 2, "57600", [] { EXPECT_EQ(door.baud_rate, 57600); }},
+    LineCase{"bit_rate_300", 2, "300", [] { EXPECT_EQ(door.baud_rate, 300); }},
+    LineCase{"below_any_bit_rate_unchanged", 2, "299", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"color_lower_case", 6, "color", [] { EXPECT_EQ(door.ansi, 0); }},
     LineCase{"mono", 6, "MONO", [] { EXPECT_EQ(door.ansi, 0); }},
     LineCase{"color_trailing_blank", 6, "COLOR ", [] { EXPECT_EQ(door.ansi, 0); }},
@@ -325,19 +329,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, Door32Lines, ::testing::Values(
     LineCase{"name_kept_whole", 6, " Wanda  Caller ", [] { EXPECT_STREQ(door.user_name, " Wanda  Caller "); }}),
     case_name);
 
-// A BBS that writes comm type 0 for a caller it put on the door's standard
-// input and output: the sysop's setting for COM1 makes the caller remote.
-TEST_F(Drop, Door32LocalWithComOneNamedIsRemoteOnComOne)
+// The line the sysop named for the drop file's port (COM1 when it gives
+// none) is a remote caller's, whatever speed the file gives; the file's
+// word stands when another line is named, or none.
+struct NamedCase {
+    const char* name;
+    const Family* family;
+    std::vector<std::pair<size_t, std::string>> lines;  // line number (from 1), content
+    int named;                                          // the COM port named, 0 for none
+    int16_t com_port;
+    int32_t baud;
+};
+
+class NamedLine : public Drop, public ::testing::WithParamInterface<NamedCase> {};
+
+TEST_P(NamedLine, RemoteOnTheNamedLine)
 {
-    auto l = door32_sys_lines();
-    l[0] = "0";
-    l[1] = "0";
-    l[2] = "0";
-    dir.write("door32.sys", join_lines(l, "\r\n"));
-    sim_link_named(1, true);
-    read_door32_sys();
-    expect_line(1, 38400, 0, 0);
+    const NamedCase& c = GetParam();
+    auto l = c.family->lines();
+    for (const auto& [number, content] : c.lines)
+        l[number - 1] = content;
+    dir.write(c.family->file, join_lines(l, "\r\n"));
+    if (c.named)
+        sim_link_named(c.named, true);
+    c.family->reader();
+    drop_named_line();
+    EXPECT_EQ(door.com_port, c.com_port);
+    EXPECT_EQ(door.baud_rate, c.baud);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamedLine, ::testing::Values(
+    // comm type 0 for a caller the BBS put on the door's stdio or terminal
+    NamedCase{"door32_local_com1_named", &door32, {{1, "0"}, {2, "0"}, {3, "0"}}, 1, 1, 38400},
+    NamedCase{"door32_local_none_named", &door32, {{1, "0"}, {2, "0"}, {3, "0"}}, 0, 0, 0},
+    NamedCase{"door32_local_com2_named", &door32, {{1, "0"}, {3, "0"}}, 2, 0, 0},
+    NamedCase{"door32_telnet_speed_kept", &door32, {{1, "2"}}, 1, 1, 9600},
+    // CALLINFO.BBS's local code, and a code outside the table
+    NamedCase{"callinfo_local_code_com2_named", &wc, {{2, "5"}}, 2, 2, 38400},
+    NamedCase{"callinfo_unknown_code_com2_named", &wc, {{2, "9"}}, 2, 2, 38400},
+    NamedCase{"callinfo_local_code_com1_named_is_not_its_port", &wc, {{2, "5"}}, 1, 2, 0},
+    NamedCase{"callinfo_local_code_none_named", &wc, {{2, "5"}}, 0, 2, 0},
+    NamedCase{"callinfo_no_port_com1_named", &wc, {{2, "5"}, {29, "COM0"}}, 1, 1, 38400},
+    NamedCase{"callinfo_speed_kept", &wc, {{2, "3"}}, 2, 2, 9600},
+    NamedCase{"sfdoors_local_no_port_com1_named", &sf, {{5, "0"}, {6, "0"}}, 1, 1, 38400},
+    NamedCase{"tribbs_named_speed_kept", &tribbs, {}, 2, 2, 9600}),
+    case_name);
 
 TEST_F(Drop, CallinfoOf31LinesEndsWithTheReadingMessage)
 {
