@@ -38,6 +38,51 @@ void ensure_backslash(char* path)
     path[n] = '\\';
     path[n + 1] = 0;
 }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The drop file's directory from the command line, as the host names it
+// (not upper-cased): the option itself, or the directory of the file it
+// names, ending in a separator.
+void drop_from_option()
+{
+    const char* opt = door_drop_option;
+    size_t dir = strlen(opt);
+    if (door_drop_option_is_file) {
+        if (dir >= size_t(DOOR_LINE))
+            door_fail("\xfe ERROR: Drop file name longer than %d characters: %s!\a\a\n", DOOR_LINE - 1, opt);
+        while (dir && !is_separator(opt[dir - 1]))
+            dir--;
+    }
+    const bool separated = dir && is_separator(opt[dir - 1]);
+    if (dir + (separated ? 0 : 1) >= size_t(DOOR_TEXT))
+        door_fail("\xfe ERROR: Drop-file directory too long (%d characters at most, with its separator): %s!\a\a\n",
+                  DOOR_TEXT - 1, opt);
+    memcpy(door.drop_path, opt, dir);
+    door.drop_path[dir] = 0;
+    if (dir && !separated) {  // the separator the path itself uses
+        door.drop_path[dir] = strchr(opt, '/') ? '/' : '\\';
+        door.drop_path[dir + 1] = 0;
+    }
+}
+
+void read_drop_file(const char* keyword)
+{
+    if (door_drop_option) {
+        drop_from_option();
+    } else {
+        ensure_backslash(door.drop_path);
+        upper_case(door.drop_path);
+    }
+    for (const BbsType& t : bbs_types) {
+        if (strcmp(keyword, t.keyword) == 0) {
+            t.reader();
+            drop_named_line();
+            return;
+        }
+    }
+    door_fail("\xfe Invalid BBS type %s!\a\a\n", keyword);
+}
 }  // namespace
 
 void read_config()
@@ -61,25 +106,21 @@ void read_config()
     dos_fclose(cur_file);
     cur_file = nullptr;
 
+    bool local = false;
     if (door_argc >= 3) {
         char arg[8];
         copy_text(arg, door_argv[2], sizeof arg);
         upper_case(arg);
-        if (strcmp(arg, "LOCAL") == 0) {
-            local_logon();
-            return;
-        }
+        local = strcmp(arg, "LOCAL") == 0;
     }
-
-    ensure_backslash(door.drop_path);
-    upper_case(door.drop_path);
-    upper_case(keyword);
-    for (const BbsType& t : bbs_types) {
-        if (strcmp(keyword, t.keyword) == 0) {
-            t.reader();
-            drop_named_line();
-            return;
-        }
+    if (local) {
+        local_logon();
+    } else {
+        upper_case(keyword);
+        read_drop_file(keyword);
     }
-    door_fail("\xfe Invalid BBS type %s!\a\a\n", keyword);
+    // The sysop's node for this door wins over what a drop file says: one
+    // configuration serves every node, and each is watched by its own.
+    if (door_node_option)
+        door.node = door_node_option;
 }

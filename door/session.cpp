@@ -15,6 +15,9 @@ char line_buf[DOOR_LINE];
 char path_buf[DOOR_LINE];
 int door_argc;
 char** door_argv;
+const char* door_drop_option;
+int16_t door_drop_option_is_file;
+int16_t door_node_option;
 const char* door_end_reason;
 
 void door_end(const char* reason)
@@ -33,6 +36,9 @@ void door_session_reset()
     cur_file = nullptr;
     line_buf[0] = path_buf[0] = 0;
     door_end_reason = nullptr;
+    door_drop_option = nullptr;
+    door_drop_option_is_file = 0;
+    door_node_option = 0;
 }
 
 namespace {

@@ -39,9 +39,15 @@ extern DosFile* cur_file;
 extern char line_buf[DOOR_LINE];
 extern char path_buf[DOOR_LINE];
 
-// The command line, as main was given it.
+// The command line's positional arguments (the program's name first).
 extern int door_argc;
 extern char** door_argv;
+// What the command line says of the drop file, for a configuration that
+// serves every node: the file itself or its directory (null: configuration
+// line 2), and the node (0: the drop file's).
+extern const char* door_drop_option;
+extern int16_t door_drop_option_is_file;
+extern int16_t door_node_option;
 
 void door_session_reset();
 

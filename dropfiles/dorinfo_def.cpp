@@ -1,12 +1,30 @@
-// DORINFO1.DEF, the RBBS family's drop file: the first 12 lines.
+// DORINFOn.DEF, the RBBS family's drop file: the first 12 lines.
+#include <cstdio>
 #include <cstring>
 
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 
+namespace {
+// A BBS that keeps every node's drop files in one directory writes each
+// node's DORINFOn.DEF; one with a directory per node often writes
+// DORINFO1.DEF whatever the node. Missing both, the node's own is the
+// one the message names.
+void open_dorinfo()
+{
+    char name[24] = "DORINFO1.DEF";
+    if (door_node_option > 1 && !door_drop_option_is_file) {
+        snprintf(name, sizeof name, "DORINFO%d.DEF", door_node_option);
+        if (!drop_file_exists(name) && drop_file_exists("DORINFO1.DEF"))
+            copy_text(name, "DORINFO1.DEF", sizeof name);
+    }
+    open_drop_file(name, "rt");
+}
+}  // namespace
+
 void read_dorinfo_def()
 {
-    open_drop_file("DORINFO1.DEF", "rt");
+    open_dorinfo();
     drop_skip(3);                                          // 1-3
     door.com_port = int16_t(drop_number_after_prefix());   // 4: COM2
     door.baud_rate = drop_number();                        // 5: "38400 BAUD,N,8,1" gives 38400

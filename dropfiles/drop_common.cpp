@@ -6,15 +6,42 @@
 #include "dropfiles/dropfiles.h"
 #include "platform/ports.h"
 
-void open_drop_file(const char* name, const char* mode)
+namespace {
+void beside(const char* name)
 {
     copy_text(path_buf, door.drop_path, DOOR_LINE);
     strncat(path_buf, name, DOOR_LINE - 1 - strlen(path_buf));
+}
+
+void open_path(const char* mode)
+{
     if (!file_exists(path_buf))
         door_fail("\xfe ERROR: %s not found!\a\a\n", path_buf);
     cur_file = dos_fopen(path_buf, mode);
     if (!cur_file)
         door_fail("\xfe ERROR opening file: %s!\a\a\n", path_buf);
+}
+}  // namespace
+
+void open_drop_file(const char* name, const char* mode)
+{
+    if (door_drop_option_is_file)
+        copy_text(path_buf, door_drop_option, DOOR_LINE);
+    else
+        beside(name);
+    open_path(mode);
+}
+
+void open_drop_beside(const char* name, const char* mode)
+{
+    beside(name);
+    open_path(mode);
+}
+
+int16_t drop_file_exists(const char* name)
+{
+    beside(name);
+    return file_exists(path_buf);
 }
 
 void drop_text(char* field) { copy_text(field, read_drop_line(), DOOR_TEXT); }

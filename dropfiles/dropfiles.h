@@ -3,7 +3,13 @@
 #pragma once
 #include <cstdint>
 
+// The family's drop file: the file the command line names, else `name` in
+// drop_path.
 void open_drop_file(const char* name, const char* mode);
+// Another file of the family, always `name` in drop_path.
+void open_drop_beside(const char* name, const char* mode);
+// 1 when `name` is in drop_path.
+int16_t drop_file_exists(const char* name);
 
 // The conversion rules every text reader uses, on the line just read.
 void drop_text(char* field);                  // Text, cut to the field's 80 characters

@@ -31,9 +31,9 @@ static_assert(PCB_NAME_LEN < DOOR_TEXT && USERS_CITY_LEN < DOOR_TEXT && USERS_PH
 
 // The whole record or the reading message; the file is closed either way
 // before anything is stored.
-void read_record(const char* name, uint8_t* record, size_t size)
+void read_record(void (*open)(const char*, const char*), const char* name, uint8_t* record, size_t size)
 {
-    open_drop_file(name, "rb");
+    open(name, "rb");
     const size_t got = dos_fread(record, size, cur_file);
     drop_close();
     if (got != size)
@@ -59,8 +59,8 @@ void read_pcboard_sys()
 {
     uint8_t pcb[PCB_SYS_SIZE];
     uint8_t user[USERS_SIZE];
-    read_record("PCBOARD.SYS", pcb, sizeof pcb);
-    read_record("USERS", user, sizeof user);
+    read_record(open_drop_file, "PCBOARD.SYS", pcb, sizeof pcb);
+    read_record(open_drop_beside, "USERS", user, sizeof user);
 
     // Only the digits 1-4 name a port the door has; binary 1 gives -47.
     door.com_port = int16_t(pcb[PCB_PORT] - '0');

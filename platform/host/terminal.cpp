@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
+#include "platform/common/printable.h"
 #include "platform/host/keymap.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
@@ -140,15 +141,6 @@ void give_back()
         }
         held_console.clear();
     }
-}
-
-// A value from outside shown in a message: control bytes as '?'.
-std::string printable(const char* text)
-{
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
-        out += *p < 0x20 || *p >= 0x7F ? '?' : char(*p);
-    return out;
 }
 
 // Why the terminal cannot show the door's screen; empty when it can.

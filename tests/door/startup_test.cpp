@@ -456,3 +456,128 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupNoPort, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+// DORINFO1.DEF's twelve lines for a caller on COM1.
+std::string dorinfo(const std::string& first, const std::string& last)
+{
+    return "THE BOARD\nSYSOP\nNAME\nCOM1\n38400 BAUD,N,8,1\n0\n" + first + "\n" + last + "\nSPRINGFIELD\n1\n20\n30\n";
+}
+
+// The command line's drop file and node, against one configuration whose
+// line 2 names a directory that holds a stale caller's files.
+struct DropOptionCase {
+    const char* name;
+    const char* type;
+    std::vector<std::pair<std::string, std::string>> files;  // under the fixture's directory
+    const char* drop;                                        // under it; null: none
+    int drop_is_file;
+    int node;
+    const char* message;  // "@" stands for the fixture's directory; null: the session starts
+    const char* user;
+    int session_node;
+};
+
+class StartupDropOption : public Startup, public ::testing::WithParamInterface<DropOptionCase> {};
+
+std::string at_dir(const std::string& text, const std::string& dir)
+{
+    const size_t at = text.find('@');
+    return at == std::string::npos ? text : text.substr(0, at) + dir + text.substr(at + 1);
+}
+
+TEST_P(StartupDropOption, ReadsTheNodesOwnFile)
+{
+    const DropOptionCase& c = GetParam();
+    dir.mkdir("stale");
+    dir.write("stale/DOOR.SYS", door_sys("COM1:", "2400"));  // Jane Doe's
+    dir.write("stale/DORINFO1.DEF", dorinfo("JANE", "STALE"));
+    config(c.type, dir.path() + "/stale");
+    dir.mkdir("nodes");
+    for (const auto& [name, content] : c.files)
+        dir.write(name, content);
+    static std::string drop;
+    drop = c.drop ? dir.path() + "/" + c.drop : "";
+    const DropOptionCase* cp = &c;
+    const ChildResult r = start_with(
+        {"kelvane", "door.cfg"},
+        [cp] {
+            door_drop_option = cp->drop ? drop.c_str() : nullptr;
+            door_drop_option_is_file = int16_t(cp->drop_is_file);
+            door_node_option = int16_t(cp->node);
+        },
+        [] { console_printf("[user=%s|node=%d|path=%s]", door.user_name, door.node, door.drop_path); });
+    if (c.message) {
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.console, at_dir(c.message, dir.path()));
+        return;
+    }
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    EXPECT_NE(r.console.find("[user=" + std::string(c.user) + "|node=" + std::to_string(c.session_node) + "|"),
+              std::string::npos)
+        << r.console;
+}
+
+const std::string long_dir = "nodes/" + std::string(80, 'd');
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupDropOption, ::testing::Values(
+    DropOptionCase{"line_2_without_options", "RBBS", {}, nullptr, 0, 0, nullptr, "JANE STALE", 1},
+    DropOptionCase{"node_reads_its_dorinfo_first", "RBBS",
+                   {{"stale/DORINFO2.DEF", dorinfo("BOB", "SECOND")}}, nullptr, 0, 2, nullptr, "BOB SECOND", 2},
+    DropOptionCase{"node_falls_back_to_dorinfo1", "RBBS", {}, nullptr, 0, 2, nullptr, "JANE STALE", 2},
+    DropOptionCase{"node_1_reads_dorinfo1", "RBBS",
+                   {{"stale/DORINFO2.DEF", dorinfo("BOB", "SECOND")}}, nullptr, 0, 1, nullptr, "JANE STALE", 1},
+    DropOptionCase{"node_of_two_digits", "RBBS",
+                   {{"stale/DORINFO12.DEF", dorinfo("TWELVE", "CALLER")}}, nullptr, 0, 12, nullptr, "TWELVE CALLER", 12},
+    DropOptionCase{"directory_wins_over_line_2", "RBBS",
+                   {{"nodes/DORINFO3.DEF", dorinfo("CAROL", "THIRD")}}, "nodes", 0, 3, nullptr, "CAROL THIRD", 3},
+    DropOptionCase{"directory_with_separator", "GAP",
+                   {{"nodes/door.sys", door_sys("COM1:", "9600")}}, "nodes/", 0, 0, nullptr, "Jane Doe", 0},
+    DropOptionCase{"file_named_exactly", "RBBS",
+                   {{"nodes/caller4.def", dorinfo("DAVE", "FOURTH")}, {"nodes/DORINFO4.DEF", dorinfo("NOT", "THIS")}},
+                   "nodes/caller4.def", 1, 4, nullptr, "DAVE FOURTH", 4},
+    DropOptionCase{"file_for_door_sys", "GAP", {{"nodes/drop5", door_sys("COM1:", "9600")}}, "nodes/drop5", 1, 5,
+                   nullptr, "Jane Doe", 5},
+    DropOptionCase{"node_wins_over_the_drop_files", "DOOR32",
+                   {{"nodes/DOOR32.SYS", join_lines(door32_sys_lines())}}, "nodes", 0, 9, nullptr, "Wanda Caller", 9},
+    DropOptionCase{"node_missing_both_names_its_own", "RBBS", {}, "nodes", 0, 2,
+                   "\xfe ERROR: @/nodes/DORINFO2.DEF not found!\a\a\n", nullptr, 0},
+    DropOptionCase{"directory_too_long", "RBBS", {}, long_dir.c_str(), 0, 0,
+                   "\xfe ERROR: Drop-file directory too long (80 characters at most, with its separator): @/nodes/"
+                   "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd!\a\a\n",
+                   nullptr, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// PCBoard's USERS is beside the PCBOARD.SYS the command line names.
+TEST_F(Startup, DropFileNamedExactlyKeepsItsCompanionBeside)
+{
+    config("PCB", dir.path() + "/stale");
+    dir.mkdir("n7");
+    dir.write("n7/pcb7.sys", PcbSys{}.bytes());
+    dir.write("n7/USERS", PcbUsers{}.bytes());
+    static std::string drop;
+    drop = dir.path() + "/n7/pcb7.sys";
+    const ChildResult r = start_with(
+        {"kelvane", "door.cfg"},
+        [] {
+            door_drop_option = drop.c_str();
+            door_drop_option_is_file = 1;
+        },
+        [] { console_printf("[user=%s|city=%s|node=%d]", door.user_name, door.city, door.node); });
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    EXPECT_NE(r.console.find("[user=WANDA CALLER|city=SPRINGFIELD, IL|node=3]"), std::string::npos) << r.console;
+}
+
+// A local session takes its node from the command line too.
+TEST_F(Startup, LocalSessionTakesTheNode)
+{
+    config("GAP", ".");
+    const ChildResult r = start_with({"kelvane", "door.cfg", "LOCAL"},
+                                     [] {
+                                         sim_console_input("Ann");
+                                         door_node_option = 6;
+                                     },
+                                     [] { console_printf("[node=%d]", door.node); });
+    EXPECT_NE(r.console.find("[node=6]"), std::string::npos) << r.console;
+}
+}  // namespace
