@@ -46,7 +46,7 @@ struct LinkRefusal {
 };
 
 // What a COM port's line is: KELVANE_COMn names it ("stdio", "fd:N",
-// "telnet:N" or a device's path); else a drop file's comm handle; else
+// "telnet:N", "tcp:HOST:PORT", "telnet-tcp:HOST:PORT" or a device's path); else a drop file's comm handle; else
 // the port's own device.
 LinkName link_name(int com);
 // The line as start-up's message names it: "serial device /dev/ttyS0".
@@ -77,6 +77,12 @@ std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);
 std::unique_ptr<Link> link_open_pair(int in, int out, LinkRefusal* why);
 // A connected socket of the door's own making, that does not wait.
 std::unique_ptr<Link> link_socket(int fd);
+// A connection to a BBS that listens for its door at "HOST:PORT" (an IP
+// address, in brackets for IPv6, or localhost); refused within five
+// seconds when it does not answer.
+std::unique_ptr<Link> link_open_tcp(const std::string& where, LinkRefusal* why);
+// HOST:PORT, split; false with `why` said when it is no such thing.
+bool link_tcp_address(const std::string& text, std::string* host, int* port, std::string* why);
 // Both descriptors are open on the same terminal or socket.
 bool link_same_line(int a, int b);
 

@@ -187,16 +187,8 @@ protected:
     // What the door wrote, until `text` or its end.
     void read_until(const std::string& text)
     {
-        while (got.find(text) == std::string::npos) {
-            pollfd p = {from_door, POLLIN, 0};
-            char buf[4096];
-            if (poll(&p, 1, 10000) != 1)
-                break;
-            const ssize_t n = read(from_door, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, size_t(n));
-        }
+        if (got.find(text) == std::string::npos)
+            got += read_fd_for(from_door, 10, text);
         ASSERT_NE(got.find(text), std::string::npos) << "waited for " << text;
     }
     void send(const char* keys) { ASSERT_EQ(write(to_door, keys, strlen(keys)), ssize_t(strlen(keys))); }
