@@ -480,6 +480,15 @@ bool uart_wants_ticks()
     return false;
 }
 
+std::string uart_line_title()
+{
+    for (Port& p : ports) {
+        if (p.link)
+            return p.device;
+    }
+    return "";
+}
+
 void uart_flush()
 {
     for (Port& p : ports) {
