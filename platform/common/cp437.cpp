@@ -2,9 +2,9 @@
 
 #include "platform/common/charset.h"
 
-int cp437_to_utf8(unsigned char ch, char* out)
+namespace {
+int utf8_of(char32_t u, char* out)
 {
-    const char32_t u = ch < 0x80 ? ch : cp437_unicode[ch];
     if (u < 0x80) {
         out[0] = char(u);
         return 1;
@@ -18,6 +18,14 @@ int cp437_to_utf8(unsigned char ch, char* out)
     out[1] = char(0x80 | ((u >> 6) & 0x3F));
     out[2] = char(0x80 | (u & 0x3F));
     return 3;
+}
+}  // namespace
+
+int cp437_to_utf8(unsigned char ch, char* out) { return utf8_of(ch < 0x80 ? ch : cp437_unicode[ch], out); }
+
+int cp437_glyph_to_utf8(unsigned char ch, char* out)
+{
+    return utf8_of(ch < 0x20 || ch == 0x7F ? cp437_unicode[ch] : ch < 0x80 ? ch : cp437_unicode[ch], out);
 }
 
 unsigned char cp437_from_unicode(char32_t u)

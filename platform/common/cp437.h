@@ -39,6 +39,9 @@ constexpr char32_t cp437_unicode[256] = {
 
 // UTF-8 for one CP437 byte; returns the number of bytes written to out (1-3).
 int cp437_to_utf8(unsigned char ch, char* out);
+// The same with the control codes as the glyphs a PC's screen shows for
+// them: text that must never act on the terminal it is shown in.
+int cp437_glyph_to_utf8(unsigned char ch, char* out);
 // The CP437 byte of a Unicode character; '?' when the code page has none.
 unsigned char cp437_from_unicode(char32_t u);
 // CP437 for `n` bytes of UTF-8 text, into `out` (at most `n` bytes), as

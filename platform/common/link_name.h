@@ -1,6 +1,8 @@
 // Which line a COM port is on, as every host decides it: KELVANE_COMn when
 // the sysop set it, else a comm handle that the drop file names, else the
-// port's own line.
+// port's own line. The sysop's setting wins over the drop file's kind too:
+// "fd:N" over a DOOR32.SYS telnet handle is a raw line, for a BBS that
+// does the telnet on that socket itself.
 #pragma once
 #include <cstdint>
 #include <initializer_list>

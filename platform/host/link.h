@@ -16,8 +16,11 @@ namespace host {
 class Link {
 public:
     virtual ~Link() = default;
-    // The descriptor the binding's thread polls for input and output.
+    // The descriptor the binding's thread polls for input, and for output
+    // where out_fd() is the same.
     virtual int fd() const = 0;
+    // The descriptor bytes to the caller go to: fd() but for two pipes.
+    virtual int out_fd() const { return fd(); }
     // Bytes from the caller: > 0, 0 at the far side's end, < 0 with errno.
     virtual ssize_t read(uint8_t* buf, size_t n) = 0;
     // Bytes to the caller, as write(2). Where fd() is non-blocking, the
@@ -43,7 +46,7 @@ struct LinkRefusal {
 };
 
 // What a COM port's line is: KELVANE_COMn names it ("stdio", "fd:N",
-// "telnet:N" or a device's path); else a drop file's comm handle; else
+// "telnet:N", "tcp:HOST:PORT", "telnet-tcp:HOST:PORT" or a device's path); else a drop file's comm handle; else
 // the port's own device.
 LinkName link_name(int com);
 // The line as start-up's message names it: "serial device /dev/ttyS0".
@@ -66,8 +69,20 @@ std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why);
 std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why);
 // Telnet over a link that carries its bytes.
 std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire);
-// Standard input and output, which must be one line.
+// Standard input and output: one terminal or socket on both, or a pipe or
+// socket each, read from the first and written to the second.
 std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);
+// Two descriptors the door was started with, each a pipe or a connected
+// socket: `in` is read, `out` written; either's end is the far side's.
+std::unique_ptr<Link> link_open_pair(int in, int out, LinkRefusal* why);
+// A connected socket of the door's own making, that does not wait.
+std::unique_ptr<Link> link_socket(int fd);
+// A connection to a BBS that listens for its door at "HOST:PORT" (an IP
+// address, in brackets for IPv6, or localhost); refused within five
+// seconds when it does not answer.
+std::unique_ptr<Link> link_open_tcp(const std::string& where, LinkRefusal* why);
+// HOST:PORT, split; false with `why` said when it is no such thing.
+bool link_tcp_address(const std::string& text, std::string* host, int* port, std::string* why);
 // Both descriptors are open on the same terminal or socket.
 bool link_same_line(int a, int b);
 

@@ -65,59 +65,98 @@ const char* not_a_connection(int fd)
     return nullptr;
 }
 
+// One descriptor both ways, or (standard input and output on two pipes or
+// sockets) one for each way.
 class FdLink : public Link {
 public:
-    FdLink(int fd, bool socket, TtySavedPtr saved, int flags_found)
-        : fd_(fd), socket_(socket), saved_(std::move(saved)), flags_found_(flags_found)
+    struct End {
+        int fd = -1;              // the door's own copy, closed on exec
+        bool socket = false;
+        int flags_found = -1;     // the shared flags, where the door had to change them; else -1
+    };
+    FdLink(End in, End out, TtySavedPtr saved) : in_(in), out_(out), saved_(std::move(saved)) {}
+    ~FdLink() override
     {
+        close(in_.fd);
+        if (out_.fd != in_.fd)
+            close(out_.fd);
     }
-    ~FdLink() override { close(fd_); }
 
-    int fd() const override { return fd_; }
+    int fd() const override { return in_.fd; }
+    int out_fd() const override { return out_.fd; }
     // A socket is the BBS's too: its flags stay as they are, each call
     // says that it must not wait.
     ssize_t read(uint8_t* buf, size_t n) override
     {
-        return socket_ ? recv(fd_, buf, n, MSG_DONTWAIT) : ::read(fd_, buf, n);
+        return in_.socket ? recv(in_.fd, buf, n, MSG_DONTWAIT) : ::read(in_.fd, buf, n);
     }
     ssize_t write(const uint8_t* buf, size_t n) override
     {
-        return socket_ ? send(fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd_, buf, n);
+        return out_.socket ? send(out_.fd, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(out_.fd, buf, n);
     }
     void set_line(const model::LineParams&) override {}
     void set_modem(bool, bool) override {}
     uint8_t modem_in() override { return UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD; }
     size_t queued() override
     {
-        int n = 0;  // TIOCOUTQ is SIOCOUTQ for a socket
-        return ioctl(fd_, TIOCOUTQ, &n) == 0 && n > 0 ? size_t(n) : 0;
+        int n = 0;  // TIOCOUTQ is SIOCOUTQ for a socket; a pipe's bytes are the far side's already
+        return (out_.socket || saved_) && ioctl(out_.fd, TIOCOUTQ, &n) == 0 && n > 0 ? size_t(n) : 0;
     }
     void give_back() override
     {
         if (saved_)
-            tty_restore(fd_, *saved_);
-        if (flags_found_ >= 0)
-            fcntl(fd_, F_SETFL, flags_found_);
+            tty_restore(in_.fd, *saved_);
+        for (const End& e : {in_, out_}) {
+            if (e.flags_found >= 0)
+                fcntl(e.fd, F_SETFL, e.flags_found);
+        }
     }
 
 private:
-    int fd_;  // the door's own copy, closed on exec
-    bool socket_;
+    End in_, out_;
     TtySavedPtr saved_;
-    int flags_found_;  // the shared flags, where the door had to change them; else -1
 };
 
-// A terminal of the door's own, that does not wait: reopened where it can
-// be, so that the BBS's descriptor keeps its flags.
-int own_terminal(int fd, int* flags_found)
+// A terminal or pipe of the door's own, that does not wait: reopened
+// where it can be, so that the BBS's descriptor keeps its flags. `access`
+// is the way the door uses it: a pipe reopened for both ways would keep
+// its own far side open.
+int own_copy(int fd, int access, int* flags_found)
 {
-    const int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0)
         return own;
     const int dup = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     if (dup >= 0 && (*flags_found = fcntl(dup, F_GETFL)) >= 0)
         fcntl(dup, F_SETFL, *flags_found | O_NONBLOCK);
     return dup;
+}
+
+// One end of a pair: a pipe or a connected socket that reads (or writes).
+const char* not_an_end(int fd, bool in)
+{
+    struct stat st;
+    if (!inherited(fd))
+        return "not open";
+    if (fstat(fd, &st) != 0)
+        return strerror(errno);
+    if (S_ISSOCK(st.st_mode))
+        return not_a_connection(fd);
+    if (!S_ISFIFO(st.st_mode))
+        return kind_of(fd, st);
+    const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+    if (access == (in ? O_WRONLY : O_RDONLY))
+        return in ? "a pipe's writing end" : "a pipe's reading end";
+    return nullptr;
+}
+
+FdLink::End own_end(int fd, bool in)
+{
+    struct stat st;
+    FdLink::End e;
+    e.socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    e.fd = e.socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, in ? O_RDONLY : O_WRONLY, &e.flags_found);
+    return e;
 }
 
 }  // namespace
@@ -154,12 +193,14 @@ std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why)
                       kind_of(fd, st);
         return nullptr;
     }
-    int flags_found = -1;
-    const int own = socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_terminal(fd, &flags_found);
-    if (own < 0) {
+    FdLink::End end;
+    end.socket = socket;
+    end.fd = socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, O_RDWR, &end.flags_found);
+    if (end.fd < 0) {
         why->reason = strerror(errno);
         return nullptr;
     }
+    const int own = end.fd;
     // The caller on the door's own terminal: it shows the caller's screen,
     // never the sysop's, and its keys are the caller's.
     if (link_same_line(own, STDIN_FILENO) || link_same_line(own, STDOUT_FILENO))
@@ -167,7 +208,37 @@ std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why)
     if (fd > STDERR_FILENO)
         close(fd);  // a program the sysop starts must not get the caller's line
     TtySavedPtr saved = socket ? nullptr : tty_take_over(own);
-    return std::make_unique<FdLink>(own, socket, std::move(saved), flags_found);
+    return std::make_unique<FdLink>(end, end, std::move(saved));
+}
+
+std::unique_ptr<Link> link_open_pair(int in, int out, LinkRefusal* why)
+{
+    for (const int fd : {in, out}) {
+        if (const char* reason = not_an_end(fd, fd == in)) {
+            why->reason = (fd == in ? "standard input is " : "standard output is ") + std::string(reason) +
+                          " (a line is one terminal or socket on both, or a pipe or socket each)";
+            return nullptr;
+        }
+    }
+    FdLink::End e_in = own_end(in, true), e_out = own_end(out, false);
+    if (e_in.fd < 0 || e_out.fd < 0) {
+        why->reason = strerror(errno);
+        for (const FdLink::End& e : {e_in, e_out}) {
+            if (e.fd >= 0)
+                close(e.fd);
+        }
+        return nullptr;
+    }
+    term_is_callers();  // standard output is the caller's: console text goes to standard error
+    return std::make_unique<FdLink>(e_in, e_out, nullptr);
+}
+
+std::unique_ptr<Link> link_socket(int fd)
+{
+    FdLink::End e;
+    e.fd = fd;
+    e.socket = true;
+    return std::make_unique<FdLink>(e, e, nullptr);
 }
 
 }  // namespace host

@@ -11,6 +11,8 @@ namespace {
 constexpr char STDIO[] = "stdio";
 constexpr char FD[] = "fd:";
 constexpr char TELNET[] = "telnet:";
+constexpr char TCP[] = "tcp:";
+constexpr char TELNET_TCP[] = "telnet-tcp:";
 
 // The N of "fd:N" or "telnet:N": digits, and a sign for what a BBS wrote.
 bool descriptor(const std::string& text, int* fd)
@@ -38,11 +40,20 @@ std::string link_title(const LinkName& n)
 {
     if (!n.handle && n.name == STDIO)
         return "standard input and output";
-    return ::link_title(n, {{FD, "descriptor"}, {TELNET, "telnet descriptor"}}, "serial device");
+    return ::link_title(n,
+                        {{FD, "descriptor"}, {TELNET, "telnet descriptor"}, {TCP, "connection to"},
+                         {TELNET_TCP, "telnet connection to"}},
+                        "serial device");
 }
 
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
+    if (link_has_prefix(n.name, TCP))
+        return link_open_tcp(n.name.substr(strlen(TCP)), why);
+    if (link_has_prefix(n.name, TELNET_TCP)) {
+        std::unique_ptr<Link> wire = link_open_tcp(n.name.substr(strlen(TELNET_TCP)), why);
+        return wire ? link_telnet(std::move(wire)) : nullptr;
+    }
     const bool fd_kind = link_has_prefix(n.name, FD), telnet_kind = link_has_prefix(n.name, TELNET);
     if (!fd_kind && !telnet_kind && n.name != STDIO)
         return link_open_device(n.name, n.var, n.named, why);

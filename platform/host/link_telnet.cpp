@@ -14,6 +14,7 @@ public:
     explicit TelnetLink(std::unique_ptr<Link> wire) : wire_(std::move(wire)) {}
 
     int fd() const override { return wire_->fd(); }
+    int out_fd() const override { return wire_->out_fd(); }
 
     ssize_t read(uint8_t* buf, size_t n) override
     {

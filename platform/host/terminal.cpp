@@ -471,6 +471,8 @@ bool term_caller_on_stdio()
 
 // ---- 4. console text, hand-over to a program, bell ------------------------
 
+static void console_put(const std::string& utf8);
+
 // The door speaks CP437 ("\xfe" is its bullet); the console speaks UTF-8.
 void term_console_write(const char* text, unsigned long len)
 {
@@ -480,6 +482,22 @@ void term_console_write(const char* text, unsigned long len)
         utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
     }
     watch_console(text, len);
+    console_put(utf8);
+}
+
+void term_console_glyphs(const char* text, unsigned long len)
+{
+    std::string utf8;
+    for (unsigned long i = 0; i < len; i++) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        char buf[3];
+        utf8.append(buf, size_t(ch == '\n' || ch == '\a' ? cp437_to_utf8(ch, buf) : cp437_glyph_to_utf8(ch, buf)));
+    }
+    console_put(utf8);
+}
+
+static void console_put(const std::string& utf8)
+{
     if (state == Term::Active) {
         held_console += utf8;
         return;

@@ -50,5 +50,9 @@ void term_bell();
 // Console text: straight out before and after the take-over, held while
 // the screen is taken over and shown once the terminal is given back.
 void term_console_write(const char* text, unsigned long len);
+// The same for text from another process (a watched door): every control
+// code but the line's end and the bell as its glyph, so that it can never
+// act on this terminal.
+void term_console_glyphs(const char* text, unsigned long len);
 
 }  // namespace host

@@ -214,7 +214,7 @@ void open_link(Port& p, int com)
     p.on_stdio = term_caller_on_stdio();
     p.fixed_lines = !p.link->has_modem_lines();
     p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
-    p.direct = fcntl(p.link->fd(), F_GETFL) & O_NONBLOCK;
+    p.direct = fcntl(p.link->out_fd(), F_GETFL) & O_NONBLOCK;
     p.chip.reset();
     refresh_fast_path(p);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -325,7 +325,10 @@ void thread_main(Port* pp)
             ports.raise_interrupt(p, g);
             continue;
         }
-        pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
+        // Two pipes: input on one, output and its far side's end on the other.
+        pollfd fds[3] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}};
+        const int nfds = fds[2].fd == fds[1].fd ? 2 : 3;
+        pollfd& out = fds[nfds - 1];
         int timeout = -1;
         if (!p.hung_up) {
             if (p.chip.rx_room() > p.from_caller.held())
@@ -339,7 +342,7 @@ void thread_main(Port* pp)
             if (p.held) {
                 p.poke_at = NO_POKE;  // nothing goes until the caller's XON
             } else if (used >= TX_BATCH || (used && p.flush)) {
-                fds[1].events |= POLLOUT;
+                out.events |= POLLOUT;
             } else if (used || streaming) {
                 const int64_t now = mono_ms();
                 const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
@@ -361,7 +364,7 @@ void thread_main(Port* pp)
             }
         }
         g.unlock();
-        poll(fds, p.hung_up ? 1 : 2, timeout);
+        poll(fds, p.hung_up ? 1 : nfds, timeout);
         g.lock();
         p.poke_at = NO_POKE;
         if (fds[0].revents & POLLIN) {
@@ -375,7 +378,9 @@ void thread_main(Port* pp)
             receive(p);
         else if (fds[1].revents & (POLLHUP | POLLERR))
             hang_up(p);
-        if ((fds[1].revents & POLLOUT) && p.tx_used() && !p.held) {
+        if (nfds == 3 && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
+            hang_up(p);  // a broken pipe: the caller's side stopped reading
+        if ((out.revents & POLLOUT) && p.tx_used() && !p.held) {
             g.unlock();
             send_waiting(p);
             g.lock();
@@ -398,7 +403,7 @@ void close_links()
             continue;
         ports.end_thread(p);
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
-            pollfd f = {p.link->fd(), short(p.held ? POLLIN : POLLOUT), 0};
+            pollfd f = {p.held ? p.link->fd() : p.link->out_fd(), short(p.held ? POLLIN : POLLOUT), 0};
             if (poll(&f, 1, 100) <= 0)
                 continue;
             if (f.revents & POLLIN) {
@@ -473,6 +478,15 @@ bool uart_wants_ticks()
             return true;
     }
     return false;
+}
+
+std::string uart_line_title()
+{
+    for (Port& p : ports) {
+        if (p.link)
+            return p.device;
+    }
+    return "";
 }
 
 void uart_flush()

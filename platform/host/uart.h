@@ -1,6 +1,8 @@
 // The host's 16550 and 8259 model, bound to serial devices and
 // pseudo-terminals.
 #pragma once
+#include <string>
+
 #include "platform/host/irq_lock.h"
 
 namespace host {
@@ -19,4 +21,7 @@ bool uart_wants_ticks();
 // SIGHUP to a door whose caller is on its standard input/output: the
 // caller hung up, and the line drops carrier. Async-signal-safe.
 void uart_stdio_hung_up();
+// The caller's line as start-up names it ("serial device /dev/ttyS0"):
+// the first port bound to one; empty when none is.
+std::string uart_line_title();
 }  // namespace host

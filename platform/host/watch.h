@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <vector>
 
 namespace host {
 
@@ -26,9 +29,26 @@ constexpr int WATCH_FRAME_MS = 50;  // screens go out at most this often
 constexpr size_t WATCH_MAX = 16;    // watchers at once
 constexpr int WATCH_POLL_FDS = 1 + int(WATCH_MAX);
 
-// The directory of the watch sockets, made when missing; empty with `why`
-// filled in when there is none to use.
-std::string watch_dir(std::string* why);
+// A run directory: where, whose, and whether its group may watch there.
+struct WatchDir {
+    std::string path;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool group = false;  // group-accessible: the group's members may watch
+};
+
+// The door's directory for its socket, made when missing; false with `why`
+// filled in when there is none to use or it is not to be trusted.
+bool watch_dir(WatchDir* d, std::string* why);
+// Every run directory a watcher looks in that exists and is trusted, in
+// order; what was refused and why goes to `refused`.
+std::vector<WatchDir> watch_dirs(std::vector<std::string>* refused);
+// The peer of a connected socket is a member of the group.
+bool watch_peer_in_group(int fd, gid_t g);
+// The peer (a door, to its watcher) is one the directory trusts: its
+// owner, a member of its group where the group may watch, root, or this
+// user; its credentials go to `cred`.
+bool watch_peer_trusted(int fd, const WatchDir& d, ucred* cred);
 
 // The door's side. Each is nothing when nobody watches.
 // Descriptors to poll at the idle point; returns how many were added.

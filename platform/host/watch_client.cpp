@@ -1,6 +1,7 @@
 // `kelvane --watch`: a running door's sysop screen in this terminal, painted
 // by the door's own console code, and this keyboard's keys sent to the door
 // as its sysop's. Ctrl-] detaches.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,8 @@ namespace {
 
 constexpr uint8_t DETACH = 0x1D;  // Ctrl-], as telnet and ssh use it
 constexpr int INFO_WAIT_MS = 2000;
+constexpr char REFUSED[] = "the door refused to be watched";
+constexpr char UNTRUSTED[] = " does not trust";
 
 int connect_to(const std::string& path)
 {
@@ -48,50 +51,112 @@ int connect_to(const std::string& path)
     return fd;
 }
 
-// The door's first packet: its caller. False when the door closed on us
-// (another user's door) or said nothing in time.
-bool read_info(int fd, std::string* caller)
+// Text a door sent, for this terminal: never a control code.
+std::string shown(const std::string& cp437)
+{
+    std::string out;
+    for (const char c : cp437) {
+        char u[3];
+        out.append(u, size_t(cp437_glyph_to_utf8(static_cast<unsigned char>(c), u)));
+    }
+    return out;
+}
+
+// What a door's first packet says of its session.
+struct Info {
+    std::string caller, line, minutes;  // as the door sent them
+};
+
+// The door's first packet. False when the door closed on us (another
+// user's door) or said nothing in time.
+bool read_info(int fd, Info* info)
 {
     pollfd p = {fd, POLLIN, 0};
-    char buf[256];
+    char buf[512];
     if (poll(&p, 1, INFO_WAIT_MS) != 1)
         return false;
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     if (n < 1 || buf[0] != WATCH_INFO)
         return false;
-    caller->clear();
-    for (ssize_t i = 1; i < n; i++) {
-        char u[3];
-        caller->append(u, size_t(cp437_to_utf8(static_cast<unsigned char>(buf[i]), u)));
+    std::string* field[] = {&info->caller, &info->line, &info->minutes};
+    size_t f = 0;
+    for (ssize_t i = 1; i < n && f < 3; i++) {
+        if (buf[i])
+            *field[f] += buf[i];
+        else
+            f++;
     }
     return true;
 }
 
-int list(const std::string& dir)
+// The door on a socket: connected, its user trusted by the directory, its
+// first packet read. -1 with `why` said when it is not to be watched.
+int attach(const WatchDir& d, const std::string& name, Info* info, pid_t* pid, std::string* why)
 {
+    const std::string path = d.path + "/" + name;
+    const int fd = connect_to(path);
+    if (fd < 0) {
+        *why = strerror(errno);
+        return -1;
+    }
+    ucred cred;
+    if (!watch_peer_trusted(fd, d, &cred)) {
+        *why = "its door runs as user " + std::to_string(cred.uid) + ", whom " + d.path + UNTRUSTED;
+        close(fd);
+        return -1;
+    }
+    if (!read_info(fd, info)) {
+        *why = REFUSED;
+        close(fd);
+        return -1;
+    }
+    *pid = cred.pid;
+    return fd;
+}
+
+// The sockets of one directory, by name.
+std::vector<std::string> sockets_in(const std::string& dir)
+{
+    std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
-    std::vector<std::string> lines;
     while (d) {
         const dirent* e = readdir(d);
         if (!e)
             break;
         struct stat st;
-        const std::string path = dir + "/" + e->d_name;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode))
-            continue;
-        const int fd = connect_to(path);
-        std::string caller;
-        if (fd >= 0 && read_info(fd, &caller))
-            lines.push_back(std::string(e->d_name) + "  " + caller);
-        if (fd >= 0)
-            close(fd);
+        if (lstat((dir + "/" + e->d_name).c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            names.push_back(e->d_name);
     }
     if (d)
         closedir(d);
-    if (lines.empty())
-        printf("No door is running (%s).\n", dir.c_str());
-    for (const std::string& l : lines)
-        printf("%s\n", l.c_str());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int list(const std::vector<WatchDir>& dirs)
+{
+    bool any = false;
+    std::string where;
+    for (const WatchDir& d : dirs) {
+        where += (where.empty() ? "" : ", ") + d.path;
+        for (const std::string& name : sockets_in(d.path)) {
+            Info info;
+            pid_t pid = 0;
+            std::string why;
+            const int fd = attach(d, name, &info, &pid, &why);
+            if (fd < 0) {
+                if (why.find(UNTRUSTED) != std::string::npos)
+                    printf("%s  %s/%s: %s\n", shown(name).c_str(), d.path.c_str(), shown(name).c_str(), why.c_str());
+                continue;
+            }
+            close(fd);
+            any = true;
+            printf("%s  %s  %s min  %s  pid %d  (%s)\n", shown(name).c_str(), shown(info.caller).c_str(),
+                   shown(info.minutes).c_str(), shown(info.line).c_str(), int(pid), d.path.c_str());
+        }
+    }
+    if (!any)
+        printf("No door is running (%s).\n", where.empty() ? "no run directory" : where.c_str());
     return 0;
 }
 
@@ -115,7 +180,7 @@ bool take_packets(int fd, bool* run_shell)
         } else if (buf[0] == WATCH_SHELL && n == 1) {
             *run_shell = true;
         } else if (buf[0] == WATCH_TEXT) {
-            term_console_write(reinterpret_cast<const char*>(buf + 1), size_t(n - 1));
+            term_console_glyphs(reinterpret_cast<const char*>(buf + 1), size_t(n - 1));
         }
     }
 }
@@ -171,14 +236,12 @@ int platform_watch(const char* node)
     unsetenv("KELVANE_CONSOLE");
     for (int com = 1; com <= 4; com++)
         unsetenv(("KELVANE_COM" + std::to_string(com)).c_str());
-    std::string why;
-    const std::string dir = watch_dir(&why);
-    if (dir.empty()) {
-        fprintf(stderr, "kelvane: %s\n", why.c_str());
-        return 1;
-    }
+    std::vector<std::string> refused;
+    const std::vector<WatchDir> dirs = watch_dirs(&refused);
+    for (const std::string& why : refused)
+        fprintf(stderr, "kelvane: not watching there: %s\n", why.c_str());
     if (!node)
-        return list(dir);
+        return list(dirs);
     std::string name = node;
     if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
         name = "node" + name;
@@ -186,17 +249,29 @@ int platform_watch(const char* node)
         fprintf(stderr, "kelvane: %s is no node's name\n", node);
         return 1;
     }
-    const int fd = connect_to(dir + "/" + name);
-    if (fd < 0) {
-        fprintf(stderr, "kelvane: no door is running as %s in %s (%s)\n", name.c_str(), dir.c_str(),
-                strerror(errno));
-        return 1;
+    // The first directory with a door of that name is the door's.
+    std::string where, why = "no run directory";
+    for (const WatchDir& d : dirs) {
+        where += (where.empty() ? "" : ", ") + d.path;
+        struct stat st;
+        if (lstat((d.path + "/" + name).c_str(), &st) != 0) {
+            why = strerror(errno);
+            continue;
+        }
+        Info info;
+        pid_t pid;
+        const int fd = attach(d, name, &info, &pid, &why);
+        if (fd >= 0)
+            return watch(fd, name);
+        if (why == REFUSED) {
+            fprintf(stderr, "kelvane: the door on %s refused to be watched\n", name.c_str());
+            return 1;
+        }
+        if (why.find(UNTRUSTED) != std::string::npos) {
+            fprintf(stderr, "kelvane: not watching %s: %s\n", name.c_str(), why.c_str());
+            return 1;
+        }
     }
-    std::string caller;
-    if (!read_info(fd, &caller)) {
-        fprintf(stderr, "kelvane: the door on %s refused to be watched\n", name.c_str());
-        close(fd);
-        return 1;
-    }
-    return watch(fd, name);
+    fprintf(stderr, "kelvane: no door is running as %s in %s (%s)\n", name.c_str(), where.c_str(), why.c_str());
+    return 1;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 #include "platform/watch.h"
@@ -36,7 +37,10 @@ int listen_fd = -1;
 std::string socket_path;
 char crash_path[sizeof(sockaddr_un::sun_path)];  // for a signal handler
 std::vector<Watcher> watchers;
-std::string info;  // the INFO packet: the caller's name
+std::string caller_name;  // for the INFO packet
+bool local_session = false;
+int64_t started_ms = 0;
+WatchDir run_dir;
 uint8_t frame[WATCH_SCREEN_SIZE];
 bool frame_valid = false;
 int64_t last_frame_ms = -WATCH_FRAME_MS;
@@ -84,13 +88,18 @@ int listen_at(const std::string& path)
 }
 
 // A door answers there; a socket nobody listens on is a door that is gone.
-bool answers(const std::string& path)
+// `uid`: the live door's user, where it can be told.
+bool answers(const std::string& path, uid_t* uid)
 {
     sockaddr_un a;
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0 || !fill_address(path, &a))
         return true;  // cannot tell: leave it be
     const bool live = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != ECONNREFUSED;
+    ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0)
+        *uid = cred.uid;
     close(fd);
     return live;
 }
@@ -121,12 +130,23 @@ void drop(Watcher& w)
     w.fd = -1;
 }
 
-// Only the door's own user, or root, may watch it.
+// Only the door's own user, root, or (where the run directory's group may
+// watch) a member of that group may watch it.
 bool allowed(int fd)
 {
     ucred cred;
     socklen_t len = sizeof cred;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && (cred.uid == geteuid() || cred.uid == 0);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           (cred.uid == geteuid() || cred.uid == 0 || (run_dir.group && watch_peer_in_group(fd, run_dir.gid)));
+}
+
+// The INFO packet: the caller, the line and the minutes on, each ended by
+// a zero byte.
+std::string info_packet()
+{
+    const std::string line = local_session ? "local" : uart_line_title();
+    return std::string(1, char(WATCH_INFO)) + caller_name + '\0' + line + '\0' +
+           std::to_string((now_ms() - started_ms) / 60000) + '\0';
 }
 
 void accept_watchers()
@@ -142,6 +162,7 @@ void accept_watchers()
         // Room for a few screens: a stopped watcher holds no more than that.
         const int room = int(4 * WATCH_SCREEN_SIZE);
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        const std::string info = info_packet();
         if (send(fd, info.data(), info.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
             close(fd);
             continue;
@@ -319,11 +340,11 @@ void platform_session(int node, int local, const char* caller)
     if (listen_fd >= 0)
         return;
     std::string why;
-    const std::string dir = watch_dir(&why);
-    if (dir.empty()) {
+    if (!watch_dir(&run_dir, &why)) {
         tell(why);
         return;
     }
+    const std::string& dir = run_dir.path;
     char name[16];
     if (local || node <= 0)
         snprintf(name, sizeof name, "%s", local ? "local" : "nonode");
@@ -332,7 +353,13 @@ void platform_session(int node, int local, const char* caller)
     std::string path = dir + "/" + name;
     int fd = listen_at(path);
     if (fd < 0 && errno == EADDRINUSE) {
-        if (answers(path)) {
+        uid_t owner = geteuid();
+        const bool live = answers(path, &owner);
+        if (live && owner != geteuid()) {
+            tell(path + " is taken by a running door of user " + std::to_string(owner));
+            return;
+        }
+        if (live) {
             path += '-';  // the node's name is a live door's
             path += std::to_string(getpid());
         } else {
@@ -344,9 +371,14 @@ void platform_session(int node, int local, const char* caller)
         tell(errno == ENAMETOOLONG ? path + " is too long for a socket's name" : path + ": " + strerror(errno));
         return;
     }
+    // The group's members may connect, where the directory lets them in.
+    if (run_dir.group && (chown(path.c_str(), uid_t(-1), run_dir.gid) != 0 || chmod(path.c_str(), 0660) != 0))
+        tell("the group of " + dir + " cannot watch: " + strerror(errno));
     listen_fd = fd;
     socket_path = path;
     memcpy(crash_path, path.c_str(), path.size() + 1);
-    info = std::string(1, char(WATCH_INFO)) + (caller ? caller : "");
+    caller_name = caller ? caller : "";
+    local_session = local != 0;
+    started_ms = now_ms();
     atexit(close_watch);
 }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/common/telnet.h"
 #include "tests/support/door_process.h"
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
@@ -170,6 +172,100 @@ TEST_F(Door32, BadHandleWithTheLineNamed)
     caller.hang_up();
     EXPECT_EQ(door.wait(), 0);
     EXPECT_NE(door.console().find("Carrier Lost!!!!!"), std::string::npos);
+}
+
+// What a telnet client shows of what the BBS sent: data bytes only, which
+// the BBS sends all as data.
+std::string shown(const std::string& wire)
+{
+    std::string data;
+    for (size_t i = 0; i < wire.size(); i++) {
+        data += wire[i];
+        if (wire[i] == '\xff' && i + 1 < wire.size() && wire[i + 1] == '\xff')
+            i++;
+    }
+    return data;
+}
+
+// Synchronet's way: comm type 2, but the BBS does the telnet itself and
+// hands the door a socket of plain bytes. The sysop's fd:N makes it a raw
+// line, so that a 0xFF is doubled once (by the BBS) and a caller's 0xFF
+// reaches the door as a key.
+class SelfTelnetBBS : public Door32 {
+protected:
+    int caller = -1, bbs_caller = -1, bbs_door = -1;
+    TelnetIn from_caller;
+    std::string wire;     // what the caller's telnet client received
+    std::string decoded;  // and shows
+
+    void TearDown() override
+    {
+        for (int fd : {caller, bbs_caller, bbs_door})
+            if (fd >= 0)
+                close(fd);
+    }
+    // The BBS between caller and door, until the caller has been shown
+    // `until` (or the door has closed its end).
+    void relay(const std::string& until)
+    {
+        for (int i = 0; i < 1000 && decoded.find(until) == std::string::npos; i++) {
+            pollfd p[3] = {{bbs_caller, POLLIN, 0}, {bbs_door, POLLIN, 0}, {caller, POLLIN, 0}};
+            if (poll(p, 3, 10000) <= 0)
+                break;
+            uint8_t buf[4096], data[4096];
+            if (p[0].revents & POLLIN) {  // the caller's telnet, undone
+                const ssize_t n = read(bbs_caller, buf, sizeof buf);
+                std::string answer;
+                const size_t d = n > 0 ? telnet_in(from_caller, buf, size_t(n), data, &answer) : 0;
+                ASSERT_EQ(write(bbs_door, data, d), ssize_t(d));
+            }
+            if (p[1].revents & POLLIN) {  // the door's bytes, as telnet
+                const ssize_t n = read(bbs_door, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                std::string out;
+                telnet_out(buf, size_t(n), &out);
+                ASSERT_EQ(write(bbs_caller, out.data(), out.size()), ssize_t(out.size()));
+            }
+            if (p[2].revents & POLLIN) {  // the caller's client
+                const ssize_t n = read(caller, buf, sizeof buf);
+                if (n <= 0)
+                    break;
+                wire.append(reinterpret_cast<char*>(buf), size_t(n));
+                decoded = shown(wire);
+            }
+        }
+        ASSERT_NE(decoded.find(until), std::string::npos) << "waited for " << until;
+    }
+    void type(const std::string& telnet_bytes)
+    {
+        ASSERT_EQ(write(caller, telnet_bytes.data(), telnet_bytes.size()), ssize_t(telnet_bytes.size()));
+    }
+};
+
+TEST_F(SelfTelnetBBS, ARawLineByTheSysopsSetting)
+{
+    const std::string sysop = "Sysop \xffSam";  // a byte telnet must double
+    dir.write("door.cfg", "DOOR32\n" + dir.path() + "\n" + sysop + "\nThe Board\n0\n");
+    dir.write("DOOR32.SYS", door32("2", "3"));
+    int a[2], b[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, a), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, b), 0);
+    caller = a[0];
+    bbs_caller = a[1];
+    bbs_door = b[0];
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "fd:3"}}, {{3, b[1]}});
+    close(b[1]);
+    relay("Press any key to Continue...");
+    EXPECT_NE(wire.find("why Sysop \xff\xffSam uses"), std::string::npos) << "doubled once, by the BBS";
+    EXPECT_EQ(wire.find("\xff\xff\xff"), std::string::npos) << "never twice";
+    type("\xff\xff");  // the caller's 0xFF: a key
+    relay("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
+    type("\xff\xff");
+    relay("\x1b[0;37;40m");
+    EXPECT_EQ(door.wait(), 0) << door.console();
+    EXPECT_EQ(decoded, stream_banner(true) + stream_help1(sysop, true) + stream_continue(true) + stream_help2(true) +
+                           stream_continue(true) + stream_closing(true));
 }
 
 }  // namespace

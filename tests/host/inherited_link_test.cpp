@@ -292,12 +292,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, InheritedRefusal, ::testing::Values(
             abort();
         on_stdin(sv[1]);
     }, "descriptor 0", "not a stream socket"},
-    Refusal{"stdio_on_two_pipes", "stdio", [](const TempDir&) {
+    Refusal{"stdio_on_the_wrong_ends_of_two_pipes", "stdio", [](const TempDir&) {
         int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0 || dup2(out[1], STDOUT_FILENO) < 0)
             abort();
+        on_stdin(in[1]);
+    }, "standard input and output", "standard input is a pipe's writing end (a line is one terminal or socket "
+                                    "on both, or a pipe or socket each)"},
+    Refusal{"stdio_on_a_pipe_and_a_file", "stdio", [](const TempDir& d) {
+        int in[2];
+        if (pipe(in) != 0 || dup2(open(d.write("out", "").c_str(), O_WRONLY), STDOUT_FILENO) < 0)
+            abort();
         on_stdin(in[0]);
-    }, "standard input and output", "standard input and output are not one terminal or socket"}),
+    }, "standard input and output", "standard output is a regular file (a line is one terminal or socket "
+                                    "on both, or a pipe or socket each)"},
+    Refusal{"stdio_on_a_listening_socket_and_a_pipe", "stdio", [](const TempDir&) {
+        int out[2];
+        const int s = tcp_socket();
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (pipe(out) != 0 || dup2(out[1], STDOUT_FILENO) < 0 ||
+            bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+            abort();
+        on_stdin(s);
+    }, "standard input and output", "standard input is a listening socket, not a caller's connection (a line is "
+                                    "one terminal or socket on both, or a pipe or socket each)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A drop file's handle is named as the drop file names it; the sysop's

@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+// What arrives on `fd` within `seconds`, until `until` is seen when given,
+// or its end.
+std::string read_fd_for(int fd, double seconds, const std::string& until = "");
+
 struct PtyPair {
     int master = -1;
     std::string slave;
