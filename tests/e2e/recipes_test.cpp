@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,25 +31,6 @@ std::string door32(const std::string& comm, const std::string& handle, const std
 std::string door32_cfg(const TempDir& dir)
 {
     return dir.write("door32.cfg", "DOOR32\n.\nSysop Sam\nThe Board\n0\n");
-}
-
-// Everything that arrives on `fd` within `seconds`, or until `until`.
-std::string read_socket(int fd, double seconds, const std::string& until)
-{
-    std::string got;
-    for (int waited = 0; waited < seconds * 100 && got.find(until) == std::string::npos;) {
-        pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) {
-            waited++;
-            continue;
-        }
-        char buf[4096];
-        const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-            break;
-        got.append(buf, size_t(n));
-    }
-    return got;
 }
 
 // A port on the loopback that was free a moment ago.
@@ -105,7 +84,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     // A telnet client's opening: its offers, taken out of the keys.
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
-    const std::string got = read_socket(caller, 10, "Press any key to Continue...");
+    const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
     EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + prompt) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
@@ -120,7 +99,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     // And the next connection gets a door of its own.
     const int second = connect_when_listening(port);
     ASSERT_GE(second, 0);
-    EXPECT_NE(read_socket(second, 10, "Press any key to Continue...").find("Press any key to Continue..."),
+    EXPECT_NE(read_fd_for(second, 10, "Press any key to Continue...").find("Press any key to Continue..."),
               std::string::npos)
         << activator.console();
     close(second);
@@ -165,7 +144,7 @@ TEST(Recipes, InheritedSocketAsSynchronetHandsItOver)
                       "--line", "fd:7"},
                      dir.path() + "/node1", {}, {{7, sv[1]}});
     close(sv[1]);
-    const std::string got = read_socket(sv[0], 10, "Press any key to Continue...");
+    const std::string got = read_fd_for(sv[0], 10, "Press any key to Continue...");
     EXPECT_EQ(got, stream_banner(true) + on_line("one \xff two\n") + prompt) << door.console();
     close(sv[0]);
     EXPECT_EQ(door.wait(10), 0);

@@ -31,19 +31,21 @@ void PtyPair::hang_up()
     master = -1;
 }
 
-std::string PtyPair::read_for(double seconds, const std::string& until)
+std::string PtyPair::read_for(double seconds, const std::string& until) { return read_fd_for(master, seconds, until); }
+
+std::string read_fd_for(int fd, double seconds, const std::string& until)
 {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (master >= 0) {
+    while (fd >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        pollfd p = {master, POLLIN, 0};
+        pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, int(left.count())) <= 0)
             break;
         char buf[4096];
-        const ssize_t n = read(master, buf, sizeof buf);
+        const ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0)
             break;
         got.append(buf, size_t(n));

@@ -3,6 +3,10 @@
 #pragma once
 #include <string>
 
+// Reads what arrives on `fd` (a terminal or a socket) within `seconds`,
+// until `until` is seen when given, or the far side's end.
+std::string read_fd_for(int fd, double seconds, const std::string& until = "");
+
 struct PtyPair {
     int master = -1;
     std::string slave;
