@@ -80,8 +80,9 @@ TEST(Nodes, OneConfigurationServesThreeNodesAtOnce)
     }
 }
 
-// The drop file named exactly, and a command line that is refused: the
-// message names the option, code 1, and no caller's line is touched.
+// The drop file named exactly, the line named over its variable, and
+// command lines that are refused: the message names the option, code 1,
+// and no caller's line is touched.
 TEST(Nodes, DropFileNamedExactlyAndRefusedCommandLines)
 {
     TempDir dir;
@@ -89,8 +90,9 @@ TEST(Nodes, DropFileNamedExactlyAndRefusedCommandLines)
     dir.write("bob.def", dorinfo("BOB", "SECOND", "0", "22"));
     {
         PtyPair caller;
+        // The option wins over the variable, which names no line at all.
         DoorProcess door({bin, "door.cfg", "--drop", dir.path() + "/bob.def", "--node", "2", "--line", caller.slave},
-                         dir.path(), {}, {});
+                         dir.path(), {{"KELVANE_COM1", dir.path() + "/no-such-line"}}, {});
         EXPECT_NE(caller.read_for(10, "Press any key to Continue...").find("Press any key to Continue..."),
                   std::string::npos)
             << door.console();

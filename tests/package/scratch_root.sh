@@ -29,13 +29,22 @@ done
 share=$work/root/usr/share/kelvane
 
 [ "$("$bin" --version)" = "Kelvane v$version" ] || fail "--version: $("$bin" --version)"
-"$bin" --help | grep -q "^Usage: kelvane CONFIG-FILE" || fail "--help: $("$bin" --help)"
+"$bin" --help | grep -q "^Usage: kelvane \[OPTION\]... CONFIG-FILE" || fail "--help: $("$bin" --help)"
+"$bin" --help | grep -q "^  --line LINK" || fail "--help lists no --line: $("$bin" --help)"
 
 man=$work/root/usr/share/man/man1/kelvane.1.gz
 [ -f "$man" ] || fail "no manual page at $man"
 MANWIDTH=80 man --warnings -l "$man" > "$work/man.txt" 2> "$work/man.err" || fail "man -l failed"
 [ -s "$work/man.err" ] && fail "man -l warns: $(cat "$work/man.err")"
 grep -q "KELVANE_CHARSET" "$work/man.txt" || fail "the manual page has no KELVANE_CHARSET"
+for word in DOOR32.SYS --line --drop --node --console --charset --term --run-dir --log --shell \
+    stdio fd:n telnet:n tcp:host:port telnet-tcp:host:port; do
+    grep -q -- "$word" "$work/man.txt" || fail "the manual page has no $word"
+done
+doc=$work/root/usr/share/doc/kelvane
+for file in README.md bbs-setups.md; do
+    [ -s "$doc/$file" ] || fail "no $file in $doc"
+done
 
 for family in gap rbbs wc sf pcb wwiv tribbs door32; do
     for kind in local remote; do

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-// What arrives on `fd` within `seconds`, until `until` is seen when given,
-// or its end.
+// Reads what arrives on `fd` (a terminal or a socket) within `seconds`,
+// until `until` is seen when given, or the far side's end.
 std::string read_fd_for(int fd, double seconds, const std::string& until = "");
 
 struct PtyPair {

@@ -1,0 +1,155 @@
+// The set-up recipes of docs/bbs-setups.md, each started exactly as its
+// recipe says: systemd's socket activation accepting a telnet connection,
+// a launcher that runs the door on a pseudo-terminal it owns, and a BBS
+// that hands over the caller's socket with DOOR32.SYS.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/door_process.h"
+#include "tests/support/files.h"
+#include "tests/support/pty.h"
+#include "tests/support/tutorial_stream.h"
+
+namespace {
+
+const std::string bin = KELVANE_BIN;
+const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
+
+// The sample DOOR32.SYS's lines with this comm type and handle.
+std::string door32(const std::string& comm, const std::string& handle, const std::string& name)
+{
+    return comm + "\r\n" + handle + "\r\n0\r\nA BBS 1.0\r\n7\r\n" + name + "\r\nGuest\r\n20\r\n45\r\n1\r\n1\r\n";
+}
+
+std::string door32_cfg(const TempDir& dir)
+{
+    return dir.write("door32.cfg", "DOOR32\n.\nSysop Sam\nThe Board\n0\n");
+}
+
+// A port on the loopback that was free a moment ago.
+int free_port()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return -1;
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// Connects to the port once something listens there (within five seconds).
+int connect_when_listening(int port)
+{
+    for (int tries = 0; tries < 500; tries++) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+            return s;
+        close(s);
+        usleep(10000);
+    }
+    return -1;
+}
+
+// systemd accepts the telnet connection and starts the door on it, as the
+// socket unit does (tried with systemd-socket-activate, as the recipe says).
+TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("guest");
+    dir.write("guest/DOOR32.SYS", door32("2", "0", "Guest Caller"));
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
+                           "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
+                           "--line", "telnet:0"},
+                          dir.path(), {}, {});
+    const int caller = connect_when_listening(port);
+    ASSERT_GE(caller, 0) << activator.console();
+    // A telnet client's opening: its offers, taken out of the keys.
+    const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
+    ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
+    const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + prompt) << activator.console();
+    close(caller);
+    // The door of that connection ends on the far side's close, with its
+    // last line where its standard error is (the journal, under systemd).
+    std::string console;
+    for (int tries = 0; tries < 500 && console.find("session ended") == std::string::npos; tries++) {
+        usleep(10000);
+        console = activator.console();
+    }
+    EXPECT_NE(console.find("Kelvane: Guest Caller's session ended: carrier lost (exit code 0)"), std::string::npos)
+        << console;
+    // And the next connection gets a door of its own.
+    const int second = connect_when_listening(port);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(read_fd_for(second, 10, "Press any key to Continue...").find("Press any key to Continue..."),
+              std::string::npos)
+        << activator.console();
+    close(second);
+}
+
+// A launcher (x84's way) runs the door on a pseudo-terminal that it owns,
+// as the door's controlling terminal and its standard input, output and
+// error, with DOOR32.SYS saying comm type 0: the named line makes it the
+// remote caller it is.
+TEST(Recipes, LauncherOnAPseudoTerminal)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("node4");
+    dir.write("node4/DOOR32.SYS", door32("0", "0", "Pty Caller"));
+    PtyPair caller;
+    const int line = open(caller.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(line, 0);
+    DoorProcess door({"/usr/bin/setsid", "--ctty", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/node4",
+                      "--node", "4", "--line", "stdio", "--log", dir.path() + "/kelvane.log"},
+                     dir.path(), {}, {{0, line}, {1, line}, {2, line}});
+    close(line);
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + prompt);
+    caller.hang_up();
+    EXPECT_EQ(door.wait(10), 0);
+}
+
+// Synchronet's socket doors: the caller's socket as a descriptor the door
+// inherits, DOOR32.SYS naming it, `--line fd:%H` taking it as raw bytes
+// (the BBS did the telnet): a 0xFF from the door goes out once.
+TEST(Recipes, InheritedSocketAsSynchronetHandsItOver)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("node1");
+    dir.write("node1/DOOR32.SYS", door32("2", "7", "Sock Caller"));
+    dir.write("node1/HELP1.ANS", "one \xff two\n");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    DoorProcess door({bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/node1/DOOR32.SYS", "--node", "1",
+                      "--line", "fd:7"},
+                     dir.path() + "/node1", {}, {{7, sv[1]}});
+    close(sv[1]);
+    const std::string got = read_fd_for(sv[0], 10, "Press any key to Continue...");
+    EXPECT_EQ(got, stream_banner(true) + on_line("one \xff two\n") + prompt) << door.console();
+    close(sv[0]);
+    EXPECT_EQ(door.wait(10), 0);
+    EXPECT_NE(door.console().find("Kelvane: Sock Caller's session ended: carrier lost"), std::string::npos)
+        << door.console();
+}
+
+}  // namespace
