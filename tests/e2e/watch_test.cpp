@@ -62,6 +62,26 @@ protected:
                                       "; code=$?; [ \"$before\" = \"$(stty -g)\" ] && echo TTY-RESTORED; "
                                       "echo WATCH-EXIT=$code");
     }
+    // `who` (a setpriv) is kept out of node 3 by the run directory's modes,
+    // and once they let everyone in, by the door itself; the door goes on.
+    void refused_by_mode_then_by_the_door(const std::string& who)
+    {
+        auto by_mode = watcher("3", who);
+        ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
+        EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
+        refused_by_the_door(who);
+        caller.write_all("x");
+        until(SECOND_PAGE);
+    }
+    void refused_by_the_door(const std::string& who)
+    {
+        chmod(run_dir().c_str(), 0755);
+        chmod((run_dir() + "/node3").c_str(), 0666);
+        auto by_door = watcher("3", who);
+        ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
+        EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
+            << by_door->screen_text();
+    }
     bool socket_there(const std::string& name = "node3")
     {
         struct stat st;
@@ -220,17 +240,7 @@ TEST_F(Watch, AnotherUserIsRefused)
         GTEST_SKIP() << "another user id needs root";
     chmod(dir.path().c_str(), 0755);
     const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    auto by_mode = watcher("3", nobody);
-    ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
-    EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
-    chmod(run_dir().c_str(), 0755);
-    chmod((run_dir() + "/node3").c_str(), 0666);
-    auto by_door = watcher("3", nobody);
-    ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
-    EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
-        << by_door->screen_text();
-    caller.write_all("x");
-    until(SECOND_PAGE);  // the door went on
+    refused_by_mode_then_by_the_door(nobody);
 }
 
 // Packets that are no key are ignored; a key among them is the sysop's.
@@ -404,17 +414,7 @@ TEST_F(AcrossUsers, TheGroupWatchesOthersAreRefused)
     sysop->keys("C-]");
     ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
 
-    auto by_mode = watcher("3", AS_OUTSIDER);
-    ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
-    EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
-    chmod(run_dir().c_str(), 0755);
-    chmod((run_dir() + "/node3").c_str(), 0666);
-    auto by_door = watcher("3", AS_OUTSIDER);
-    ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
-    EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
-        << by_door->screen_text();
-    caller.write_all("x");
-    until(SECOND_PAGE);  // the door went on
+    refused_by_mode_then_by_the_door(AS_OUTSIDER);
 }
 
 // Without the group's access the group is refused too.
@@ -425,12 +425,7 @@ TEST_F(AcrossUsers, APrivateRunDirectoryKeepsTheGroupOut)
     struct stat st;
     ASSERT_EQ(stat((run_dir() + "/node3").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    chmod(run_dir().c_str(), 0755);
-    chmod((run_dir() + "/node3").c_str(), 0666);
-    auto member = watcher("3", AS_MEMBER);
-    ASSERT_TRUE(member->wait_for("WATCH-EXIT=1")) << member->screen_text();
-    EXPECT_NE(member->history_text().find("the door on node3 refused to be watched"), std::string::npos)
-        << member->screen_text();
+    refused_by_the_door(AS_MEMBER);
 }
 
 // A run directory everyone can write (a shared temporary one) is refused
