@@ -447,6 +447,32 @@ TEST_F(AcrossUsers, ARunDirectoryOthersCanWriteIsRefused)
         << list->screen_text();
 }
 
+// With no run directory of the user's own, the system's is the default, for
+// the door and for its watchers; it is the package's to make, so here it is
+// made in a mount namespace of the test's own.
+TEST_F(AcrossUsers, TheSystemRunDirectoryIsTheDefault)
+{
+    if (system("unshare --mount true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace";
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", node3_drop());
+    dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n0\n");
+    const std::string unset = "env -u KELVANE_RUN_DIR -u XDG_RUNTIME_DIR ";
+    const std::string script =
+        "mount -t tmpfs tmpfs /run && mkdir /run/kelvane && chgrp 100 /run/kelvane && chmod 2770 /run/kelvane && "
+        "(" + unset + "KELVANE_COM1=" + caller.slave + " " + AS_BBS + " " + KELVANE_BIN +
+        " door.cfg </dev/null >door.out 2>door.err &) && "
+        "for i in $(seq 100); do [ -S /run/kelvane/node3 ] && break; sleep 0.1; done; " +
+        unset + AS_MEMBER + " " + KELVANE_BIN + " --watch; echo LIST-EXIT=$?";
+    Tmux list("cd " + shell_quote(dir.path()) + " && unshare --mount sh -c " + shell_quote(script));
+    until(PROMPT);
+    ASSERT_TRUE(list.wait_for("LIST-EXIT=0")) << list.screen_text();
+    EXPECT_NE(list.history_text().find("node3  Jane Caller  0 min  serial device " + caller.slave), std::string::npos)
+        << list.history_text();
+    EXPECT_NE(list.history_text().find("(/run/kelvane)"), std::string::npos) << list.history_text();
+    caller.hang_up();
+}
+
 // A socket in a trusted directory, listened on by a process of another
 // user: a fake door. It is found by `accept` as the key is typed.
 class FakeDoor {
