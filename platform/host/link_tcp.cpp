@@ -134,12 +134,15 @@ std::unique_ptr<Link> link_open_tcp(const std::string& where, LinkRefusal* why)
         return nullptr;
     }
     const int64_t deadline = mono_ms() + CONNECT_MS;
-    int err = 0;
+    int err = 0;  // the first address's: localhost's IPv6 is only a second try
     for (const sockaddr_storage& a : to) {
-        const int fd = connect_by(a, deadline, &err);
+        int e;
+        const int fd = connect_by(a, deadline, &e);
         if (fd >= 0)
             return link_socket(fd);
-        if (err == ETIMEDOUT)
+        if (!err || e == ETIMEDOUT)
+            err = e;
+        if (e == ETIMEDOUT)
             break;
     }
     why->reason = err == ETIMEDOUT ? "no answer within " + std::to_string(CONNECT_MS / 1000) + " seconds"

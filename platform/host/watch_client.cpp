@@ -29,8 +29,6 @@ namespace {
 
 constexpr uint8_t DETACH = 0x1D;  // Ctrl-], as telnet and ssh use it
 constexpr int INFO_WAIT_MS = 2000;
-constexpr char REFUSED[] = "the door refused to be watched";
-constexpr char UNTRUSTED[] = " does not trust";
 
 int connect_to(const std::string& path)
 {
@@ -89,24 +87,31 @@ bool read_info(int fd, Info* info)
     return true;
 }
 
+// Why a door on a socket is not watched.
+enum class NotWatched { GONE, UNTRUSTED, REFUSED };
+
 // The door on a socket: connected, its user trusted by the directory, its
-// first packet read. -1 with `why` said when it is not to be watched.
-int attach(const WatchDir& d, const std::string& name, Info* info, pid_t* pid, std::string* why)
+// first packet read. -1 with `not_watched` and `why` said when it is not to
+// be watched.
+int attach(const WatchDir& d, const std::string& name, Info* info, pid_t* pid, NotWatched* not_watched,
+           std::string* why)
 {
-    const std::string path = d.path + "/" + name;
-    const int fd = connect_to(path);
+    const int fd = connect_to(d.path + "/" + name);
     if (fd < 0) {
+        *not_watched = NotWatched::GONE;
         *why = strerror(errno);
         return -1;
     }
     ucred cred;
     if (!watch_peer_trusted(fd, d, &cred)) {
-        *why = "its door runs as user " + std::to_string(cred.uid) + ", whom " + d.path + UNTRUSTED;
+        *not_watched = NotWatched::UNTRUSTED;
+        *why = "its door runs as user " + std::to_string(cred.uid) + ", whom " + d.path + " does not trust";
         close(fd);
         return -1;
     }
     if (!read_info(fd, info)) {
-        *why = REFUSED;
+        *not_watched = NotWatched::REFUSED;
+        *why = "the door refused to be watched";
         close(fd);
         return -1;
     }
@@ -142,10 +147,11 @@ int list(const std::vector<WatchDir>& dirs)
         for (const std::string& name : sockets_in(d.path)) {
             Info info;
             pid_t pid = 0;
+            NotWatched no;
             std::string why;
-            const int fd = attach(d, name, &info, &pid, &why);
+            const int fd = attach(d, name, &info, &pid, &no, &why);
             if (fd < 0) {
-                if (why.find(UNTRUSTED) != std::string::npos)
+                if (no == NotWatched::UNTRUSTED)
                     printf("%s  %s/%s: %s\n", shown(name).c_str(), d.path.c_str(), shown(name).c_str(), why.c_str());
                 continue;
             }
@@ -260,14 +266,15 @@ int platform_watch(const char* node)
         }
         Info info;
         pid_t pid;
-        const int fd = attach(d, name, &info, &pid, &why);
+        NotWatched no;
+        const int fd = attach(d, name, &info, &pid, &no, &why);
         if (fd >= 0)
             return watch(fd, name);
-        if (why == REFUSED) {
+        if (no == NotWatched::REFUSED) {
             fprintf(stderr, "kelvane: the door on %s refused to be watched\n", name.c_str());
             return 1;
         }
-        if (why.find(UNTRUSTED) != std::string::npos) {
+        if (no == NotWatched::UNTRUSTED) {
             fprintf(stderr, "kelvane: not watching %s: %s\n", name.c_str(), why.c_str());
             return 1;
         }

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +61,26 @@ protected:
                                       wrapper + " " + shell_quote(KELVANE_BIN) + " --watch " + args +
                                       "; code=$?; [ \"$before\" = \"$(stty -g)\" ] && echo TTY-RESTORED; "
                                       "echo WATCH-EXIT=$code");
+    }
+    // `who` (a setpriv) is kept out of node 3 by the run directory's modes,
+    // and once they let everyone in, by the door itself; the door goes on.
+    void refused_by_mode_then_by_the_door(const std::string& who)
+    {
+        auto by_mode = watcher("3", who);
+        ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
+        EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
+        refused_by_the_door(who);
+        caller.write_all("x");
+        until(SECOND_PAGE);
+    }
+    void refused_by_the_door(const std::string& who)
+    {
+        chmod(run_dir().c_str(), 0755);
+        chmod((run_dir() + "/node3").c_str(), 0666);
+        auto by_door = watcher("3", who);
+        ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
+        EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
+            << by_door->screen_text();
     }
     bool socket_there(const std::string& name = "node3")
     {
@@ -218,17 +240,7 @@ TEST_F(Watch, AnotherUserIsRefused)
         GTEST_SKIP() << "another user id needs root";
     chmod(dir.path().c_str(), 0755);
     const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-    auto by_mode = watcher("3", nobody);
-    ASSERT_TRUE(by_mode->wait_for("WATCH-EXIT=1")) << by_mode->screen_text();
-    EXPECT_NE(by_mode->history_text().find("Permission denied"), std::string::npos) << by_mode->screen_text();
-    chmod(run_dir().c_str(), 0755);
-    chmod((run_dir() + "/node3").c_str(), 0666);
-    auto by_door = watcher("3", nobody);
-    ASSERT_TRUE(by_door->wait_for("WATCH-EXIT=1")) << by_door->screen_text();
-    EXPECT_NE(by_door->history_text().find("the door on node3 refused to be watched"), std::string::npos)
-        << by_door->screen_text();
-    caller.write_all("x");
-    until(SECOND_PAGE);  // the door went on
+    refused_by_mode_then_by_the_door(nobody);
 }
 
 // Packets that are no key are ignored; a key among them is the sysop's.
@@ -347,5 +359,298 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnwatchableDoor,
                       BadPlace{"a_file", "a-file", "a-file is not a directory"},
                       BadPlace{"too_long_for_a_socket", "long", "is too long for a socket's name"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- across users -----------------------------------------------------------------
+
+constexpr uid_t BBS_UID = 65534;  // the BBS's user runs the door
+constexpr gid_t SYSOPS_GID = 100;  // the run directory's group: the sysops
+const std::string AS_BBS = "setpriv --reuid=65534 --regid=100 --clear-groups";
+const std::string AS_MEMBER = "setpriv --reuid=1 --regid=1 --groups=100";
+const std::string AS_OUTSIDER = "setpriv --reuid=2 --regid=2 --clear-groups";
+
+class AcrossUsers : public Watch {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "other user ids need root";
+        chmod(dir.path().c_str(), 0755);
+        chmod(caller.slave.c_str(), 0666);
+    }
+    // The run directory the BBS's user owns, its group the sysops'.
+    void run_dir_of_the_bbs(mode_t mode)
+    {
+        ASSERT_EQ(::mkdir(run_dir().c_str(), mode), 0);
+        ASSERT_EQ(chown(run_dir().c_str(), BBS_UID, SYSOPS_GID), 0);
+        ASSERT_EQ(chmod(run_dir().c_str(), mode), 0);
+    }
+    // The door as the BBS's user, headless.
+    void start_bbs_door()
+    {
+        start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err", AS_DOOR_PID + " " + AS_BBS);
+        door_pane = std::move(sysop);
+        until(PROMPT);
+    }
+};
+
+// A member of the run directory's group watches the BBS's door; a user
+// outside it is refused by the directory's modes, and past them by the
+// door itself.
+TEST_F(AcrossUsers, TheGroupWatchesOthersAreRefused)
+{
+    run_dir_of_the_bbs(0750);
+    start_bbs_door();
+    struct stat st;
+    ASSERT_EQ(stat((run_dir() + "/node3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, SYSOPS_GID);
+    EXPECT_EQ(st.st_uid, BBS_UID);
+
+    sysop = watcher("3", AS_MEMBER);
+    ASSERT_TRUE(sysop->wait_for("Time Left:  45")) << sysop->screen_text();
+    expect_sysop_sees_what_caller_sees("a member of the group");
+    sysop->keys("F7");
+    EXPECT_TRUE(sysop->wait_for("Time Left:  50")) << sysop->screen_text();
+    sysop->keys("C-]");
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+
+    refused_by_mode_then_by_the_door(AS_OUTSIDER);
+}
+
+// Without the group's access the group is refused too.
+TEST_F(AcrossUsers, APrivateRunDirectoryKeepsTheGroupOut)
+{
+    run_dir_of_the_bbs(0700);
+    start_bbs_door();
+    struct stat st;
+    ASSERT_EQ(stat((run_dir() + "/node3").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    refused_by_the_door(AS_MEMBER);
+}
+
+// A run directory everyone can write (a shared temporary one) is refused
+// by the door and by the watcher.
+TEST_F(AcrossUsers, ARunDirectoryOthersCanWriteIsRefused)
+{
+    ASSERT_EQ(::mkdir(run_dir().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(run_dir().c_str(), 01777), 0);
+    start_bbs_door();
+    EXPECT_FALSE(socket_there());
+    const std::string err = dir.read("door.err");
+    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
+                       " can be written by users outside the door's user and group"),
+              std::string::npos)
+        << err;
+    auto list = watcher("");
+    ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
+    EXPECT_NE(list->history_text().find("not watching there: " + run_dir() + " can be written by"), std::string::npos)
+        << list->screen_text();
+}
+
+// With no run directory of the user's own, the system's is the default, for
+// the door and for its watchers; it is the package's to make, so here it is
+// made in a mount namespace of the test's own.
+TEST_F(AcrossUsers, TheSystemRunDirectoryIsTheDefault)
+{
+    if (system("unshare --mount true 2>/dev/null") != 0)
+        GTEST_SKIP() << "no mount namespace";
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", node3_drop());
+    dir.write("door.cfg", "gap\n" + dir.path() + "/node1\nSysop Sam\nThe Board\n0\n");
+    const std::string unset = "env -u KELVANE_RUN_DIR -u XDG_RUNTIME_DIR ";
+    const std::string script =
+        "mount -t tmpfs tmpfs /run && mkdir /run/kelvane && chgrp 100 /run/kelvane && chmod 2770 /run/kelvane && "
+        "(" + unset + "KELVANE_COM1=" + caller.slave + " " + AS_BBS + " " + KELVANE_BIN +
+        " door.cfg </dev/null >door.out 2>door.err &) && "
+        "for i in $(seq 100); do [ -S /run/kelvane/node3 ] && break; sleep 0.1; done; " +
+        unset + AS_MEMBER + " " + KELVANE_BIN + " --watch; echo LIST-EXIT=$?";
+    Tmux list("cd " + shell_quote(dir.path()) + " && unshare --mount sh -c " + shell_quote(script));
+    until(PROMPT);
+    ASSERT_TRUE(list.wait_for("LIST-EXIT=0")) << list.screen_text();
+    EXPECT_NE(list.history_text().find("node3  Jane Caller  0 min  serial device " + caller.slave), std::string::npos)
+        << list.history_text();
+    EXPECT_NE(list.history_text().find("(/run/kelvane)"), std::string::npos) << list.history_text();
+    caller.hang_up();
+}
+
+// A socket in a trusted directory, listened on by a process of another
+// user: a fake door. It is found by `accept` as the key is typed.
+class FakeDoor {
+public:
+    // Listens at `path` as `uid`, and sends `info` to each who connects.
+    FakeDoor(const std::string& path, uid_t uid, const std::string& info)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            abort();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (setgid(uid) != 0 || setuid(uid) != 0)
+                _exit(2);
+            const int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+            sockaddr_un a = {};
+            a.sun_family = AF_UNIX;
+            snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+            if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0)
+                _exit(3);
+            if (write(ready[1], "r", 1) != 1)
+                _exit(4);
+            for (;;) {
+                const int c = accept(s, nullptr, nullptr);
+                if (c >= 0 && send(c, info.data(), info.size(), MSG_NOSIGNAL) >= 0) {
+                    char key[16];
+                    while (recv(c, key, sizeof key, 0) > 0)
+                        if (write(ready[1], "k", 1) != 1)  // a key reached the fake
+                            _exit(5);
+                }
+                if (c >= 0)
+                    close(c);
+            }
+        }
+        close(ready[1]);
+        events_ = ready[0];
+        char r = 0;
+        ready_ = read(events_, &r, 1) == 1 && r == 'r';
+    }
+    ~FakeDoor()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(events_);
+    }
+    bool ready() const { return ready_; }
+    bool got_keys()
+    {
+        pollfd p = {events_, POLLIN, 0};
+        return poll(&p, 1, 200) == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int events_ = -1;
+    bool ready_ = false;
+};
+
+constexpr char FAKE_INFO_BYTES[] = "IJane \x1b]2;pwned\x07" "Caller\0local\0" "0";
+const std::string FAKE_INFO(FAKE_INFO_BYTES, sizeof FAKE_INFO_BYTES);
+
+// A fake door of another user, its socket put where only trusted doors
+// are: the watcher refuses it, the list shows it as refused, and a real
+// door asked to take its name says so instead of taking another.
+TEST_F(AcrossUsers, AnotherUsersDoorIsNotTrusted)
+{
+    ASSERT_EQ(::mkdir(run_dir().c_str(), 0700), 0);
+    const std::string its_own = dir.path() + "/fake";
+    ASSERT_EQ(::mkdir(its_own.c_str(), 0700), 0);
+    ASSERT_EQ(chown(its_own.c_str(), BBS_UID, BBS_UID), 0);
+    FakeDoor fake(its_own + "/node3", BBS_UID, FAKE_INFO);
+    ASSERT_TRUE(fake.ready());
+    ASSERT_EQ(rename((its_own + "/node3").c_str(), (run_dir() + "/node3").c_str()), 0);
+
+    sysop = watcher("3");
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=1")) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("not watching node3: its door runs as user 65534, whom " + run_dir() +
+                                         " does not trust"),
+              std::string::npos)
+        << sysop->screen_text();
+    EXPECT_FALSE(fake.got_keys());
+    auto list = watcher("");
+    ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
+    EXPECT_EQ(list->history_text().find("Jane"), std::string::npos) << list->screen_text();
+    EXPECT_NE(list->history_text().find("does not trust"), std::string::npos) << list->screen_text();
+
+    start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err", AS_DOOR_PID);
+    door_pane = std::move(sysop);
+    until(PROMPT);
+    const std::string err = dir.read("door.err");
+    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
+                       "/node3 is taken by a running door of user 65534"),
+              std::string::npos)
+        << err;
+    const std::string pid = dir.read("door.pid");
+    EXPECT_FALSE(socket_there("node3-" + pid.substr(0, pid.find('\n'))));
+}
+
+// The list: every node with its caller, minutes on, line and process id,
+// the caller's name with its control codes as glyphs.
+TEST_F(Watch, ListShowsTheSessionAndNeverAControl)
+{
+    std::string drop = node3_drop();
+    const size_t name = drop.find("Jane Caller");
+    ASSERT_NE(name, std::string::npos);
+    drop.replace(name, 11, "Jane \x1b]2;pwned\x07" "Caller");
+    start(drop, "0", "", env(), "door.cfg </dev/null >door.out 2>door.err", AS_DOOR_PID);
+    door_pane = std::move(sysop);
+    until(PROMPT);
+    auto list = watcher("");
+    ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
+    const std::string pid = dir.read("door.pid");
+    const std::string want = "node3  Jane \u2190]2;pwned\u2022Caller  0 min  serial device " + caller.slave +
+                             "  pid " + pid.substr(0, pid.find('\n')) + "  (" + run_dir() + ")";
+    EXPECT_NE(list->history_text().find(want), std::string::npos) << list->history_text();
+    EXPECT_EQ(list->format("#{pane_title}").find("pwned"), std::string::npos) << "no control reached the terminal";
+}
+
+// Console text a door sends is shown, never obeyed; its bell still rings.
+TEST_F(Watch, ADoorsTextIsShownAsGlyphs)
+{
+    ASSERT_EQ(::mkdir(run_dir().c_str(), 0700), 0);
+    // A door of this user's own: trusted, whatever it sends.
+    const int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s/node4", run_dir().c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(s, 1), 0);
+    sysop = watcher("4");
+    pollfd p = {s, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    const int c = accept(s, nullptr, nullptr);
+    ASSERT_GE(c, 0);
+    ASSERT_GT(send(c, FAKE_INFO.data(), FAKE_INFO.size(), 0), 0);
+    const std::string text = "T\x1b]2;pwned\x07\x1b[2J\x1b" "c\nStill here\n";
+    ASSERT_GT(send(c, text.data(), text.size(), 0), 0);
+    close(c);
+    close(s);
+    ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+    const std::string seen = sysop->history_text();
+    EXPECT_NE(seen.find("\u2190]2;pwned\u2190[2J\u2190c\nStill here"), std::string::npos) << "the bell rings" << seen;
+    EXPECT_NE(seen.find("The door on node4 has ended."), std::string::npos) << seen;
+    EXPECT_EQ(sysop->format("#{pane_title}").find("pwned"), std::string::npos) << "no control reached the terminal";
+}
+
+// The temporary directory's fallback is the user's alone: with a bit for
+// the group or the others it is refused.
+class TemporaryFallback : public Watch, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(TemporaryFallback, WithGroupOrOtherBitsIsRefused)
+{
+    struct stat st;
+    if (stat("/run/kelvane", &st) == 0)
+        GTEST_SKIP() << "the system's run directory comes first";
+    const std::string fallback = dir.path() + "/kelvane-" + std::to_string(geteuid());
+    ASSERT_EQ(::mkdir(fallback.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(fallback.c_str(), GetParam()), 0);
+    start(node3_drop(), "0", "", "env -u KELVANE_RUN_DIR -u XDG_RUNTIME_DIR TMPDIR=" + shell_quote(dir.path()),
+          "door.cfg </dev/null >door.out 2>door.err");
+    door_pane = std::move(sysop);
+    until(PROMPT);
+    const std::string err = dir.read("door.err");
+    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + fallback + " is not this user's own"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(socket_there());
+    struct stat sock;
+    EXPECT_NE(lstat((fallback + "/node3").c_str(), &sock), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFallback, ::testing::Values(0750, 0770, 0705, 0701, 0710),
+                         [](const auto& info) {
+                             char name[8];
+                             snprintf(name, sizeof name, "mode%o", unsigned(info.param));
+                             return std::string(name);
+                         });
 
 }  // namespace

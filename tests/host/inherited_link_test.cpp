@@ -218,6 +218,58 @@ TEST(TelnetLink, DoublesEveryFfToASlowCaller)
                               << std::mismatch(data.begin(), data.end(), sent.begin()).first - data.begin();
 }
 
+// Standard input and output on a pipe each: bytes in on one, out on the
+// other to a slow reader, and the end of the input is the carrier's.
+TEST(StdioPipes, BothWaysThenTheEndOfInputIsCarrierLoss)
+{
+    std::mt19937 rng(7);
+    std::string sent, keys;
+    for (int i = 0; i < 32 * 1024; i++)
+        sent += char(rng());
+    for (int i = 0; i < 1000; i++)
+        keys += char('a' + i % 26);
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(60);
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            close(fd);
+        open_com1_on("stdio");
+        for (unsigned char c : sent)
+            if (com_putc(c) != c)
+                _exit(2);
+        std::string got;
+        take(&got, keys.size());
+        if (got != keys)
+            _exit(3);
+        while (!(port_in(COM1_BASE + UART_LSR) & UART_LSR_TEMT))
+            platform_idle();
+        while (com_carrier())
+            platform_idle();
+        _exit(0);
+    }
+    close(in[0]);
+    close(out[1]);
+    ASSERT_EQ(write(in[1], keys.data(), keys.size()), ssize_t(keys.size()));
+    std::string wire;
+    char buf[7];  // a little at a time: the door's transmitter fills and waits
+    for (ssize_t n; wire.size() < sent.size() && (n = read(out[0], buf, sizeof buf)) > 0;)
+        wire.append(buf, size_t(n));
+    close(in[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(wire == sent) << wire.size() << " of " << sent.size() << " bytes";
+}
+
 // What stands on the descriptor when the door looks, and what it says.
 struct Refusal {
     const char* name;

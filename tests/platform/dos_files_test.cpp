@@ -85,6 +85,20 @@ TEST(Cp437, RoundTripOfEveryByte)
     EXPECT_EQ(cp437_from_unicode(U'\u00E9'), 0x82);
 }
 
+// Text that must not act on a terminal: every control code as its glyph,
+// NUL as a space, everything else as the code page shows it.
+TEST(Cp437, GlyphsForEveryByte)
+{
+    for (int b = 0; b < 256; b++) {
+        char utf8[4];
+        const int n = cp437_glyph_to_utf8(static_cast<unsigned char>(b), utf8);
+        ASSERT_TRUE(n >= 1 && n <= 3) << "byte " << b;
+        const char32_t u = decode_utf8(utf8, n);
+        EXPECT_EQ(u, b >= 0x20 && b < 0x7F ? char32_t(b) : cp437_unicode[b]) << "byte " << b;
+        EXPECT_TRUE(u >= 0x20 && u != 0x7F) << "byte " << b << " is a control";
+    }
+}
+
 // What a console gives as UTF-8 comes back in the code page, whole lines
 // of it; what the code page has not got, or a sequence cut short, is '?'.
 TEST(Cp437, FromUtf8)
