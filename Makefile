@@ -19,12 +19,16 @@ $(BUILD)/Makefile: CMakeLists.txt | deps
 $(BUILD)/kelvane: deps $(BUILD)/Makefile FORCE
 	$(MAKE) -C $(BUILD) -j$(JOBS) kelvane
 
+# The sysop at the keyboard is the one who runs these: Alt-D may start a
+# shell (a door on a BBS has none unless its sysop allows it).
+DEMO_SHELL = KELVANE_SHELL="$${KELVANE_SHELL:-$${SHELL:-/bin/sh}}"
+
 demo: $(BUILD)/kelvane
-	cd examples && ../$(BUILD)/kelvane door.cfg LOCAL
+	cd examples && $(DEMO_SHELL) ../$(BUILD)/kelvane door.cfg LOCAL
 
 # The same session with the sample screen files in place of the built-in texts.
 demo-screens: $(BUILD)/kelvane
-	cd examples/screens && ../../$(BUILD)/kelvane ../door.cfg LOCAL
+	cd examples/screens && $(DEMO_SHELL) ../../$(BUILD)/kelvane ../door.cfg LOCAL
 
 # The terminal emulator that renders the caller's screen in the tests.
 tests/e2e/node_modules/.installed: tests/e2e/package.json tests/e2e/package-lock.json | test-deps

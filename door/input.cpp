@@ -49,6 +49,22 @@ void door_check_time_left()
         end_with("\nSorry, your time has expired!\n", "the caller's time used up");
 }
 
+void door_inactivity_start(Inactivity* watch)
+{
+    watch->reference = door_seconds_now();
+    watch->periods = 0;
+}
+
+void door_inactivity_check(Inactivity* watch)
+{
+    if (door_seconds_between(watch->reference, door_seconds_now()) <= PERIOD)
+        return;
+    draw_status_line();
+    watch->reference = door_seconds_now();
+    if (++watch->periods == PERIODS)
+        end_with("\nKeyboard input time has expired!\n", "no key for three minutes");
+}
+
 int door_key_pressed()
 {
     if (scr_key_ready())
@@ -59,9 +75,9 @@ int door_key_pressed()
 int door_getch()
 {
     for (;;) {  // a handled sysop key starts the wait over
-        int32_t reference = door_seconds_now();
+        Inactivity idle;
+        door_inactivity_start(&idle);
         draw_status_line();
-        int periods = 0;
         for (;;) {
             if (scr_key_ready()) {
                 const int key = sysop_key();
@@ -74,12 +90,7 @@ int door_getch()
 
             if (door.baud_rate && !com_carrier())
                 exit(0);  // the exit handler reports it
-            if (door_seconds_between(reference, door_seconds_now()) > PERIOD) {
-                draw_status_line();
-                reference = door_seconds_now();
-                if (++periods == PERIODS)
-                    end_with("\nKeyboard input time has expired!\n", "no key for three minutes");
-            }
+            door_inactivity_check(&idle);
             door_check_time_left();
             platform_idle();
         }

@@ -78,7 +78,7 @@ void draw_status_line()
         scr_fill(25, 1, 25, SCR_COLS, ' ', BAR_ATTR);
         put(25, 2, note);
     } else {
-        note = nullptr;  // read, or the clock went back a day
+        note = nullptr;  // its time is over
     }
     scr_set_cursor(row, col);
     scr_show_cursor();

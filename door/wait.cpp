@@ -19,6 +19,9 @@ constexpr int BEEP_HZ = 1000;
 int16_t held[HELD_KEYS];
 int held_count = 0;
 bool ending = false;
+bool holding = false;  // the caller's XOFF holds this byte
+uint16_t holding_since = 0;  // which XOFF
+Inactivity hold_watch;
 
 void take_keys()
 {
@@ -43,6 +46,7 @@ void door_wait_reset()
 {
     held_count = 0;
     ending = false;
+    holding = false;
 }
 
 void door_begin_ending()
@@ -65,8 +69,23 @@ int16_t door_output_wait()
     return 1;
 }
 
+// A byte from the caller ends a hold: a new XOFF counts afresh, as a key
+// starts the inactivity limit afresh.
+int16_t door_output_held(uint16_t hold)
+{
+    if (!ending) {
+        if (!holding || hold != holding_since)
+            door_inactivity_start(&hold_watch);
+        holding = true;
+        holding_since = hold;
+        door_inactivity_check(&hold_watch);
+    }
+    return door_output_wait();
+}
+
 void door_output_resume()
 {
+    holding = false;
     if (!held_count || ending)
         return;
     take_keys();  // typed during the last pass: after the held ones

@@ -29,9 +29,8 @@ int dos_fclose(DosFile* f);                // 0, or -1 when closing failed
 int dos_file_exists(const char* path);
 
 // Current drive (0 = A:) and directory ("\" for the root, no drive letter;
-// empty when it cannot be told).
-// Setting again the directory just got takes the very directory it came
-// from, whatever its name.
+// empty when it cannot be told). Setting the directory just got takes the
+// very directory it came from, whatever its name.
 int dos_get_drive();
 void dos_set_drive(int drive);
 void dos_get_dir(char* buf, size_t size);

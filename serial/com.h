@@ -17,6 +17,7 @@ struct ComPort {
     uint16_t irq_mask;
     int16_t on_slave_pic;
     std::atomic<int16_t> xoff_received;  // written by com_isr only
+    std::atomic<uint16_t> xoff_count;    // XOFFs received, by com_isr: each holds the line afresh
     int16_t is_open;
     int16_t timed_out;  // a byte found no taker for a whole time-out: the line is dead
 };

@@ -61,9 +61,11 @@ bool wait_to_send(TickBudget& budget)
         if (!budget.spend() || !door_output_wait())
             return false;
     // XOFF: ends at XON or any other byte (com_isr clears the flag) or when
-    // carrier drops; no time limit of its own
+    // carrier drops; held without a byte as long as the inactivity limit,
+    // the session ends (a byte that came and went with an XOFF behind it
+    // shows as a new XOFF)
     while (com.xoff_received.load() && status_set(UART_MSR, UART_MSR_DCD))
-        if (!door_output_wait())
+        if (!door_output_held(com.xoff_count.load()))
             return false;
     // transmitter: ends when THR is empty, or the budget is spent
     while (!status_set(UART_LSR, UART_LSR_THRE))

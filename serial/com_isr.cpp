@@ -14,6 +14,7 @@ void com_isr()
             const uint8_t b = port_in(com.base_port + UART_RX);
             if (b == XOFF) {
                 com.xoff_received = 1;
+                com.xoff_count.fetch_add(1, std::memory_order_relaxed);
                 break;
             }
             if (b == XON) {

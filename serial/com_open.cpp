@@ -13,6 +13,7 @@ void com_reset()
     com.saved_vector = nullptr;
     com.on_slave_pic = com.is_open = com.timed_out = 0;
     com.xoff_received = 0;
+    com.xoff_count = 0;
     ring.head = ring.tail = 0;
 }
 

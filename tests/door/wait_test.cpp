@@ -69,19 +69,62 @@ TEST_F(OutputWait, KeysTypedMeanwhileWaitInOrder)
     EXPECT_GT(sim_tones().front().hz, 0) << "a beep for the dropped keys";
 }
 
-TEST_F(OutputWait, TimeLimitEndsTheSessionWhileOutputWaits)
+// The time limits still end the session while XOFF holds output: the
+// caller's time, and the inactivity limit, since XOFF held with no other
+// byte is no activity.
+struct HeldEndingCase {
+    const char* name;
+    int16_t minutes_allowed;
+    const char* message;
+    long from_ms, to_ms;
+};
+class HeldEnding : public OutputWait, public ::testing::WithParamInterface<HeldEndingCase> {};
+
+TEST_P(HeldEnding, EndsTheSessionWithItsMessage)
 {
+    const HeldEndingCase& c = GetParam();
     remote_caller();
-    door.minutes_allowed = 1;
+    door.minutes_allowed = c.minutes_allowed;
     sim_uart_receive(XOFF);
     const ChildResult r = run_child([] { door_puts("held"); });
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(screen_chars(r.screen).find("Sorry, your time has expired!"), std::string::npos)
-        << "the message on the sysop's screen";
+    EXPECT_NE(screen_chars(r.screen).find(c.message), std::string::npos) << "the message on the sysop's screen";
     EXPECT_EQ(r.sent, "") << "the caller takes nothing while XOFF holds";
-    EXPECT_GE(r.ended_ms, 60000);
-    EXPECT_LE(r.ended_ms, 60000 + 2100 + 1000) << "two seconds for the line, then the pause";
+    EXPECT_GE(r.ended_ms, c.from_ms);
+    EXPECT_LE(r.ended_ms, c.to_ms);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldEnding, ::testing::Values(
+    // two seconds for the line, then the pause
+    HeldEndingCase{"time_limit", 1, "Sorry, your time has expired!", 60000, 60000 + 2100 + 1000},
+    // three periods of more than 60 s, then the pause
+    HeldEndingCase{"inactivity_limit", 45, "Keyboard input time has expired!", 183000 + 1000, 184000 + 2100 + 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Any byte from the caller, XON or another, starts the count again as a
+// key would: a hold renewed before the limit never reaches it.
+struct RenewCase {
+    const char* name;
+    const char* renew;  // sent at 150 s, XOFF right behind it
+};
+class XoffRenewed : public OutputWait, public ::testing::WithParamInterface<RenewCase> {};
+
+TEST_P(XoffRenewed, CountStartsAgain)
+{
+    remote_caller();
+    door.minutes_allowed = 45;
+    sim_uart_receive(XOFF);
+    sim_at(150000, [] { sim_uart_receive(std::string(GetParam().renew) + XOFF); });
+    const ChildResult r = run_child([] { door_puts("held"); });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_GE(r.ended_ms, 150000 + 183000 + 1000) << "counted from the last byte";
+    EXPECT_LE(r.ended_ms, 150000 + 184000 + 2100 + 1000);
+    EXPECT_NE(screen_chars(r.screen).find("Keyboard input time has expired!"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XoffRenewed,
+    ::testing::Values(RenewCase{"xon", "\x11"}, RenewCase{"other_byte", "a"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // One whole time-out without a byte taken: the session ends as on lost
 // carrier, not after one time-out for every byte left.

@@ -60,6 +60,22 @@ TEST_F(HeldLine, TimeLimitEndsTheSessionWithItsMessage)
     EXPECT_EQ(door.received.find("Many people ask"), std::string::npos) << "ended in the wait, not at a prompt";
 }
 
+// XOFF, then silence: the caller is inactive, and the session ends as at
+// the inactivity limit (three periods of more than a minute), long before
+// the caller's 45 minutes.
+TEST_F(HeldLine, XoffThenSilenceIsInactivity)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    hold_after_banner();
+    ASSERT_TRUE(door.sysop->wait_for("Keyboard input time has expired!", 240)) << door.sysop->screen_text();
+    const double at = seconds_since(t0);
+    EXPECT_GE(at, 180) << "not before the limit";
+    EXPECT_LT(at, 200);
+    expect_ended("0");
+    EXPECT_EQ(door.received.find("Many people ask"), std::string::npos) << "ended in the wait, not at a prompt";
+    EXPECT_EQ(door.ended_text().find("Carrier Lost"), std::string::npos);
+}
+
 TEST_F(HeldLine, SignalEndsTheDoorWithinTwoSeconds)
 {
     hold_after_banner();

@@ -173,11 +173,12 @@ TEST_P(RemoteIrq, CallersKeysArrive)
 
 INSTANTIATE_TEST_SUITE_P(Irq, RemoteIrq, ::testing::Range(0, 16));
 
-// The speed of the divisor, 115200 / divisor, goes on the line exactly;
-// speed 0 leaves the line at the BBS's speed.
+// The speed of the divisor, 115200 / divisor, goes on the line exactly; a
+// drop file's speed 0 on the line the sysop named is a remote caller at
+// 38400.
 struct SpeedCase {
     const char* name;
-    const char* drop_speed;  // "0": a local logon whose drop file names the port
+    const char* drop_speed;
     const char* locked;
     unsigned long line;
 };
@@ -189,10 +190,7 @@ TEST_P(RemoteSpeed, OnTheLine)
     const SpeedCase& c = GetParam();
     set_line(caller.master, 7200, false);  // where the BBS left it
     start(door_sys("COM1:", c.drop_speed), c.locked);
-    if (std::string(c.drop_speed) == "0")
-        ASSERT_TRUE(sysop->wait_for("Press any key to Continue...")) << sysop->screen_text();
-    else
-        until("Press any key to Continue...");
+    until("Press any key to Continue...");
     const LineState line = line_state(caller.master);
     EXPECT_EQ(line.speed, c.line);
     EXPECT_EQ(line.data_bits, 8);
@@ -210,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteSpeed, ::testing::Values(
     SpeedCase{"s300", "300", "0", 300},
     SpeedCase{"s115200", "115200", "0", 115200},
     SpeedCase{"locked_14400", "2400", "14400", 14400},
-    SpeedCase{"speed_0_not_changed", "0", "0", 7200}),
+    SpeedCase{"speed_0_on_the_named_line_is_38400", "0", "0", 38400}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The BBS gets its line back as it left it, except that the door's close

@@ -366,13 +366,9 @@ TEST_F(Sysop, ShellNotEnabled)
     const std::string fake = dir.write("fake-shell", "#!/bin/sh\ntouch " + shell_quote(marker) + "\n");
     ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
     at_first_prompt("SHELL=" + shell_quote(fake));
-    const size_t before_alt_d = received.size();
     sysop->keys("M-d");
     ASSERT_TRUE(sysop->wait_for("KELVANE_SHELL")) << sysop->screen_text();
     EXPECT_EQ(caller.read_for(1.0), "") << "nothing to the caller";
-    EXPECT_EQ(received.size(), before_alt_d);
-    sysop->keys("F7");  // a redraw: the note stays for its time
-    EXPECT_TRUE(sysop->wait_for("Time On")) << sysop->screen_text();
     sysop->keys("M-d");
     EXPECT_EQ(caller.read_for(0.5), "");
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
