@@ -18,6 +18,7 @@ char** door_argv;
 const char* door_drop_option;
 int16_t door_drop_option_is_file;
 int16_t door_node_option;
+int16_t door_speed_unsaid;
 const char* door_end_reason;
 
 void door_end(const char* reason)
@@ -39,6 +40,7 @@ void door_session_reset()
     door_drop_option = nullptr;
     door_drop_option_is_file = 0;
     door_node_option = 0;
+    door_speed_unsaid = 0;
 }
 
 namespace {

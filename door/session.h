@@ -48,6 +48,9 @@ extern char** door_argv;
 extern const char* door_drop_option;
 extern int16_t door_drop_option_is_file;
 extern int16_t door_node_option;
+// 1 when a remote caller's drop file gave no speed: the session shows
+// DROP_SPEED_UNSAID and the line keeps the speed the BBS left it at.
+extern int16_t door_speed_unsaid;
 
 void door_session_reset();
 

@@ -63,7 +63,8 @@ void door_init()
     }
 
     open_port();
-    com_configure(door.locked_baud ? door.locked_baud : door.baud_rate, 8, 0, 1);
+    // Speed 0 leaves the divisor alone: the line stays as the BBS set it.
+    com_configure(door.locked_baud ? door.locked_baud : door_speed_unsaid ? 0 : door.baud_rate, 8, 0, 1);
     atexit(door_exit_handler);
 
     DosTime now;

@@ -27,5 +27,6 @@ void read_door32_sys()
         return;  // a local caller, unless the sysop named the line
     port_link_handle(1, comm == COMM_TELNET ? PORT_HANDLE_TELNET : PORT_HANDLE_SERIAL, handle);
     door.com_port = 1;
-    door.baud_rate = speed ? speed : DROP_SPEED_UNSAID;  // line 3 of a telnet caller is often 0
+    door.baud_rate = speed;
+    drop_speed_given();  // line 3 of a telnet caller is often 0
 }

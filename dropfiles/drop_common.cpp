@@ -84,8 +84,15 @@ void drop_named_line()
     if (!port_link_named(com))
         return;
     door.com_port = com;
-    if (!door.baud_rate)
-        door.baud_rate = DROP_SPEED_UNSAID;
+    drop_speed_given();
+}
+
+void drop_speed_given()
+{
+    if (door.baud_rate)
+        return;
+    door.baud_rate = DROP_SPEED_UNSAID;
+    door_speed_unsaid = 1;
 }
 
 void strip_spaces(char* s)

@@ -23,6 +23,9 @@ void drop_close();
 // The speed shown for a remote caller whose drop file says none (0): the
 // one BBSes lock their ports at.
 constexpr int32_t DROP_SPEED_UNSAID = 38400;
+// A remote caller's speed: 0 is shown as DROP_SPEED_UNSAID, the line kept
+// at the BBS's speed.
+void drop_speed_given();
 // After the family's reader: a line the sysop named for the drop file's
 // port (COM1 when it gives none) is a remote caller's, whatever speed the
 // file gives.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/output.h"
+#include "platform/uart_regs.h"
 #include "tests/support/child.h"
 #include "tests/support/drop_samples.h"
 #include "tests/support/files.h"
@@ -363,19 +364,27 @@ TEST_F(Startup, LocalSessionGoesOnWithoutANamedPort)
 }
 
 // DOOR.SYS that says local (COM0:) from a BBS that runs the door on the
-// caller's line, which the sysop named: a remote session on COM1. Without
-// the name it stays local.
+// caller's line, which the sysop named: a remote session on COM1, shown at
+// 38400 with the divisor left as the BBS set it. Without the name it stays
+// local.
 TEST_F(Startup, LocalDropFileOnANamedLineIsRemote)
 {
     config("GAP", dir.path());
     dir.write("DOOR.SYS", door_sys("COM0:", "57600"));
     const auto session = [] {
-        console_printf("[com=%d|baud=%ld|open=%d]", door.com_port, long(door.baud_rate), com.is_open);
+        int latch = 0;  // divisor latch opened on COM1
+        for (const PortAccess& a : sim_port_log())
+            latch += a.out && a.addr == 0x3F8 + UART_LCR && (a.value & UART_LCR_DLAB);
+        console_printf("[com=%d|baud=%ld|open=%d|latch=%d]", door.com_port, long(door.baud_rate), com.is_open,
+                       latch);
     };
     ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_named(1, true); }, session);
-    EXPECT_NE(r.console.find("[com=1|baud=38400|open=1]"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("[com=1|baud=38400|open=1|latch=0]"), std::string::npos) << r.console;
     r = start_with({"kelvane", "door.cfg"}, [] {}, session);
-    EXPECT_NE(r.console.find("[com=0|baud=0|open=0]"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("[com=0|baud=0|open=0|latch=0]"), std::string::npos) << r.console;
+    dir.write("DOOR.SYS", door_sys("COM1:", "2400"));
+    r = start_with({"kelvane", "door.cfg"}, [] { sim_link_named(1, true); }, session);
+    EXPECT_NE(r.console.find("[com=1|baud=2400|open=1|latch=1]"), std::string::npos) << r.console;
 }
 
 TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)

@@ -174,8 +174,8 @@ TEST_P(RemoteIrq, CallersKeysArrive)
 INSTANTIATE_TEST_SUITE_P(Irq, RemoteIrq, ::testing::Range(0, 16));
 
 // The speed of the divisor, 115200 / divisor, goes on the line exactly; a
-// drop file's speed 0 on the line the sysop named is a remote caller at
-// 38400.
+// drop file's speed 0 on the line the sysop named is a remote caller shown
+// at 38400, and the line keeps the BBS's speed.
 struct SpeedCase {
     const char* name;
     const char* drop_speed;
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteSpeed, ::testing::Values(
     SpeedCase{"s300", "300", "0", 300},
     SpeedCase{"s115200", "115200", "0", 115200},
     SpeedCase{"locked_14400", "2400", "14400", 14400},
-    SpeedCase{"speed_0_on_the_named_line_is_38400", "0", "0", 38400}),
+    SpeedCase{"speed_0_keeps_the_bbs_speed", "0", "0", 7200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The BBS gets its line back as it left it, except that the door's close
