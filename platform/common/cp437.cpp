@@ -2,6 +2,16 @@
 
 #include "platform/common/charset.h"
 
+std::string cp437_text_utf8(const char* text, unsigned long len)
+{
+    std::string utf8;
+    for (unsigned long i = 0; i < len; i++) {
+        char buf[3];
+        utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
+    }
+    return utf8;
+}
+
 int cp437_to_utf8(unsigned char ch, char* out)
 {
     const char32_t u = ch < 0x80 ? ch : cp437_unicode[ch];

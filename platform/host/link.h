@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/common/link_name.h"
+#include "platform/host/own_line.h"
 #include "platform/model/uart_link.h"
 
 namespace host {
@@ -48,7 +49,8 @@ struct LinkRefusal {
 LinkName link_name(int com);
 // The line as start-up's message names it: "serial device /dev/ttyS0".
 std::string link_title(const LinkName& n);
-// Null with `why` filled in when the line is not usable.
+// Null with `why` filled in when the line is not usable. A line that is
+// the door's own terminal is the caller's (term_is_callers).
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
 
 // A serial device or a pseudo-terminal by its path. Null with `why` filled
@@ -68,7 +70,9 @@ std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why);
 std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire);
 // Standard input and output, which must be one line.
 std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);
-// Both descriptors are open on the same terminal or socket.
-bool link_same_line(int a, int b);
+// The line a name gives is the door's own terminal, input, output or error
+// (noted as the caller's when it is): "stdio", a descriptor, or a device
+// under any path.
+bool link_names_doors_own(const LinkName& n);
 
 }  // namespace host

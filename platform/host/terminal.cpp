@@ -24,9 +24,13 @@
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
+#include "platform/host/console_out.h"
 #include "platform/host/keymap.h"
+#include "platform/host/link.h"
+#include "platform/host/own_line.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 
@@ -122,9 +126,6 @@ short pair_of(int fg, int bg, int n)
     return short(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
-// Console text: never to a caller on standard output.
-int console_fd() { return term_caller_on_stdio() ? STDERR_FILENO : STDOUT_FILENO; }
-
 void give_back()
 {
     if (state == Term::Active) {
@@ -135,9 +136,7 @@ void give_back()
     if (state != Term::None)
         state = Term::Released;
     if (!held_console.empty()) {
-        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
-            // the console is gone: nothing left to tell
-        }
+        console_out(held_console);
         held_console.clear();
     }
 }
@@ -181,18 +180,42 @@ std::string open_named(const char* named)
     const int fd = open(named, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+    if (line_fd_is_callers(fd)) {
+        close(fd);
+        return "KELVANE_CONSOLE=" + printable(named) + " is the caller's line";
+    }
     tty_in = tty_out = fd;
     tty_in_file = tty_out_file = fdopen(fd, "r+");
     tty_named = true;
-    return tty_in_file ? "" : "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+    if (tty_in_file)
+        return "";
+    close(fd);
+    return "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+}
+
+// A named console refused: the door's own terminal again, which is not
+// the sysop's screen now either.
+void close_named()
+{
+    if (!tty_named)
+        return;
+    if (tty_in_file)
+        fclose(tty_in_file);
+    tty_in = STDIN_FILENO;
+    tty_out = STDOUT_FILENO;
+    tty_in_file = stdin;
+    tty_out_file = stdout;
+    tty_named = false;
 }
 
 // Once: a door started with no terminal at all (by a BBS daemon), or whose
 // terminal is the caller's, keeps its screen in memory without a word
 // unless KELVANE_CONSOLE names one; a terminal that cannot show it is told.
+// A named console serves with the caller on any line, the door's own
+// terminal included.
 bool check_console()
 {
-    if (callers_terminal)
+    if (callers_terminal && !tty_named)
         return console_usable = false;  // the caller's: never the sysop's screen
     if (console_checked)
         return console_usable;
@@ -206,8 +229,10 @@ bool check_console()
     if (why.empty())
         why = console_problem(named);
     console_usable = why.empty();
-    if (!console_usable)
-        fprintf(stderr, "kelvane: cannot show the sysop's screen: %s\n", why.c_str());
+    if (!console_usable) {
+        close_named();
+        console_err("kelvane: cannot show the sysop's screen: " + why + "\n");
+    }
     return console_usable;
 }
 
@@ -226,7 +251,7 @@ void take_over()
 {
     pc::local_setup();  // the give-back is registered before the terminal is taken
     state = Term::None;
-    if (callers_terminal || !check_console())
+    if (!check_console())
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
@@ -466,13 +491,14 @@ bool term_caller_on_stdio()
 {
     if (callers_terminal)
         return true;
+    // Every line the sysop named, so that each is noted as the caller's.
     static const bool on_stdio = [] {
+        bool own = false;
         for (int com = 1; com <= 4; com++) {
-            const char* link = getenv(("KELVANE_COM" + std::to_string(com)).c_str());
-            if (link && strcmp(link, "stdio") == 0)
-                return true;
+            const LinkName n = link_name(com);
+            own = (n.named && link_names_doors_own(n)) || own;
         }
-        return false;
+        return own;
     }();
     return on_stdio;
 }
@@ -482,19 +508,17 @@ bool term_caller_on_stdio()
 // The door speaks CP437 ("\xfe" is its bullet); the console speaks UTF-8.
 void term_console_write(const char* text, unsigned long len)
 {
-    std::string utf8;
-    for (unsigned long i = 0; i < len; i++) {
-        char buf[3];
-        utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
-    }
+    const std::string utf8 = cp437_text_utf8(text, len);
     watch_console(text, len);
     if (state == Term::Active) {
         held_console += utf8;
         return;
     }
-    if (write(console_fd(), utf8.data(), utf8.size()) < 0) {
-        // no console to tell
-    }
+    // The caller's last bytes go before the ending's words, wherever
+    // those go.
+    if (ending_left_ms() >= 0)
+        uart_drain();
+    console_out(utf8);
 }
 
 bool term_suspend()
@@ -505,8 +529,7 @@ bool term_suspend()
     def_prog_mode();
     endwin();
     if (!held_console.empty()) {
-        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
-        }
+        console_out(held_console);
         held_console.clear();
     }
     return true;

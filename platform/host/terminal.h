@@ -31,9 +31,10 @@ int term_key_fd();
 void term_keyboard_gone();
 // The sysop's terminal: standard input, or the one KELVANE_CONSOLE names.
 int term_tty();
-// The door's own terminal is the caller's (a KELVANE_COMn says "stdio", or
-// a link found the caller there): the sysop's screen is never painted on
-// it, no key from it is a sysop key, and console text goes to standard error.
+// The door's own terminal is the caller's (a KELVANE_COMn names it in any
+// form, or a link found the caller there): the sysop's screen is never
+// painted on it, no key from it is a sysop key, and console text goes to
+// standard error (console_out.h: to the log when that is the caller's too).
 bool term_caller_on_stdio();
 
 // Gives the terminal back from a signal handler (a crash): no allocation,

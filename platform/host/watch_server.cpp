@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/console_out.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/wake.h"
@@ -179,7 +180,7 @@ void send_to_all(const void* data, size_t len)
     drop_gone();
 }
 
-void tell(const std::string& why) { fprintf(stderr, "kelvane: this door cannot be watched: %s\n", why.c_str()); }
+void tell(const std::string& why) { console_err("kelvane: this door cannot be watched: " + why + "\n"); }
 
 }  // namespace
 
@@ -316,6 +317,7 @@ using namespace host;
 
 void platform_session(int node, int local, const char* caller)
 {
+    console_log_node(node);
     if (listen_fd >= 0)
         return;
     std::string why;
