@@ -215,14 +215,14 @@ void close_named()
 // terminal included.
 bool check_console()
 {
-    if (callers_terminal && !tty_named)
+    const char* named = getenv("KELVANE_CONSOLE");
+    if (named && !*named)
+        named = nullptr;
+    if (callers_terminal && !named)
         return console_usable = false;  // the caller's: never the sysop's screen
     if (console_checked)
         return console_usable;
     console_checked = true;
-    const char* named = getenv("KELVANE_CONSOLE");
-    if (named && !*named)
-        named = nullptr;
     if (!named && (term_caller_on_stdio() || (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO))))
         return console_usable = false;
     std::string why = named ? open_named(named) : "";

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <sys/socket.h>
@@ -56,9 +57,20 @@ std::string whole_tutorial()
 class OwnTerminal : public ::testing::Test {
 protected:
     TempDir dir;
-    PtyPair caller;
+    std::unique_ptr<PtyPair> line;
     int slave = -1;
     std::string received;
+
+    // A caller's terminal of its own for each door: nothing left over.
+    PtyPair& new_line()
+    {
+        if (slave >= 0)
+            close(slave);
+        line = std::make_unique<PtyPair>();
+        slave = open(line->slave.c_str(), O_RDWR | O_NOCTTY);
+        received.clear();
+        return *line;
+    }
 
     void SetUp() override
     {
@@ -67,7 +79,7 @@ protected:
         // A shell that leaves a mark: none may ever start.
         const std::string sh = dir.write("shell.sh", "#!/bin/sh\ntouch " + dir.path() + "/SHELL-RAN\n");
         chmod(sh.c_str(), 0755);
-        slave = open(caller.slave.c_str(), O_RDWR | O_NOCTTY);
+        new_line();
         ASSERT_GE(slave, 0);
     }
     void TearDown() override { close(slave); }
@@ -85,7 +97,7 @@ protected:
     }
     void until(const std::string& text)
     {
-        received += caller.read_for(10, text);
+        received += line->read_for(10, text);
         ASSERT_NE(received.find(text), std::string::npos) << "waited for " << text;
     }
     // The tutorial to its end with every sysop key from the caller at
@@ -93,10 +105,10 @@ protected:
     void run_tutorial(DoorProcess& door)
     {
         until("Press any key to Continue...");
-        caller.write_all(sysop_key_flood());
+        line->write_all(sysop_key_flood());
         until(stream_closing(true));
         EXPECT_EQ(door.wait(), 0) << door.console();
-        received += caller.read_for(0.3);
+        received += line->read_for(0.3);
         EXPECT_EQ(received, whole_tutorial()) << "the caller gets the caller's bytes only";
         EXPECT_EQ(dir.read("SHELL-RAN"), "") << "no file: never a shell";
         struct stat st;
@@ -108,9 +120,11 @@ protected:
 // /dev/tty: the same as "stdio".
 TEST_F(OwnTerminal, NamedByItsPathIsTheCallersLine)
 {
-    for (const std::string& name : {caller.slave, std::string("/dev/tty")}) {
+    for (const bool by_tty : {false, true}) {
+        const std::string name = by_tty ? "/dev/tty" : new_line().slave;
+        if (by_tty)
+            new_line();
         SCOPED_TRACE(name);
-        received.clear();
         DoorProcess door = start({{"KELVANE_COM1", name}}, false);
         run_tutorial(door);
         EXPECT_EQ(door.console().find("Time Left"), std::string::npos) << door.console();
@@ -123,9 +137,11 @@ TEST_F(OwnTerminal, NamedByItsPathIsTheCallersLine)
 TEST_F(OwnTerminal, ConsoleTextOffTheCallersLineIntoTheLog)
 {
     const std::string log = dir.path() + "/kelvane.log";
-    for (const std::string& name : {std::string("stdio"), caller.slave, std::string("fd:0")}) {
+    for (std::string name : {"stdio", "device", "fd:0"}) {
+        PtyPair& caller = new_line();
+        if (name == "device")
+            name = caller.slave;
         SCOPED_TRACE(name);
-        received.clear();
         unlink(log.c_str());
         DoorProcess door = start({{"KELVANE_COM1", name}, {"KELVANE_LOG", log}}, true);
         run_tutorial(door);
@@ -141,7 +157,7 @@ TEST_F(OwnTerminal, ConsoleTextOffTheCallersLineIntoTheLog)
         EXPECT_EQ(got[0], "session start: Jane Caller on COM1, " +
                               std::string(name == "stdio" ? "standard input and output"
                                           : name == "fd:0" ? "descriptor 0"
-                                                           : "serial device " + caller.slave) +
+                                                           : "serial device " + name) +
                               " at 2400 bps, 45 minutes allowed");
         EXPECT_EQ(got[1], "session end: the end of the tutorial, 0 minutes on, exit code 0");
         EXPECT_EQ(got[2], "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)");
@@ -156,7 +172,7 @@ TEST_F(OwnTerminal, HangUpWithStandardErrorOnTheCallersLine)
     until("Press any key to Continue...");
     ASSERT_EQ(kill(door.pid(), SIGTERM), 0);
     EXPECT_EQ(door.wait(), 128 + SIGTERM) << door.console();
-    received += caller.read_for(0.5);
+    received += line->read_for(0.5);
     EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) +
                             "\x1b[0;1;37;40mPress any key to Continue...\x1b[0;37;40m")
         << "the colour reset, and nothing of the console";
@@ -167,9 +183,10 @@ TEST_F(OwnTerminal, HangUpWithStandardErrorOnTheCallersLine)
 TEST_F(OwnTerminal, UnwritableLogIsToldOnceAndTheDoorGoesOn)
 {
     ASSERT_TRUE(make_special_file(dir.path() + "/fifo", "fifo"));
-    for (const std::string& log : {dir.path() + "/no/such/dir/kelvane.log", dir.path() + "/fifo", caller.slave}) {
+    const PtyPair terminal;
+    for (const std::string& log : {dir.path() + "/no/such/dir/kelvane.log", dir.path() + "/fifo", terminal.slave}) {
         SCOPED_TRACE(log);
-        received.clear();
+        new_line();
         DoorProcess door = start({{"KELVANE_COM1", "stdio"}, {"KELVANE_LOG", log}}, false);
         run_tutorial(door);
         const std::string console = door.console();
@@ -188,13 +205,13 @@ TEST_F(OwnTerminal, Door32LocalOnTheBbsTerminal)
     dir.write("DOOR32.SYS", "0\r\n0\r\n0\r\nA BBS 1.0\r\n7\r\nWanda Caller\r\nWandaC\r\n77\r\n45\r\n1\r\n3\r\n");
     dir.write("door.cfg", "DOOR32\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n");
     const std::string log = dir.path() + "/kelvane.log";
-    DoorProcess door = start({{"KELVANE_COM1", caller.slave}, {"KELVANE_LOG", log}}, true);
+    DoorProcess door = start({{"KELVANE_COM1", line->slave}, {"KELVANE_LOG", log}}, true);
     for (int i = 0; i < 5; i++) {
-        caller.write_all(sysop_key_flood());
-        received += caller.read_for(0.3);
+        line->write_all(sysop_key_flood());
+        received += line->read_for(0.3);
     }
     door.wait(3);
-    received += caller.read_for(0.2);
+    received += line->read_for(0.2);
     EXPECT_EQ(received.find("Time Left"), std::string::npos) << received;
     EXPECT_EQ(received.find("\x1b[?1049h"), std::string::npos) << "the sysop's screen: " << received;
     EXPECT_EQ(received.find("ERROR"), std::string::npos) << received;
@@ -202,6 +219,33 @@ TEST_F(OwnTerminal, Door32LocalOnTheBbsTerminal)
     struct stat st;
     EXPECT_NE(stat((dir.path() + "/SHELL-RAN").c_str(), &st), 0) << "a shell ran";
     EXPECT_NE(dir.read("kelvane.log"), "") << "what the door said is in the log";
+}
+
+// The caller on descriptor 0 and the sysop's screen on a terminal the
+// sysop names: the screen and the sysop's keys are there; when that
+// terminal goes away the session goes on, its screen in memory.
+TEST_F(OwnTerminal, NamedConsoleWithTheCallerOnDescriptorZero)
+{
+    for (const std::string& name : {std::string("stdio"), std::string("fd:0")}) {
+        SCOPED_TRACE(name);
+        PtyPair& caller = new_line();
+        auto console = std::make_unique<PtyPair>();
+        DoorProcess door = start({{"KELVANE_COM1", name}, {"KELVANE_CONSOLE", console->slave}}, true);
+        until("Press any key to Continue...");
+        std::string shown = console->read_for(10, "Time Left:  45");
+        EXPECT_NE(shown.find("Time Left:  45"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Jane Caller"), std::string::npos) << shown;
+        console->write_all("\x1b[18~");  // F7: five minutes more
+        shown = console->read_for(10, "50");  // only the cells that changed
+        EXPECT_NE(shown.find("50"), std::string::npos) << shown;
+        console.reset();  // the sysop's session logged out
+        caller.write_all("x");
+        until("I hope you enjoyed this little tutorial!\n\r\n\r\x1b[0;1;37;40mPress any key to Continue...");
+        caller.write_all("\r");
+        until(stream_closing(true));
+        EXPECT_EQ(door.wait(), 0) << door.console();
+        EXPECT_EQ(received, whole_tutorial());
+    }
 }
 
 // Three nodes on one log at once, each with its caller on a socket that
