@@ -59,6 +59,10 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
 std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
                                        LinkRefusal* why);
 
+// A serial device's modem inputs (TIOCMGET's TIOCM_* bits) as the
+// UART_MSR_* line bits: CTS, DSR, RI, DCD; the outputs read as nothing.
+uint8_t link_modem_status(int bits);
+
 // A descriptor the door was started with: a terminal (raw while the door
 // runs, then as found) or a connected stream socket; `socket_only` refuses
 // a terminal. No modem lines: CTS and carrier are on until the far side
