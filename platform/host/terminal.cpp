@@ -390,7 +390,7 @@ void term_paint()
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
-// Typed: a full buffer drops the key, as the BIOS does.
+// Typed: false, and the key not taken, when the buffer is full.
 bool typed(uint16_t code)
 {
     if (!code)
@@ -402,6 +402,9 @@ bool typed(uint16_t code)
     return true;
 }
 
+// Keys are taken in while the keyboard has room; the rest of a burst (a
+// paste, however long) waits in the terminal and comes in, in order, as
+// the door reads what it holds.
 void pump_keys()
 {
     watch_pump();
@@ -409,8 +412,7 @@ void pump_keys()
         take_over();
     if (state != Term::Active)
         return;
-    bool room = true;
-    while (room) {
+    while (keys.size() < pc::KEY_BUFFER) {
         wint_t wc;
         const int r = wget_wch(stdscr, &wc);
         if (r == ERR)
@@ -421,7 +423,7 @@ void pump_keys()
                 shown_valid = false;
                 small_rows = small_cols = 0;
             } else {
-                room = typed(key_from_curses(int(wc)));
+                typed(key_from_curses(int(wc)));
             }
             continue;
         }
@@ -430,7 +432,7 @@ void pump_keys()
             const int got = wget_wch(stdscr, &next);
             if (got == OK) {
                 if (const uint16_t code = key_from_alt(next)) {
-                    room = typed(code);
+                    typed(code);
                     continue;
                 }
                 unget_wch(next);  // a key of its own after the Escape
@@ -438,12 +440,8 @@ void pump_keys()
                 ungetch(int(next));
             }
         }
-        room = typed(key_from_char(wc));
+        typed(key_from_char(wc));
     }
-    // Full: what else is typed now is dropped at once, not read key by key
-    // (a paste of megabytes), with one beep for the lot.
-    flushinp();
-    beep();
 }
 }  // namespace
 
@@ -466,7 +464,10 @@ namespace {
 bool keyboard_gone = false;
 }
 
-int term_key_fd() { return state == Term::Active && !keyboard_gone ? tty_in : -1; }
+// Not while the keyboard is full: what waits there is taken as it empties.
+int term_key_fd() { return state == Term::Active && !keyboard_gone && term_key_room() ? tty_in : -1; }
+
+bool term_key_room() { return keys.size() < pc::KEY_BUFFER; }
 
 int term_tty() { return tty_in; }
 
