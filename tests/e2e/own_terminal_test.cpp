@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/door_process.h"
+#include "tests/support/door_run.h"
 #include "tests/support/files.h"
 #include "tests/support/pty.h"
 #include "tests/support/tutorial_stream.h"
@@ -25,18 +26,7 @@ namespace {
 
 const std::string bin = KELVANE_BIN;
 
-std::string door_sys(int node)
-{
-    std::string s = "COM1:\r\n2400\r\n";
-    for (int line = 3; line <= 36; line++)
-        s += (line == 4    ? std::to_string(node)
-              : line == 10 ? std::string("Jane Caller")
-              : line == 20 ? "GR"
-              : line == 19 ? "45"
-                           : "x") +
-             "\r\n";
-    return s;
-}
+std::string drop_on_node(int node) { return door_sys("COM1:", "2400", "GR", "45", std::to_string(node)); }
 
 // What each sysop key of the status bar and the shell's Alt-D look like
 // from a caller's terminal: ESC d, F10, F9, F7, F6, Home.
@@ -74,7 +64,7 @@ protected:
 
     void SetUp() override
     {
-        dir.write("DOOR.SYS", door_sys(1));
+        dir.write("DOOR.SYS", drop_on_node(1));
         dir.write("door.cfg", "GAP\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n");
         // A shell that leaves a mark: none may ever start.
         const std::string sh = dir.write("shell.sh", "#!/bin/sh\ntouch " + dir.path() + "/SHELL-RAN\n");
@@ -259,7 +249,7 @@ TEST(SessionLog, ThreeNodesAppendingAtOnce)
     for (int node = 1; node <= 3; node++) {
         const std::string d = "node" + std::to_string(node);
         dir.mkdir(d);
-        dir.write(d + "/DOOR.SYS", door_sys(node));
+        dir.write(d + "/DOOR.SYS", drop_on_node(node));
         dir.write(d + "/door.cfg", "GAP\n" + dir.path() + "/" + d + "\nSysop Sam\nThe Board\n0\n");
         int sv[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);

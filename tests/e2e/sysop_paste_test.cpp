@@ -24,29 +24,28 @@ const std::string PASTE = "hello from sysop, a pasted line longer than fifteen k
 // The characters of a stream without its colour sequences.
 std::string text_of(const std::string& s) { return std::regex_replace(s, std::regex("\x1b\\[[0-9;]*m"), ""); }
 
-// A DOOR.SYS for Jane Caller on node 3.
-std::string node3_drop()
-{
-    std::string drop = door_sys("COM1:", "2400");
-    size_t at = 0;
-    for (int line = 1; line < 4; line++)
-        at = drop.find("\r\n", at) + 2;
-    return drop.replace(at, drop.find("\r\n", at) - at, "3");
-}
+std::string node3_drop() { return door_sys("COM1:", "2400", "GR", "45", "3"); }
 
 class Paste : public RemoteCaller {
 protected:
     std::string run_dir() const { return dir.path() + "/run"; }
     std::string env() const { return "KELVANE_RUN_DIR=" + shell_quote(run_dir()); }
 
-    // The pasted line reaches the caller as the chat's typing.
-    void expect_pasted_in_chat()
+    // Pasted at `where` in the chat, the line reaches the caller as the
+    // chat's typing; F9 there then ends the door.
+    void paste_in_chat(Tmux& where)
     {
+        where.keys("F10");
+        until(CHAT);
+        where.paste(PASTE);
         const size_t chat = received.size();
         for (int tries = 0; tries < 30 && text_of(received.substr(chat)).find(PASTE) == std::string::npos; tries++)
             received += caller.read_for(0.5);
         EXPECT_NE(text_of(received.substr(chat)).find(PASTE), std::string::npos)
             << "the whole paste, in order: " << text_of(received.substr(chat));
+        where.keys("Escape");
+        until("Chat mode ended..........");
+        where.keys("F9");
     }
 };
 
@@ -54,13 +53,7 @@ TEST_F(Paste, IntoTheDoorsTerminal)
 {
     start(door_sys("COM1:", "9600"));
     until(PROMPT);
-    sysop->keys("F10");
-    until(CHAT);
-    sysop->paste(PASTE);
-    expect_pasted_in_chat();
-    sysop->keys("Escape");
-    until("Chat mode ended..........");
-    sysop->keys("F9");
+    paste_in_chat(*sysop);
     EXPECT_TRUE(sysop->wait_for("EXIT=")) << sysop->screen_text();
 }
 
@@ -72,13 +65,7 @@ TEST_F(Paste, ThroughAWatcher)
     sysop = std::make_unique<Tmux>("cd " + shell_quote(dir.path()) + " && " + env() + " " +
                                    shell_quote(KELVANE_BIN) + " --watch 3; echo WATCH-EXIT=$?");
     ASSERT_TRUE(sysop->wait_for("Time Left:")) << sysop->screen_text();
-    sysop->keys("F10");
-    until(CHAT);
-    sysop->paste(PASTE);
-    expect_pasted_in_chat();
-    sysop->keys("Escape");
-    until("Chat mode ended..........");
-    sysop->keys("F9");
+    paste_in_chat(*sysop);
     EXPECT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
 }
 
