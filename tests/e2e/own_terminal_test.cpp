@@ -5,9 +5,12 @@
 // screen, no sysop key, no console text.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <sys/socket.h>
@@ -302,6 +305,63 @@ TEST(SessionLog, ThreeNodesAppendingAtOnce)
     }
     for (int node = 1; node <= 3; node++)
         EXPECT_EQ(count[node], 3) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// The session's last line comes after the caller's last bytes: with the
+// caller reading slowly, the console has it only once the caller has read
+// the closing text and the colour reset.
+TEST(SessionEnd, LastLineAfterTheCallersLastBytes)
+{
+    TempDir dir;
+    dir.write("DOOR.SYS", drop_on_node(1));
+    dir.write("door.cfg", "GAP\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n");
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const int small = 4096;
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    DoorProcess door({bin, "door.cfg"}, dir.path(), {{"KELVANE_COM1", "stdio"}},
+                     {{STDIN_FILENO, sv[1]}, {STDOUT_FILENO, sv[1]}});
+    close(sv[1]);
+    // Both answers typed ahead, nothing read: the end of the session is
+    // still on its way when the door ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(send(sv[0], "x\r", 2, 0), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::mutex mu;
+    std::string got;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        for (;;) {
+            char buf[128];
+            const ssize_t n = recv(sv[0], buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            {
+                std::lock_guard<std::mutex> g(mu);
+                got.append(buf, size_t(n));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));  // about 6 KB a second
+        }
+        done.store(true);
+    });
+    std::string at_last_line;
+    for (int i = 0; i < 1000 && at_last_line.empty(); i++) {
+        if (door.console().find("session ended") != std::string::npos) {
+            std::lock_guard<std::mutex> g(mu);
+            at_last_line = got;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(door.wait(), 0) << door.console();
+    shutdown(sv[0], SHUT_RDWR);
+    reader.join();
+    close(sv[0]);
+    EXPECT_EQ(got, whole_tutorial());
+    EXPECT_EQ(at_last_line, whole_tutorial()) << "the caller had not got all when the console said the end";
 }
 
 }  // namespace
