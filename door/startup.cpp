@@ -15,7 +15,7 @@
 #include "serial/com.h"
 
 namespace {
-char line_title[300] = "local";  // the caller's line, for the session log
+char line_title[300];  // the caller's line, for the session log
 
 // A remote caller's line that cannot be opened ends start-up: never run on
 // with a dead line. A local session whose drop file names a port anyway
@@ -70,8 +70,11 @@ void door_init()
     open_port();
     com_configure(door.locked_baud ? door.locked_baud : door.baud_rate, 8, 0, 1);
     atexit(door_exit_handler);
-    door_log("session start: %s on %s at %ld bps, %d minutes allowed", door.user_name, line_title,
-             long(door.baud_rate), door.minutes_allowed);
+    if (door.baud_rate)
+        door_log("session start: %s on %s at %ld bps, %d minutes allowed", door.user_name, line_title,
+                 long(door.baud_rate), door.minutes_allowed);
+    else
+        door_log("session start: %s, a local logon, %d minutes allowed", door.user_name, door.minutes_allowed);
 
     DosTime now;
     dos_get_time(&now);

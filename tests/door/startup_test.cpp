@@ -274,6 +274,10 @@ TEST_F(Startup, SessionLogSaysWhoOnWhichLine)
                              "45 minutes allowed\n"),
               0u)
         << r.console;
+
+    const ChildResult local = start_with({"kelvane", "door.cfg", "LOCAL"}, [] { sim_console_input("John Smith"); },
+                                         [] { dos_console_write(sim_log().data(), sim_log().size()); });
+    EXPECT_NE(local.console.find("session start: John Smith, a local logon, "), std::string::npos) << local.console;
 }
 
 struct IrqCase {
