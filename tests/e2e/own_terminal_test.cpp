@@ -241,6 +241,18 @@ TEST_F(OwnTerminal, NamedConsoleWithTheCallerOnDescriptorZero)
     }
 }
 
+// A console named that is the caller's own terminal is refused: the
+// caller still gets only the tutorial.
+TEST_F(OwnTerminal, NamedConsoleThatIsTheCallersLineIsRefused)
+{
+    DoorProcess door = start({{"KELVANE_COM1", "stdio"}, {"KELVANE_CONSOLE", "/dev/tty"}}, false);
+    run_tutorial(door);
+    EXPECT_NE(door.console().find("kelvane: cannot show the sysop's screen: KELVANE_CONSOLE=/dev/tty is the "
+                                  "caller's line\n"),
+              std::string::npos)
+        << door.console();
+}
+
 // Three nodes on one log at once, each with its caller on a socket that
 // is also its standard error: every line whole.
 TEST(SessionLog, ThreeNodesAppendingAtOnce)
