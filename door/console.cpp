@@ -8,6 +8,7 @@
 
 #include "door/output.h"
 #include "platform/dos.h"
+#include "platform/log.h"
 
 namespace {
 constexpr size_t CONSOLE_MAX = 1024;
@@ -41,13 +42,11 @@ void make_visible(char* dst, size_t size, const char* src)
     }
     dst[n] = 0;
 }
-}  // namespace
 
 // printf's conversions d, i, u, x, c, s and %, with flags, width,
 // precision and l.
-void console_vprintf(const char* format, va_list ap)
+void format_message(Message& m, const char* format, va_list ap)
 {
-    Message m;
     m.len = 0;
     char conv_spec[16], piece[CONSOLE_MAX];
     for (const char* f = format; *f; f++) {
@@ -97,8 +96,26 @@ void console_vprintf(const char* format, va_list ap)
         }
         m.put(piece);
     }
+}
+}  // namespace
+
+void console_vprintf(const char* format, va_list ap)
+{
+    Message m;
+    format_message(m, format, ap);
     if (m.len)
         dos_console_write(m.text, m.len);
+}
+
+void door_log(const char* format, ...)
+{
+    Message m;
+    va_list ap;
+    va_start(ap, format);
+    format_message(m, format, ap);
+    va_end(ap);
+    m.text[m.len] = 0;
+    platform_log(m.text);
 }
 
 void console_printf(const char* format, ...)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "console/screen.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"
@@ -14,6 +15,8 @@
 #include "serial/com.h"
 
 namespace {
+char line_title[300];  // the caller's line, for the session log
+
 // A remote caller's line that cannot be opened ends start-up: never run on
 // with a dead line. A local session whose drop file names a port anyway
 // goes on without it.
@@ -27,6 +30,8 @@ void open_port()
     }
     PortLinkError err;
     if (port_link_open(door.com_port, door.irq, &err)) {
+        if (door.baud_rate)
+            snprintf(line_title, sizeof line_title, "COM%d, %s", door.com_port, err.device);
         com_open(door.com_port);
         return;
     }
@@ -66,6 +71,11 @@ void door_init()
     // Speed 0 leaves the divisor alone: the line stays as the BBS set it.
     com_configure(door.locked_baud ? door.locked_baud : door_speed_unsaid ? 0 : door.baud_rate, 8, 0, 1);
     atexit(door_exit_handler);
+    if (door.baud_rate)
+        door_log("session start: %s on %s at %ld bps, %d minutes allowed", door.user_name, line_title,
+                 long(door.baud_rate), door.minutes_allowed);
+    else
+        door_log("session start: %s, a local logon, %d minutes allowed", door.user_name, door.minutes_allowed);
 
     DosTime now;
     dos_get_time(&now);
@@ -94,8 +104,10 @@ void door_exit_handler()
         snprintf(why, sizeof why, ": signal %d", sig);
     else if (door_end_reason || carrier_lost)
         snprintf(why, sizeof why, ": %s", door_end_reason ? door_end_reason : "carrier lost");
+    const int code = sig ? 128 + sig : 0;
+    door_log("session end: %s, %d minutes on, exit code %d", why[0] ? why + 2 : "normal", door_minutes_on(), code);
     if (door.user_name[0])
-        console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, sig ? 128 + sig : 0);
+        console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, code);
     else  // no name read yet, or none given
-        console_printf("Kelvane: the session ended%s (exit code %d)\n", why, sig ? 128 + sig : 0);
+        console_printf("Kelvane: the session ended%s (exit code %d)\n", why, code);
 }

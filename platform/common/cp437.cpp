@@ -28,6 +28,16 @@ int cp437_glyph_to_utf8(unsigned char ch, char* out)
     return utf8_of(ch < 0x20 || ch == 0x7F ? cp437_unicode[ch] : ch < 0x80 ? ch : cp437_unicode[ch], out);
 }
 
+std::string cp437_text_utf8(const char* text, unsigned long len)
+{
+    std::string utf8;
+    for (unsigned long i = 0; i < len; i++) {
+        char buf[3];
+        utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
+    }
+    return utf8;
+}
+
 unsigned char cp437_from_unicode(char32_t u)
 {
     if (u < 0x80)

@@ -1,6 +1,7 @@
 // Code page 437 as Unicode: the glyph a PC shows for each byte, control
 // codes included (0x01 is a smiling face, 0x1B a left arrow).
 #pragma once
+#include <string>
 
 constexpr char32_t cp437_unicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -42,6 +43,9 @@ int cp437_to_utf8(unsigned char ch, char* out);
 // The same with the control codes as the glyphs a PC's screen shows for
 // them: text that must never act on the terminal it is shown in.
 int cp437_glyph_to_utf8(unsigned char ch, char* out);
+// UTF-8 for `len` CP437 bytes, control bytes kept as they are: console
+// text as the door wrote it.
+std::string cp437_text_utf8(const char* text, unsigned long len);
 // The CP437 byte of a Unicode character; '?' when the code page has none.
 unsigned char cp437_from_unicode(char32_t u);
 // CP437 for `n` bytes of UTF-8 text, into `out` (at most `n` bytes), as

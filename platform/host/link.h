@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include "platform/common/link_name.h"
+#include "platform/host/own_line.h"
 #include "platform/model/uart_link.h"
 
 namespace host {
@@ -51,7 +52,8 @@ struct LinkRefusal {
 LinkName link_name(int com);
 // The line as start-up's message names it: "serial device /dev/ttyS0".
 std::string link_title(const LinkName& n);
-// Null with `why` filled in when the line is not usable.
+// Null with `why` filled in when the line is not usable. A line that is
+// the door's own terminal is the caller's (term_is_callers).
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
 
 // A serial device or a pseudo-terminal by its path. Null with `why` filled
@@ -59,6 +61,10 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
 // path through `var`, which the hint then does not suggest again.
 std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
                                        LinkRefusal* why);
+
+// A serial device's modem inputs (TIOCMGET's TIOCM_* bits) as the
+// UART_MSR_* line bits: CTS, DSR, RI, DCD; the outputs read as nothing.
+uint8_t link_modem_status(int bits);
 
 // A descriptor the door was started with: a terminal (raw while the door
 // runs, then as found) or a connected stream socket; `socket_only` refuses
@@ -83,7 +89,9 @@ std::unique_ptr<Link> link_socket(int fd);
 std::unique_ptr<Link> link_open_tcp(const std::string& where, LinkRefusal* why);
 // HOST:PORT, split; false with `why` said when it is no such thing.
 bool link_tcp_address(const std::string& text, std::string* host, int* port, std::string* why);
-// Both descriptors are open on the same terminal or socket.
-bool link_same_line(int a, int b);
+// The line a name gives is the door's own terminal, input, output or error
+// (noted as the caller's when it is): "stdio", a descriptor, or a device
+// under any path.
+bool link_names_doors_own(const LinkName& n);
 
 }  // namespace host

@@ -64,8 +64,7 @@ public:
         if (cache_ms_ < 0 || now - cache_ms_ >= MODEM_CACHE_MS) {
             int bits = 0;
             ioctl(fd_, TIOCMGET, &bits);
-            cache_ = uint8_t(((bits & TIOCM_CTS) ? UART_MSR_CTS : 0) | ((bits & TIOCM_DSR) ? UART_MSR_DSR : 0) |
-                             ((bits & TIOCM_RNG) ? UART_MSR_RI : 0) | ((bits & TIOCM_CD) ? UART_MSR_DCD : 0));
+            cache_ = link_modem_status(bits);
             cache_ms_ = now;
         }
         return cache_;
@@ -113,6 +112,12 @@ void refuse(LinkRefusal* why, const char* reason, bool permission, const std::st
 }
 
 }  // namespace
+
+uint8_t link_modem_status(int bits)
+{
+    return uint8_t(((bits & TIOCM_CTS) ? UART_MSR_CTS : 0) | ((bits & TIOCM_DSR) ? UART_MSR_DSR : 0) |
+                   ((bits & TIOCM_RNG) ? UART_MSR_RI : 0) | ((bits & TIOCM_CD) ? UART_MSR_DCD : 0));
+}
 
 std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
                                        LinkRefusal* why)

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "platform/host/link.h"
-#include "platform/host/terminal.h"
 #include "platform/host/tty_line.h"
 #include "platform/uart_regs.h"
 
@@ -161,16 +160,6 @@ FdLink::End own_end(int fd, bool in)
 
 }  // namespace
 
-bool link_same_line(int a, int b)
-{
-    struct stat sa, sb;
-    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0)
-        return false;
-    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode))
-        return sa.st_rdev == sb.st_rdev;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why)
 {
     struct stat st;
@@ -201,10 +190,6 @@ std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why)
         return nullptr;
     }
     const int own = end.fd;
-    // The caller on the door's own terminal: it shows the caller's screen,
-    // never the sysop's, and its keys are the caller's.
-    if (link_same_line(own, STDIN_FILENO) || link_same_line(own, STDOUT_FILENO))
-        term_is_callers();
     if (fd > STDERR_FILENO)
         close(fd);  // a program the sysop starts must not get the caller's line
     TtySavedPtr saved = socket ? nullptr : tty_take_over(own);

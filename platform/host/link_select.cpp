@@ -2,8 +2,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/host/link.h"
+#include "platform/host/terminal.h"
 
 namespace host {
 namespace {
@@ -46,7 +49,28 @@ std::string link_title(const LinkName& n)
                         "serial device");
 }
 
-std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
+bool link_names_doors_own(const LinkName& n)
+{
+    struct stat st;
+    int fd = -1;
+    if (n.name == STDIO) {
+        // Before the link is open, only what can be a line: a terminal or a socket.
+        for (int own : {STDIN_FILENO, STDOUT_FILENO})
+            if (fstat(own, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))
+                line_note_callers(st, own);
+        return true;
+    }
+    const char* kind = link_has_prefix(n.name, FD) ? FD : link_has_prefix(n.name, TELNET) ? TELNET : nullptr;
+    if (kind ? !descriptor(n.name.substr(strlen(kind)), &fd) || fstat(fd, &st) != 0 : stat(n.name.c_str(), &st) != 0)
+        return false;
+    if (!line_is_doors_own(st))
+        return false;
+    line_note_callers(st, fd);
+    return true;
+}
+
+namespace {
+std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
 {
     if (link_has_prefix(n.name, TCP))
         return link_open_tcp(n.name.substr(strlen(TCP)), why);
@@ -67,6 +91,22 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
         link = fd_kind ? link_open_fd(fd, false, why) : link_open_telnet(fd, why);
     if (!link && n.handle)
         why->reason += " (set " + n.var + " to say where the caller is)";
+    return link;
+}
+}  // namespace
+
+// One rule for every kind: the caller's line, however named, that is the
+// door's own terminal shows the caller's screen, never the sysop's, and
+// its keys are the caller's.
+std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
+{
+    std::unique_ptr<Link> link = open_kind(n, why);
+    struct stat st;
+    if (link && fstat(link->fd(), &st) == 0) {
+        line_note_callers(st, link->fd());
+        if (line_is_doors_own(st))
+            term_is_callers();
+    }
     return link;
 }
 

@@ -25,9 +25,13 @@
 
 #include "platform/common/cp437.h"
 #include "platform/common/printable.h"
+#include "platform/host/console_out.h"
 #include "platform/host/keymap.h"
+#include "platform/host/link.h"
+#include "platform/host/own_line.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 
@@ -123,9 +127,6 @@ short pair_of(int fg, int bg, int n)
     return short(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
-// Console text: never to a caller on standard output.
-int console_fd() { return term_caller_on_stdio() ? STDERR_FILENO : STDOUT_FILENO; }
-
 void give_back()
 {
     if (state == Term::Active) {
@@ -136,9 +137,7 @@ void give_back()
     if (state != Term::None)
         state = Term::Released;
     if (!held_console.empty()) {
-        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
-            // the console is gone: nothing left to tell
-        }
+        console_out(held_console);
         held_console.clear();
     }
 }
@@ -173,33 +172,59 @@ std::string open_named(const char* named)
     const int fd = open(named, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+    if (line_fd_is_callers(fd)) {
+        close(fd);
+        return "KELVANE_CONSOLE=" + printable(named) + " is the caller's line";
+    }
     tty_in = tty_out = fd;
     tty_in_file = tty_out_file = fdopen(fd, "r+");
     tty_named = true;
-    return tty_in_file ? "" : "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+    if (tty_in_file)
+        return "";
+    close(fd);
+    return "cannot open KELVANE_CONSOLE=" + printable(named) + ": " + strerror(errno);
+}
+
+// A named console refused: the door's own terminal again, which is not
+// the sysop's screen now either.
+void close_named()
+{
+    if (!tty_named)
+        return;
+    if (tty_in_file)
+        fclose(tty_in_file);
+    tty_in = STDIN_FILENO;
+    tty_out = STDOUT_FILENO;
+    tty_in_file = stdin;
+    tty_out_file = stdout;
+    tty_named = false;
 }
 
 // Once: a door started with no terminal at all (by a BBS daemon), or whose
 // terminal is the caller's, keeps its screen in memory without a word
 // unless KELVANE_CONSOLE names one; a terminal that cannot show it is told.
+// A named console serves with the caller on any line, the door's own
+// terminal included.
 bool check_console()
 {
-    if (callers_terminal)
+    const char* named = getenv("KELVANE_CONSOLE");
+    if (named && !*named)
+        named = nullptr;
+    if (callers_terminal && !named)
         return console_usable = false;  // the caller's: never the sysop's screen
     if (console_checked)
         return console_usable;
     console_checked = true;
-    const char* named = getenv("KELVANE_CONSOLE");
-    if (named && !*named)
-        named = nullptr;
     if (!named && (term_caller_on_stdio() || (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO))))
         return console_usable = false;
     std::string why = named ? open_named(named) : "";
     if (why.empty())
         why = console_problem(named);
     console_usable = why.empty();
-    if (!console_usable)
-        fprintf(stderr, "kelvane: cannot show the sysop's screen: %s\n", why.c_str());
+    if (!console_usable) {
+        close_named();
+        console_err("kelvane: cannot show the sysop's screen: " + why + "\n");
+    }
     return console_usable;
 }
 
@@ -218,7 +243,7 @@ void take_over()
 {
     pc::local_setup();  // the give-back is registered before the terminal is taken
     state = Term::None;
-    if (callers_terminal || !check_console())
+    if (!check_console())
         return;
     if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
@@ -357,7 +382,7 @@ void term_paint()
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
-// Typed: a full buffer drops the key, as the BIOS does.
+// Typed: false, and the key not taken, when the buffer is full.
 bool typed(uint16_t code)
 {
     if (!code)
@@ -369,6 +394,9 @@ bool typed(uint16_t code)
     return true;
 }
 
+// Keys are taken in while the keyboard has room; the rest of a burst (a
+// paste, however long) waits in the terminal and comes in, in order, as
+// the door reads what it holds.
 void pump_keys()
 {
     watch_pump();
@@ -376,8 +404,7 @@ void pump_keys()
         take_over();
     if (state != Term::Active)
         return;
-    bool room = true;
-    while (room) {
+    while (keys.size() < pc::KEY_BUFFER) {
         wint_t wc;
         const int r = wget_wch(stdscr, &wc);
         if (r == ERR)
@@ -388,7 +415,7 @@ void pump_keys()
                 shown_valid = false;
                 small_rows = small_cols = 0;
             } else {
-                room = typed(key_from_curses(int(wc)));
+                typed(key_from_curses(int(wc)));
             }
             continue;
         }
@@ -397,7 +424,7 @@ void pump_keys()
             const int got = wget_wch(stdscr, &next);
             if (got == OK) {
                 if (const uint16_t code = key_from_alt(next)) {
-                    room = typed(code);
+                    typed(code);
                     continue;
                 }
                 unget_wch(next);  // a key of its own after the Escape
@@ -405,12 +432,8 @@ void pump_keys()
                 ungetch(int(next));
             }
         }
-        room = typed(key_from_char(wc));
+        typed(key_from_char(wc));
     }
-    // Full: what else is typed now is dropped at once, not read key by key
-    // (a paste of megabytes), with one beep for the lot.
-    flushinp();
-    beep();
 }
 }  // namespace
 
@@ -433,7 +456,10 @@ namespace {
 bool keyboard_gone = false;
 }
 
-int term_key_fd() { return state == Term::Active && !keyboard_gone ? tty_in : -1; }
+// Not while the keyboard is full: what waits there is taken as it empties.
+int term_key_fd() { return state == Term::Active && !keyboard_gone && term_key_room() ? tty_in : -1; }
+
+bool term_key_room() { return keys.size() < pc::KEY_BUFFER; }
 
 int term_tty() { return tty_in; }
 
@@ -458,13 +484,14 @@ bool term_caller_on_stdio()
 {
     if (callers_terminal)
         return true;
+    // Every line the sysop named, so that each is noted as the caller's.
     static const bool on_stdio = [] {
+        bool own = false;
         for (int com = 1; com <= 4; com++) {
-            const char* link = getenv(("KELVANE_COM" + std::to_string(com)).c_str());
-            if (link && strcmp(link, "stdio") == 0)
-                return true;
+            const LinkName n = link_name(com);
+            own = (n.named && link_names_doors_own(n)) || own;
         }
-        return false;
+        return own;
     }();
     return on_stdio;
 }
@@ -476,11 +503,7 @@ static void console_put(const std::string& utf8);
 // The door speaks CP437 ("\xfe" is its bullet); the console speaks UTF-8.
 void term_console_write(const char* text, unsigned long len)
 {
-    std::string utf8;
-    for (unsigned long i = 0; i < len; i++) {
-        char buf[3];
-        utf8.append(buf, size_t(cp437_to_utf8(static_cast<unsigned char>(text[i]), buf)));
-    }
+    const std::string utf8 = cp437_text_utf8(text, len);
     watch_console(text, len);
     console_put(utf8);
 }
@@ -502,9 +525,11 @@ static void console_put(const std::string& utf8)
         held_console += utf8;
         return;
     }
-    if (write(console_fd(), utf8.data(), utf8.size()) < 0) {
-        // no console to tell
-    }
+    // The caller's last bytes go before the ending's words, wherever
+    // those go.
+    if (ending_left_ms() >= 0)
+        uart_drain();
+    console_out(utf8);
 }
 
 bool term_suspend()
@@ -515,8 +540,7 @@ bool term_suspend()
     def_prog_mode();
     endwin();
     if (!held_console.empty()) {
-        if (write(console_fd(), held_console.data(), held_console.size()) < 0) {
-        }
+        console_out(held_console);
         held_console.clear();
     }
     return true;

@@ -17,13 +17,18 @@ void term_is_callers();
 // Paints every changed cell and the cursor now (nothing without a terminal).
 void term_paint();
 
-// Keyboard: a key typed while 15 wait is dropped, with the terminal's bell
-// once for a burst.
+// Keyboard: it holds 15 keys; what is typed beyond them (a paste) waits in
+// the terminal, or in a watcher's socket, until there is room, and comes
+// in order.
 // Takes in what was typed; true when a key came since the last call.
 bool term_key_news();
-// A key typed elsewhere (a watcher): as if typed here; false when 15 wait.
+// A key typed elsewhere (a watcher): as if typed here; false, and the key
+// not taken, when 15 wait.
 bool term_key_typed(uint16_t code);
-// The descriptor to poll for keys; -1 when no key can ever come.
+// The keyboard has room for a key.
+bool term_key_room();
+// The descriptor to poll for keys; -1 while the keyboard is full, or when
+// no key can ever come.
 int term_key_fd();
 // The keyboard's terminal hung up: no key will come from it any more, and
 // the door ends as on SIGHUP (unless that is ignored). One that
@@ -31,9 +36,10 @@ int term_key_fd();
 void term_keyboard_gone();
 // The sysop's terminal: standard input, or the one KELVANE_CONSOLE names.
 int term_tty();
-// The door's own terminal is the caller's (a KELVANE_COMn says "stdio", or
-// a link found the caller there): the sysop's screen is never painted on
-// it, no key from it is a sysop key, and console text goes to standard error.
+// The door's own terminal is the caller's (a KELVANE_COMn names it in any
+// form, or a link found the caller there): the sysop's screen is never
+// painted on it, no key from it is a sysop key, and console text goes to
+// standard error (console_out.h: to the log when that is the caller's too).
 bool term_caller_on_stdio();
 
 // Gives the terminal back from a signal handler (a crash): no allocation,

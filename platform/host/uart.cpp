@@ -459,6 +459,20 @@ void close_links()
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
+void uart_drain()
+{
+    uart_flush();
+    const int64_t left = ending_left_ms();
+    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
+    for (Port& p : ports) {
+        if (!p.link)
+            continue;
+        while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
+               mono_ms() < deadline)
+            usleep(5000);  // the port's thread sends
+    }
+}
+
 void uart_stdio_hung_up()
 {
     stdio_hangup = true;

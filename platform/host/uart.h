@@ -15,6 +15,10 @@ void run_handler(void (*handler)());
 // Hands bytes written to the transmitter to the link now, not when a batch
 // fills: called at every idle point and delay.
 void uart_flush();
+// What the transmitters hold reaches the links (and leaves the devices'
+// own buffers) within the ending's bound, or two seconds when the ending
+// has not begun; a caller's XOFF or hang-up cuts the wait short.
+void uart_drain();
 // A transmitter is full (and not held by the caller's XOFF), or CTS was off
 // when last read: idle wakes at tick rate so the transmit budget is real.
 bool uart_wants_ticks();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/console_out.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/uart.h"
@@ -171,24 +172,46 @@ void accept_watchers()
     }
 }
 
-// Keys are taken as typed; a packet that is not a key is ignored.
-void read_keys(Watcher& w)
+// Keys are taken as typed while the keyboard has room; the rest wait in
+// the sockets. A packet that is not a key is ignored.
+// One packet from the watcher; false when it had none (or is gone).
+bool read_key(Watcher& w)
 {
-    for (;;) {
-        uint8_t buf[16];
-        const ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
-        if (n == 3 && buf[0] == WATCH_KEY) {
-            const uint16_t code = uint16_t(buf[1] | buf[2] << 8);
-            if (term_key_typed(code) && code == ALT_D)
-                shell_from = w.fd;
-            continue;
-        }
-        if (n > 0)
-            continue;
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            drop(w);
-        return;
+    uint8_t buf[16];
+    const ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 3 && buf[0] == WATCH_KEY) {
+        const uint16_t code = uint16_t(buf[1] | buf[2] << 8);
+        if (term_key_typed(code) && code == ALT_D)
+            shell_from = w.fd;
     }
+    if (n > 0)
+        return true;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        drop(w);
+    return false;
+}
+
+// A packet from each watcher in turn, as long as the keyboard has room,
+// beginning where the last pass stopped: a full keyboard is shared, and a
+// pass takes a bounded number of packets, so that no watcher's flood
+// holds the door up.
+constexpr int ROUNDS_PER_PASS = 16;
+size_t next_reader = 0;
+
+void read_all_keys()
+{
+    const size_t n = watchers.size();
+    bool more = true;
+    for (int round = 0; round < ROUNDS_PER_PASS && more; round++) {
+        more = false;
+        for (size_t k = 0; k < n && term_key_room(); k++) {
+            Watcher& w = watchers[next_reader % n];
+            next_reader = (next_reader + 1) % n;
+            if (w.fd >= 0 && read_key(w))
+                more = true;
+        }
+    }
+    drop_gone();
 }
 
 void send_to_all(const void* data, size_t len)
@@ -200,19 +223,22 @@ void send_to_all(const void* data, size_t len)
     drop_gone();
 }
 
-void tell(const std::string& why) { fprintf(stderr, "kelvane: this door cannot be watched: %s\n", why.c_str()); }
+void tell(const std::string& why) { console_err("kelvane: this door cannot be watched: " + why + "\n"); }
 
 }  // namespace
 
-int watch_poll_fds(pollfd* fds, int room)
+int watch_poll_fds(pollfd* fds, int room_for)
 {
-    if (listen_fd < 0 || room < 1)
+    if (listen_fd < 0 || room_for < 1)
         return 0;
     int n = 0;
     fds[n++] = {listen_fd, POLLIN, 0};
+    // A full keyboard takes no key: keys then wait unpolled, a hang-up is
+    // seen once there is room again or a screen is due.
+    const bool room = term_key_room();
     for (const Watcher& w : watchers) {
-        if (n < room)
-            fds[n++] = {w.fd, short(POLLIN | (w.blocked ? POLLOUT : 0)), 0};
+        if (n < room_for && (room || w.blocked))
+            fds[n++] = {w.fd, short((room ? POLLIN : 0) | (w.blocked ? POLLOUT : 0)), 0};
     }
     return n;
 }
@@ -221,28 +247,37 @@ void watch_polled(const pollfd* fds, int n)
 {
     if (n < 1)
         return;
+    bool keys = false;
     for (int i = 1; i < n; i++) {
         for (Watcher& w : watchers) {
             if (w.fd != fds[i].fd)
                 continue;
             if (fds[i].revents & POLLOUT)
                 w.blocked = false;
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
-                read_keys(w);
+            if ((fds[i].revents & (POLLHUP | POLLERR)) && !term_key_room())
+                drop(w);  // gone, and nothing more can be read from it now
+            else if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                keys = true;
         }
     }
     drop_gone();
+    if (keys)
+        read_all_keys();
     if (fds[0].revents & POLLIN)
         accept_watchers();
 }
 
+// Also where the door never reaches its idle point (keys keep coming): a
+// watcher who connects meanwhile is let in, at the screens' pace.
 void watch_pump()
 {
-    if (watchers.empty())
-        return;
-    for (Watcher& w : watchers)
-        read_keys(w);
-    drop_gone();
+    static int64_t last_accept_ms = 0;
+    if (listen_fd >= 0 && now_ms() - last_accept_ms >= WATCH_FRAME_MS) {
+        last_accept_ms = now_ms();
+        accept_watchers();
+    }
+    if (!watchers.empty())
+        read_all_keys();
 }
 
 int watch_screen()
@@ -337,6 +372,7 @@ using namespace host;
 
 void platform_session(int node, int local, const char* caller)
 {
+    console_log_node(node);
     if (listen_fd >= 0)
         return;
     std::string why;

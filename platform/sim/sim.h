@@ -65,6 +65,8 @@ const std::vector<SimTone>& sim_tones();
 // left: the end of input).
 const std::string& sim_console();
 void sim_console_input(const std::string& line);  // one line, without newline
+// The session log: every line the door gave it, each ended by a newline.
+const std::string& sim_log();
 
 // The command interpreter: how many times it ran, and what it does while it
 // runs (the sysop's commands, the caller typing, time passing).

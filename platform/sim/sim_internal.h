@@ -53,6 +53,7 @@ struct Machine {
     bool in_isr = false;
     std::vector<SimTone> tones;
     std::string console;
+    std::string session_log;
     std::deque<std::string> input;
     int shell_runs = 0;
     SimShell shell_state = SimShell::OFF;

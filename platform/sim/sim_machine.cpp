@@ -6,6 +6,7 @@
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/log.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/speaker.h"
 #include "platform/watch.h"
@@ -78,6 +79,7 @@ int64_t sim_idle_calls() { return m.idle_calls; }
 void sim_at(int64_t at_ms, std::function<void()> fn) { m.events.emplace(at_ms, std::move(fn)); }
 const std::vector<SimTone>& sim_tones() { return m.tones; }
 const std::string& sim_console() { return m.console; }
+const std::string& sim_log() { return m.session_log; }
 void sim_console_input(const std::string& line) { m.input.push_back(line); }
 int sim_shell_runs() { return m.shell_runs; }
 void sim_on_shell(std::function<void()> fn) { m.shell = std::move(fn); }
@@ -151,6 +153,7 @@ int dos_run_shell()
 }
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }
+void platform_log(const char* text) { m.session_log += std::string(text) + "\n"; }
 
 char* dos_console_gets(char* buf, size_t size)
 {

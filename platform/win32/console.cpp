@@ -220,39 +220,38 @@ void con_paint()
 // ---- 3. keys as BIOS codes -------------------------------------------------
 
 namespace {
+// A key's repeats that did not fit: typed as the buffer empties.
+uint16_t held_code = 0;
+WORD held_repeats = 0;
+
+// Keys are taken in while the buffer has room; the rest of a burst (a
+// paste, however long) waits in the console's input and comes in, in
+// order, as the door reads what the buffer holds.
 void pump_keys()
 {
     if (state == Con::NotYet)
         take_over();
     if (state != Con::Active || keyboard_gone)
         return;
-    DWORD waiting;
-    bool full = false;
-    while (!full && GetNumberOfConsoleInputEvents(in, &waiting) && waiting) {
-        INPUT_RECORD recs[32];
-        DWORD got;
-        if (!ReadConsoleInputW(in, recs, waiting < 32 ? waiting : 32, &got) || !got)
-            break;
-        for (DWORD i = 0; i < got; i++) {
-            if (recs[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
-                measure();
-                shown_valid = false;
-            } else if (recs[i].EventType == KEY_EVENT) {
-                const KEY_EVENT_RECORD& k = recs[i].Event.KeyEvent;
-                const uint16_t code = key_from_event(k);
-                for (WORD n = k.wRepeatCount ? k.wRepeatCount : 1; code && n && !full; n--) {
-                    full = keys.size() >= pc::KEY_BUFFER;  // a full buffer drops the key, as the BIOS does
-                    if (!full)
-                        keys.push_back(code);
-                }
-            }
+    while (keys.size() < pc::KEY_BUFFER) {
+        if (held_repeats) {
+            keys.push_back(held_code);
+            held_repeats--;
+            continue;
         }
-    }
-    if (full) {
-        // What else is typed now is dropped at once (a paste of megabytes),
-        // with one beep for the lot.
-        FlushConsoleInputBuffer(in);
-        con_bell();
+        DWORD waiting, got;
+        INPUT_RECORD rec;
+        if (!GetNumberOfConsoleInputEvents(in, &waiting) || !waiting || !ReadConsoleInputW(in, &rec, 1, &got) ||
+            !got)
+            break;
+        if (rec.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+            measure();
+            shown_valid = false;
+        } else if (rec.EventType == KEY_EVENT) {
+            const KEY_EVENT_RECORD& k = rec.Event.KeyEvent;
+            if ((held_code = key_from_event(k)) != 0)
+                held_repeats = k.wRepeatCount ? k.wRepeatCount : 1;
+        }
     }
     DWORD mode;
     if (!GetConsoleMode(in, &mode))
@@ -260,7 +259,11 @@ void pump_keys()
 }
 }  // namespace
 
-HANDLE con_key_handle() { return state == Con::Active && !keyboard_gone ? in : nullptr; }
+// Not while the buffer is full: what waits in the console is taken as it empties.
+HANDLE con_key_handle()
+{
+    return state == Con::Active && !keyboard_gone && keys.size() < pc::KEY_BUFFER ? in : nullptr;
+}
 
 // ---- 4. console text and lines, hand-over to a program, bell ------------------
 

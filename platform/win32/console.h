@@ -19,7 +19,8 @@ void con_paint();
 // no blink.
 CHAR_INFO con_cell(uint8_t ch, uint8_t attr);
 
-// The handle to wait on for keys; null when no key can ever come.
+// The handle to wait on for keys; null while the keyboard holds its 15
+// (the rest waits in the console) or when no key can ever come.
 HANDLE con_key_handle();
 
 // Hands the console to a program as the door found it: false when the

@@ -3,8 +3,14 @@
 // console.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <windows.h>
 
+#include "platform/common/cp437.h"
 #include "platform/idle.h"
+#include "platform/log.h"
 #include "platform/watch.h"
 #include "platform/win32/wake.h"
 
@@ -12,7 +18,40 @@ namespace {
 constexpr auto ENDING = std::chrono::milliseconds(2000);
 bool ending = false;
 std::chrono::steady_clock::time_point ending_since;
+int node_number = 0;
+HANDLE log_file = INVALID_HANDLE_VALUE;
+bool log_tried = false;
+
+// Appends only, so that nodes sharing the file never split a line.
+bool log_open(const char* path)
+{
+    if (!log_tried) {
+        log_tried = true;
+        log_file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (log_file == INVALID_HANDLE_VALUE)
+            fprintf(stderr, "kelvane: cannot write the log KELVANE_LOG=%s: error %lu\n", path, GetLastError());
+    }
+    return log_file != INVALID_HANDLE_VALUE;
+}
 }  // namespace
+
+// The file only: a Windows door has no system log to fall back on here.
+void platform_log(const char* text)
+{
+    const char* path = getenv("KELVANE_LOG");
+    if (!path || !*path || !log_open(path))
+        return;
+    SYSTEMTIME t;
+    GetSystemTime(&t);
+    char stamp[64];
+    snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02uZ ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond);
+    const std::string line = stamp + (node_number > 0 ? "node " + std::to_string(node_number) : std::string("node -")) +
+                             ": " + cp437_text_utf8(text, strlen(text)) + "\r\n";
+    DWORD written;
+    WriteFile(log_file, line.data(), DWORD(line.size()), &written, nullptr);
+}
 
 void platform_ending()
 {
@@ -30,7 +69,7 @@ int platform_end_signal()
     return code > 128 ? code - 128 : 0;
 }
 
-void platform_session(int, int, const char*) {}
+void platform_session(int node, int, const char*) { node_number = node; }
 
 int platform_watch(const char*)
 {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "door/output.h"
+#include "platform/dos.h"
 #include "platform/uart_regs.h"
 #include "tests/support/child.h"
 #include "tests/support/drop_samples.h"
@@ -255,6 +256,29 @@ TEST_F(Startup, RemoteCallerWithIrqAndLockedSpeed)
     const ChildResult r = start({"kelvane", "door.cfg", "5"});
     EXPECT_EQ(r.exit_code, 200) << r.console;
     EXPECT_NE(r.console.find("|irq=5|baud=2400|locked=19200|"), std::string::npos) << r.console;
+}
+
+// The session log's first line: the caller as console text shows a name
+// from outside (a drop file's escape sequence and bell as ^X), the line,
+// its speed and the minutes allowed.
+TEST_F(Startup, SessionLogSaysWhoOnWhichLine)
+{
+    config("GAP", dir.path());
+    std::string drop = door_sys("COM1:", "2400");
+    drop.replace(drop.find("Jane Doe"), 8, "Jane\x1b]0;x\aDoe");
+    dir.write("DOOR.SYS", drop);
+    const ChildResult r = start_with({"kelvane", "door.cfg"}, [] {}, [] {
+        dos_console_write(sim_log().data(), sim_log().size());
+    });
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    EXPECT_EQ(r.console.find("session start: Jane^[]0;x^GDoe on COM1, serial device /dev/ttyS0 at 2400 bps, "
+                             "45 minutes allowed\n"),
+              0u)
+        << r.console;
+
+    const ChildResult local = start_with({"kelvane", "door.cfg", "LOCAL"}, [] { sim_console_input("John Smith"); },
+                                         [] { dos_console_write(sim_log().data(), sim_log().size()); });
+    EXPECT_NE(local.console.find("session start: John Smith, a local logon, "), std::string::npos) << local.console;
 }
 
 struct IrqCase {

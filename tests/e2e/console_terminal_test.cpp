@@ -2,6 +2,7 @@
 // and a door whose own terminal is the caller's (a link on stdio).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -82,9 +83,17 @@ TEST_P(UnusableConsole, IsToldAndTheSessionGoesOn)
 {
     DoorRun door(KELVANE_BIN);
     door.dir.write("plain-file", "");
+    ASSERT_TRUE(make_special_file(door.dir.path() + "/fifo", "fifo"));
     door.start_remote(door_sys("COM1:", "2400"),
                       std::string("export KELVANE_CONSOLE=") + GetParam().path + "; exec 2>console.err");
     ASSERT_TRUE(door.until(PROMPT)) << door.received;
+    // Refused, so not held open for the session either.
+    const std::string fds = "/proc/" + std::to_string(door.pid()) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+        std::error_code ec;
+        EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec), door.dir.path() + "/" + GetParam().path)
+            << fd.path();
+    }
     door.caller.write_all("x");
     EXPECT_TRUE(door.until("Of these, you need")) << door.received;
     door.caller.hang_up();
@@ -97,7 +106,8 @@ TEST_P(UnusableConsole, IsToldAndTheSessionGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableConsole,
     ::testing::Values(BadConsole{"missing", "no-such-tty", "cannot open KELVANE_CONSOLE=no-such-tty: No such file"},
-                      BadConsole{"not_a_terminal", "plain-file", "KELVANE_CONSOLE=plain-file is not a terminal"}),
+                      BadConsole{"not_a_terminal", "plain-file", "KELVANE_CONSOLE=plain-file is not a terminal"},
+                      BadConsole{"fifo", "fifo", "KELVANE_CONSOLE=fifo is not a terminal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The door's terminal is the caller's: a start-up message goes to standard

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 DoorProcess::DoorProcess(const std::vector<std::string>& args, const std::string& dir,
-                         const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds)
+                         const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds,
+                         int ctty)
 {
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
@@ -35,6 +37,8 @@ DoorProcess::DoorProcess(const std::vector<std::string>& args, const std::string
         for (const auto& [at, from] : high)
             if (dup2(from, at) != at)
                 _exit(126);
+        if (ctty >= 0 && (setsid() < 0 || ioctl(ctty, TIOCSCTTY, 0) != 0))
+            _exit(126);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         for (const auto& [name, value] : env)

@@ -12,8 +12,11 @@
 class DoorProcess {
 public:
     // `fds`: the door's descriptor number, and the test's descriptor put there.
+    // `ctty`: the door's descriptor that becomes its controlling terminal,
+    // in a session of its own, as a BBS that owns the pseudo-terminal does.
     DoorProcess(const std::vector<std::string>& args, const std::string& dir,
-                const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds);
+                const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds,
+                int ctty = -1);
     ~DoorProcess();  // a door still running is killed
     // The exit code once it has ended, within `seconds`; -1 if it has not
     // (it is then killed), 128 + the signal's number if one ended it.

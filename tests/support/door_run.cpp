@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics,
-                     const std::string& minutes)
+                     const std::string& minutes, const std::string& node)
 {
     std::string s = port + "\r\n" + speed + "\r\n";
     for (int line = 3; line <= 36; line++)
-        s += (line == 10 ? std::string("Jane Caller") : line == 20 ? graphics : line == 19 ? minutes : "x") + "\r\n";
+        s += (line == 4    ? node
+              : line == 10 ? std::string("Jane Caller")
+              : line == 20 ? graphics
+              : line == 19 ? minutes
+                           : "x") +
+             "\r\n";
     return s;
 }
 

@@ -10,9 +10,9 @@
 #include "tests/support/pty.h"
 #include "tests/support/tmux.h"
 
-// A DOOR.SYS for Jane Caller with `minutes` left.
+// A DOOR.SYS for Jane Caller with `minutes` left, on `node`.
 std::string door_sys(const std::string& port, const std::string& speed, const std::string& graphics = "GR",
-                     const std::string& minutes = "45");
+                     const std::string& minutes = "45", const std::string& node = "x");
 
 struct DoorRun {
     explicit DoorRun(const std::string& binary) : bin(binary) {}
