@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/host/link.h"
+#include "platform/host/terminal.h"
 #include "platform/host/tty_line.h"
 #include "platform/uart_regs.h"
 

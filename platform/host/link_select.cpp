@@ -54,9 +54,12 @@ bool link_names_doors_own(const LinkName& n)
     struct stat st;
     int fd = -1;
     if (n.name == STDIO) {
-        // Before the link is open, only what can be a line: a terminal or a socket.
+        // Before the link is open, only what can be a line: a socket, or one
+        // terminal on both (a terminal beside a pipe is refused, and stays
+        // where the refusal is told).
+        const bool one_terminal = link_same_line(STDIN_FILENO, STDOUT_FILENO);
         for (int own : {STDIN_FILENO, STDOUT_FILENO})
-            if (fstat(own, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode)))
+            if (fstat(own, &st) == 0 && (S_ISSOCK(st.st_mode) || (S_ISCHR(st.st_mode) && one_terminal)))
                 line_note_callers(st, own);
         return true;
     }
@@ -101,9 +104,14 @@ std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
     std::unique_ptr<Link> link = open_kind(n, why);
-    struct stat st;
-    if (link && fstat(link->fd(), &st) == 0) {
-        line_note_callers(st, link->fd());
+    if (!link)
+        return link;
+    // Both ends where the caller reads and writes on two (a pipe each way).
+    for (const int fd : {link->fd(), link->out_fd()}) {
+        struct stat st;
+        if (fstat(fd, &st) != 0)
+            continue;
+        line_note_callers(st, fd);
         if (line_is_doors_own(st))
             term_is_callers();
     }
