@@ -50,6 +50,10 @@ constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
 constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
+// What one read of the line takes beyond the receiver's FIFO: it waits
+// here and goes into the FIFO as the handler empties it, so that a flood
+// costs one interrupt for thousands of bytes, not for every sixteen.
+constexpr size_t RX_BACKLOG = 8192;
 
 int64_t mono_ms()
 {
@@ -92,6 +96,9 @@ struct Port : pc::ComPort<Link> {
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
+    // The caller's bytes behind the FIFO, under the mutex.
+    uint8_t rx_backlog[RX_BACKLOG];
+    size_t backlog_head = 0, backlog_tail = 0;
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -239,11 +246,31 @@ void hang_up(Port& p)
     wake_up();
 }
 
+size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
+
+// Room for the caller's bytes, in the FIFO and behind it; the caller holds p.mu.
+size_t rx_space(const Port& p) { return p.chip.rx_room() + RX_BACKLOG - backlog_used(p); }
+
+// The FIFO takes what waits behind it, in order; the caller holds p.mu.
+void rx_top_up(Port& p)
+{
+    while (p.backlog_head != p.backlog_tail && p.chip.rx_room())
+        p.chip.rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
+}
+
+void rx_in(Port& p, uint8_t b)
+{
+    if (p.backlog_head == p.backlog_tail && p.chip.rx_room())
+        p.chip.rx_push(b);
+    else if (backlog_used(p) < RX_BACKLOG)
+        p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
+}
+
 void receive(Port& p)
 {
-    uint8_t buf[RX_FIFO];
+    uint8_t buf[RX_BACKLOG];
     // A sequence still open may give one byte more than it takes.
-    const size_t room = p.chip.rx_room(), held = p.from_caller.held();
+    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.from_caller.held();
     if (room <= held)
         return;
     const ssize_t n = p.link->read(buf, room - held);
@@ -252,7 +279,7 @@ void receive(Port& p)
             uint8_t in[FromCaller::MAX_OUT];
             const size_t m = p.from_caller.put(buf[i], in);
             for (size_t j = 0; j < m; j++)
-                p.chip.rx_push(in[j]);
+                rx_in(p, in[j]);
         }
         p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last byte decides
         p.rx_quiet.store(false, std::memory_order_release);
@@ -328,7 +355,7 @@ void thread_main(Port* pp)
         pollfd fds[2] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}};
         int timeout = -1;
         if (!p.hung_up) {
-            if (p.chip.rx_room() > p.from_caller.held())
+            if (rx_space(p) > p.from_caller.held())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
             // cost more than the byte. A short run still goes out on its
@@ -427,7 +454,12 @@ void close_links()
 [[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, p.from_caller.held());
+    const size_t held = p.from_caller.held();
+    const bool had_room = rx_space(p) > held;
+    const uint8_t v = p.chip.read(reg);
+    rx_top_up(p);
+    if (!had_room && rx_space(p) > held)
+        p.poke();  // room again: the thread may read on
     // Read just now, MSR reads the same until the lines change, and with
     // no modem lines only the hang-up changes them.
     if (reg == UART_MSR) {
