@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/usage.h"
+
 bool door_usage(int argc, char** argv)
 {
     if (argc < 2)
@@ -13,9 +15,10 @@ bool door_usage(int argc, char** argv)
     }
     if (strcmp(argv[1], "--help") != 0)
         return false;
+    const PlatformUsage& u = platform_usage;
     printf("Usage: kelvane CONFIG-FILE [LOCAL | IRQ]\n"
            "       kelvane --help | --version\n"
-           "       kelvane --watch [NODE]   watch a running door (Ctrl-] detaches)\n"
+           "%s"
            "\n"
            "Kelvane, a BBS door: a tutorial on the LHA archiver.\n"
            "\n"
@@ -24,11 +27,10 @@ bool door_usage(int argc, char** argv)
            "  LOCAL        a local session: asks for the user's name, reads no drop file\n"
            "  IRQ          0-15, a non-standard interrupt for the serial port\n"
            "\n"
-           "Environment: KELVANE_COM1..KELVANE_COM4 (the device of COMn, default\n"
-           "/dev/ttyS0..3, or stdio, fd:N, telnet:N), KELVANE_CONSOLE, KELVANE_RUN_DIR,\n"
-           "KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs or xterm).\n"
+           "%s"
            "\n"
-           "Exit codes: 0 a session's end, 1 a start-up failure, 128+N signal N.\n"
-           "See kelvane(1).\n");
+           "%s"
+           "%s",
+           u.synopsis, u.environment, u.exit_codes, u.more);
     return true;
 }

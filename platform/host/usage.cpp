@@ -1,0 +1,10 @@
+#include "platform/usage.h"
+
+const PlatformUsage platform_usage = {
+    "       kelvane --watch [NODE]   watch a running door (Ctrl-] detaches)\n",
+    "Environment: KELVANE_COM1..KELVANE_COM4 (the device of COMn, default\n"
+    "/dev/ttyS0..3, or stdio, fd:N, telnet:N), KELVANE_CONSOLE, KELVANE_RUN_DIR,\n"
+    "KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs or xterm).\n",
+    "Exit codes: 0 a session's end, 1 a start-up failure, 128+N signal N.\n",
+    "See kelvane(1).\n",
+};
