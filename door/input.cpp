@@ -64,6 +64,8 @@ int door_key_pressed()
     return door.baud_rate ? com_char_ready() : 0;
 }
 
+void door_input_reset() { in_run = false; }
+
 int door_getch()
 {
     for (;;) {  // a handled sysop key starts the wait over
