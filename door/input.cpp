@@ -17,8 +17,8 @@ constexpr int32_t PERIOD = 60;
 constexpr int PERIODS = 3;
 // A caller who keeps the ring full never lets a wait begin, and so never
 // lets its checks run: in a run of waiting keys longer than this (about
-// a quarter of a second), they run anyway, with the idle point's look at
-// signals and the sysop's keys.
+// a quarter of a second), they run anyway, with the status bar redrawn and
+// the idle point's look at signals and the sysop's keys.
 constexpr uint16_t RUN_TICKS = 5;
 bool in_run = false;     // the last key was waiting already: no wait came between
 uint16_t run_since = 0;  // the tick word when the run began or was last watched
@@ -68,6 +68,11 @@ void door_input_reset() { in_run = false; }
 
 int door_getch()
 {
+    // Within a run the entry's redraw of the status bar waits for the
+    // run's watch: at a flood's pace it would cost more than the key.
+    if (in_run && door.baud_rate && uint16_t(bios_ticks() - run_since) < RUN_TICKS && !scr_key_ready() &&
+        com_char_ready())
+        return com_getc();
     for (;;) {  // a handled sysop key starts the wait over
         int32_t reference = door_seconds_now();
         draw_status_line();
