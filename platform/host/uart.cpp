@@ -285,7 +285,9 @@ void rx_top_up(Port& p)
 {
     if (p.backlog_head == p.backlog_tail || !p.chip.rx_room())
         return;
-    if (p.rx_allowed == 0)
+    if (p.rx_allowed == RX_BURST)
+        p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use
+    else if (p.rx_allowed == 0)
         rx_earn(p);
     const size_t before = p.backlog_tail;
     while (p.backlog_head != p.backlog_tail && p.chip.rx_room() && p.rx_allowed) {
