@@ -6,7 +6,7 @@ WINDOWS ?= build-windows
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps test-deps demo demo-screens demo-remote test windows bench fuzz soak install package screenshot clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test windows windows-package bench fuzz soak install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -64,11 +64,16 @@ test: test-deps tests/e2e/node_modules/.installed
 	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
 
 # kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
-windows: deps
+windows:
 	@scripts/need-packages windows
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 	$(MAKE) -C $(WINDOWS) -j$(JOBS) kelvane
 	@echo "Built $(WINDOWS)/kelvane.exe"
+
+# A zip for Windows sysops: kelvane.exe, the samples, the README and LICENSE.
+windows-package: windows
+	$(MAKE) -C $(WINDOWS) windows_package
+	@echo "Packed $$(ls $(WINDOWS)/kelvane-*-windows.zip)"
 
 # Every benchmark and whole-process measurement, in interleaved rounds;
 # writes docs/performance.md. No figure fails the run.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/usage.h"
+
 bool door_usage(int argc, char** argv)
 {
     if (argc < 2)
@@ -13,9 +15,10 @@ bool door_usage(int argc, char** argv)
     }
     if (strcmp(argv[1], "--help") != 0)
         return false;
+    const PlatformUsage& u = platform_usage;
     printf("Usage: kelvane [OPTION]... CONFIG-FILE [LOCAL | IRQ]\n"
            "       kelvane --help | --version\n"
-           "       kelvane --watch [NODE]   watch a running door (Ctrl-] detaches)\n"
+           "%s"
            "\n"
            "Kelvane, a BBS door: a tutorial on the LHA archiver.\n"
            "\n"
@@ -27,24 +30,21 @@ bool door_usage(int argc, char** argv)
            "Options, before or after the arguments (\"--\" ends them); each wins over\n"
            "its environment variable:\n"
            "  --line LINK      the caller's line, for the port the drop file names\n"
-           "                   (KELVANE_COMn): a device, stdio, fd:N, telnet:N,\n"
-           "                   tcp:HOST:PORT or telnet-tcp:HOST:PORT\n"
+           "                   (KELVANE_COMn): %s"
            "  --drop PATH      the drop file itself or its directory (instead of\n"
            "                   configuration line 2)\n"
            "  --node N         the node; DORINFOn.DEF is read before DORINFO1.DEF\n"
-           "  --console TTY    the sysop's terminal (KELVANE_CONSOLE)\n"
+           "%s"
            "  --charset NAME   the caller's character set (KELVANE_CHARSET)\n"
            "  --term NAME      the caller's kind of terminal (KELVANE_TERM)\n"
-           "  --run-dir DIR    where the watch sockets are (KELVANE_RUN_DIR)\n"
            "  --log FILE       the session log (KELVANE_LOG)\n"
            "  --shell PROGRAM  lets the sysop's Alt-D run PROGRAM (KELVANE_SHELL)\n"
            "\n"
-           "Environment: KELVANE_COM1..KELVANE_COM4 (the device of COMn, default\n"
-           "/dev/ttyS0..3, or stdio, fd:N, telnet:N), KELVANE_CONSOLE, KELVANE_RUN_DIR,\n"
-           "KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs or xterm).\n"
+           "%s"
            "\n"
-           "Exit codes: 0 a session's end, 1 a start-up failure, 128+N signal N.\n"
-           "See kelvane(1).\n");
+           "%s"
+           "%s",
+           u.synopsis, u.line_forms, u.options, u.environment, u.exit_codes, u.more);
     return true;
 }
 

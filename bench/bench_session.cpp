@@ -10,6 +10,12 @@
 //   bench_session xoff door|relay BIN FILE
 //       The caller lags (stops reading) and then sends XOFF: the bytes that
 //       still reach it.
+//   bench_session flood door BIN | flood sink
+//       A caller on a socket sends keys as fast as the line takes them to
+//       the door at a more-prompt that ignores them, or to the reference, a
+//       plain program that reads the line in 64 KiB reads and discards them
+//       (bench_session sink): processor time of every thread per byte taken
+//       from the line.
 //   bench_session startup DOOR C-PROGRAM RUNS
 //       From exec to the first byte on the line, alternating the two.
 //   bench_session waiting DOOR C-PROGRAM SESSIONS
@@ -34,6 +40,8 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -150,8 +158,9 @@ struct Subject {
     fs::path dir;
 };
 
-// Started without a terminal, as a BBS daemon starts a door.
-Subject start(const std::vector<std::string>& argv, const Line& line, const fs::path& dir)
+// Started without a terminal, as a BBS daemon starts a door; the line is
+// `line`'s pseudo-terminal, or the socket `sock` as descriptor 3.
+Subject start(const std::vector<std::string>& argv, const Line& line, const fs::path& dir, int sock = -1)
 {
     Subject s{-1, dir};
     const std::string program = fs::absolute(argv[0]).string();  // named from where we are
@@ -163,7 +172,10 @@ Subject start(const std::vector<std::string>& argv, const Line& line, const fs::
         dup2(null, 2);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
-        setenv("KELVANE_COM1", line.slave.c_str(), 1);
+        if (sock >= 0 && (sock == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(sock, 3) == 3))
+            setenv("KELVANE_COM1", "fd:3", 1);
+        else
+            setenv("KELVANE_COM1", line.slave.c_str(), 1);
         std::vector<char*> args{const_cast<char*>(program.c_str())};
         for (size_t i = 1; i < argv.size(); i++)
             args.push_back(const_cast<char*>(argv[i].c_str()));
@@ -469,6 +481,67 @@ int xoff(bool door, const std::string& bin, const std::string& file)
     return 0;
 }
 
+// The caller floods a socket with keys that answer nothing for two
+// seconds; processor time per byte the subject took off the line.
+int flood(bool door, const std::string& bin)
+{
+    Work w;
+    Line unused;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        fail("no socket pair");
+    std::string screen;
+    for (int i = 1; i <= 40; i++)
+        screen += "line " + std::to_string(i) + "\r\n";
+    const fs::path file = w.dir / "screen.ans";
+    std::ofstream(file) << screen;
+    Subject s = door ? start({bin, "door.cfg"}, unused, door_dir(w.dir, file.string()), sv[1])
+                     : start({fs::read_symlink("/proc/self/exe").string(), "sink"}, unused, w.dir, sv[1]);
+    const int caller = sv[0];
+    std::string seen;
+    char buf[65536];
+    while (door && seen.find(PROMPT_MORE) == std::string::npos) {
+        pollfd p = {caller, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            fail("the door never showed the more-prompt");
+        const ssize_t n = read(caller, buf, sizeof buf);
+        if (n <= 0)
+            fail("the line closed");
+        seen.append(buf, size_t(n));
+    }
+    fcntl(caller, F_SETFL, O_NONBLOCK);
+    const std::string keys(65536, 'x');
+    // Bytes sent, less what still waits unread on the subject's side.
+    size_t sent = 0;
+    const auto taken = [&] {
+        int unread = 0;
+        ioctl(sv[1], FIONREAD, &unread);
+        return double(sent) - unread;
+    };
+    const auto pump = [&](double seconds) {
+        const auto t0 = Clock::now();
+        while (since(t0) < seconds) {
+            pollfd p[1] = {{caller, POLLOUT, 0}};
+            poll(p, 1, 100);
+            const ssize_t n = write(caller, keys.data(), keys.size());
+            if (n > 0)
+                sent += size_t(n);
+            while (read(caller, buf, sizeof buf) > 0) {  // whatever the door says meanwhile
+            }
+        }
+    };
+    pump(0.5);  // the line's buffers fill
+    const double cpu0 = cpu_seconds(s.pid), bytes0 = taken();
+    pump(2);
+    const double cpu = cpu_seconds(s.pid) - cpu0, bytes = taken() - bytes0;
+    finish(s, SIGTERM);
+    close(caller);
+    close(sv[1]);
+    printf("flood_cpu_us_per_byte %s %.4f\n", door ? "kelvane" : "sink", cpu / bytes * 1e6);
+    printf("flood_mb_per_s %s %.2f\n", door ? "kelvane" : "sink", bytes / 2 / 1e6);
+    return 0;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -560,6 +633,16 @@ int main(int argc, char** argv)
         return display(a[1] == "door", a[2], a[3]);
     if (a.size() == 4 && a[0] == "xoff")
         return xoff(a[1] == "door", a[2], a[3]);
+    if (a.size() == 3 && a[0] == "flood" && a[1] == "door")
+        return flood(true, a[2]);
+    if (a.size() == 2 && a[0] == "flood" && a[1] == "sink")
+        return flood(false, "");
+    if (a.size() == 1 && a[0] == "sink") {  // the reference itself: the line is descriptor 3
+        static char in[65536];
+        while (read(3, in, sizeof in) > 0) {
+        }
+        return 0;
+    }
     if (a.size() == 4 && a[0] == "startup")
         return startup(a[1], a[2], atoi(a[3].c_str()));
     if (a.size() == 4 && a[0] == "waiting")

@@ -49,6 +49,13 @@ while [ $r -lt "$rounds" ]; do
             "$build/bench_session" xoff relay "$build/bench_relay" "$work/art.ans"
         fi
     done | while read -r fig who value; do put "$fig" "$who" "$value"; done
+    for order in 1 2; do
+        if [ $(((r + order) % 2)) = 0 ]; then
+            "$build/bench_session" flood door "$build/kelvane"
+        else
+            "$build/bench_session" flood sink
+        fi
+    done | while read -r fig who value; do put "$fig" "$who" "$value"; done
     "$build/bench_session" startup "$build/kelvane" "$build/first_byte" 10 |
         while read -r fig who value; do put "$fig" "$who" "$value"; done
     "$build/bench_serial" --benchmark_format=json > "$work/serial.json" 2>/dev/null

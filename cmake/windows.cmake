@@ -10,3 +10,21 @@ target_link_libraries(platform_win32 PUBLIC ws2_32 Threads::Threads)
 
 add_executable(kelvane app/main.cpp)
 target_link_libraries(kelvane door_core platform_win32)
+# The release ships without debug sections: the static runtimes bring
+# theirs along otherwise.
+target_link_options(kelvane PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+
+# make windows-package: a zip of kelvane.exe, the samples, the README and
+# the licence, in a directory named for the version.
+set(WINDOWS_PACKAGE kelvane-${PROJECT_VERSION}-windows)
+add_custom_target(windows_package
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PACKAGE} ${WINDOWS_PACKAGE}.zip
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WINDOWS_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kelvane> ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+          ${WINDOWS_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/examples ${WINDOWS_PACKAGE}/examples
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${WINDOWS_PACKAGE}.zip --format=zip ${WINDOWS_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PACKAGE}
+  DEPENDS kelvane
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Packing ${WINDOWS_PACKAGE}.zip")

@@ -70,3 +70,8 @@ add_test(NAME win32_e2e_tests COMMAND win32_e2e_tests --gtest_brief=1 --gtest_fi
 add_test(NAME win32_e2e_com_tests COMMAND win32_e2e_tests --gtest_brief=1 --gtest_filter=ComCaller.*)
 set_tests_properties(win32_e2e_tests PROPERTIES FIXTURES_REQUIRED wine)
 set_tests_properties(win32_e2e_com_tests PROPERTIES FIXTURES_REQUIRED "wine;com_pair")
+
+# make windows-package's zip, unpacked: its files, and the program without
+# debug sections.
+add_test(NAME Package.WindowsZip
+  COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/windows_zip.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})

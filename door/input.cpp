@@ -6,6 +6,7 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
@@ -14,6 +15,13 @@ namespace {
 constexpr int32_t DAY = 86400;
 constexpr int32_t PERIOD = 60;
 constexpr int PERIODS = 3;
+// A caller who keeps the ring full never lets a wait begin, and so never
+// lets its checks run: in a run of waiting keys longer than this (about
+// a quarter of a second), they run anyway, with the status bar redrawn and
+// the idle point's look at signals and the sysop's keys.
+constexpr uint16_t RUN_TICKS = 5;
+bool in_run = false;     // the last key was waiting already: no wait came between
+uint16_t run_since = 0;  // the tick word when the run began or was last watched
 
 [[noreturn]] void end_with(const char* message, const char* reason)
 {
@@ -72,8 +80,15 @@ int door_key_pressed()
     return door.baud_rate ? com_char_ready() : 0;
 }
 
+void door_input_reset() { in_run = false; }
+
 int door_getch()
 {
+    // Within a run the entry's redraw of the status bar waits for the
+    // run's watch: at a flood's pace it would cost more than the key.
+    if (in_run && door.baud_rate && uint16_t(bios_ticks() - run_since) < RUN_TICKS && !scr_key_ready() &&
+        com_char_ready())
+        return com_getc();
     for (;;) {  // a handled sysop key starts the wait over
         Inactivity idle;
         door_inactivity_start(&idle);
@@ -85,8 +100,21 @@ int door_getch()
                     return key;
                 break;
             }
-            if (door.baud_rate && com_char_ready())
+            if (door.baud_rate && com_char_ready()) {
+                if (!in_run) {
+                    in_run = true;
+                    run_since = bios_ticks();
+                } else if (uint16_t(bios_ticks() - run_since) >= RUN_TICKS) {
+                    if (!com_carrier())
+                        exit(0);
+                    door_check_time_left();
+                    platform_idle();
+                    run_since = bios_ticks();
+                    continue;  // a sysop's key that came meanwhile goes first
+                }
                 return com_getc();
+            }
+            in_run = false;
 
             if (door.baud_rate && !com_carrier())
                 exit(0);  // the exit handler reports it

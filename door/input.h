@@ -3,6 +3,7 @@
 #include <cstdint>
 
 int door_getch();
+void door_input_reset();  // no run of waiting keys (tests)
 int door_key_pressed();
 int door_minutes_on();
 int door_minutes_left();

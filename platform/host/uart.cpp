@@ -50,6 +50,17 @@ constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
 constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
+// What one read of the line takes: it waits here and goes into the
+// receiver's FIFO as the handler empties it, so that a flood costs one
+// interrupt for hundreds of bytes, not for every sixteen. A link brings a
+// burst at once, and the driver's ring drops what the door has not read:
+// the FIFO is filled no faster than the door's slowest key loop (the
+// chat, which echoes every key) takes keys: 125 KB a second, RX_BURST at
+// once, far above any serial line; the rest of a burst waits in the
+// kernel.
+constexpr size_t RX_BACKLOG = 8192;
+constexpr size_t RX_BURST = 512;
+constexpr int64_t RX_BYTES_PER_MS = 125;
 
 int64_t mono_ms()
 {
@@ -92,6 +103,11 @@ struct Port : pc::ComPort<Link> {
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
+    // The caller's bytes behind the FIFO, under the mutex.
+    uint8_t rx_backlog[RX_BACKLOG];
+    size_t backlog_head = 0, backlog_tail = 0;
+    size_t rx_allowed = RX_BURST;  // what the FIFO may take now
+    int64_t rx_earned_us = 0;      // the allowance was last counted then
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -239,11 +255,72 @@ void hang_up(Port& p)
     wake_up();
 }
 
+int64_t mono_us()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
+size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
+
+// Room for the caller's bytes; the caller holds p.mu.
+size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
+
+// The allowance earned since it was last counted, up to a burst; in half
+// bursts at least, so that each interrupt still brings many bytes.
+void rx_earn(Port& p)
+{
+    const int64_t now = mono_us();
+    const int64_t earned = (now - p.rx_earned_us) * RX_BYTES_PER_MS / 1000;
+    if (earned < int64_t(RX_BURST / 2))
+        return;
+    p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
+    p.rx_earned_us = now;
+}
+
+// The FIFO takes what waits behind it, in order, as far as the allowance
+// goes; the caller holds p.mu.
+void rx_top_up(Port& p)
+{
+    if (p.backlog_head == p.backlog_tail || !p.chip.rx_room())
+        return;
+    if (p.rx_allowed == RX_BURST)
+        p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use
+    else if (p.rx_allowed == 0)
+        rx_earn(p);
+    const size_t before = p.backlog_tail;
+    while (p.backlog_head != p.backlog_tail && p.chip.rx_room() && p.rx_allowed) {
+        p.chip.rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
+        p.rx_allowed--;
+    }
+    if (p.backlog_tail != before) {
+        p.rx_quiet.store(false, std::memory_order_release);  // LSR has DR now
+        p.stalled = false;  // new bytes: the handler may take them
+    }
+}
+
+// Microseconds until the allowance has half a burst again; 0 when the
+// FIFO may take a byte now or nothing waits for it.
+int64_t rx_wait_us(const Port& p)
+{
+    if (p.backlog_head == p.backlog_tail || !p.chip.rx_room() || p.rx_allowed)
+        return 0;
+    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
+    return std::max<int64_t>(1, due - mono_us());
+}
+
+void rx_in(Port& p, uint8_t b)
+{
+    if (backlog_used(p) < RX_BACKLOG)
+        p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
+}
+
 void receive(Port& p)
 {
-    uint8_t buf[RX_FIFO];
+    uint8_t buf[RX_BACKLOG];
     // A sequence still open may give one byte more than it takes.
-    const size_t room = p.chip.rx_room(), held = p.from_caller.held();
+    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.from_caller.held();
     if (room <= held)
         return;
     const ssize_t n = p.link->read(buf, room - held);
@@ -252,8 +329,9 @@ void receive(Port& p)
             uint8_t in[FromCaller::MAX_OUT];
             const size_t m = p.from_caller.put(buf[i], in);
             for (size_t j = 0; j < m; j++)
-                p.chip.rx_push(in[j]);
+                rx_in(p, in[j]);
         }
+        rx_top_up(p);
         p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last byte decides
         p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
@@ -321,6 +399,7 @@ void thread_main(Port* pp)
     while (!p.stop) {
         if (p.on_stdio && stdio_hangup && !p.hung_up)
             hang_up(p);
+        rx_top_up(p);
         if (ports.interrupt_due(p)) {
             ports.raise_interrupt(p, g);
             continue;
@@ -331,7 +410,7 @@ void thread_main(Port* pp)
         pollfd& out = fds[nfds - 1];
         int timeout = -1;
         if (!p.hung_up) {
-            if (p.chip.rx_room() > p.from_caller.held())
+            if (rx_space(p) > p.from_caller.held())
                 fds[1].events |= POLLIN;
             // Writes go out in batches: one system call per byte would
             // cost more than the byte. A short run still goes out on its
@@ -363,8 +442,14 @@ void thread_main(Port* pp)
                 continue;
             }
         }
+        // Or until the FIFO may take the next of the caller's bytes.
+        int64_t wait_us = timeout < 0 ? -1 : int64_t(timeout) * 1000;
+        const int64_t rx_us = rx_wait_us(p);
+        if (rx_us > 0 && (wait_us < 0 || rx_us < wait_us))
+            wait_us = rx_us;
+        const timespec wait = {time_t(wait_us / 1000000), long(wait_us % 1000000) * 1000};
         g.unlock();
-        poll(fds, p.hung_up ? 1 : nfds, timeout);
+        ppoll(fds, p.hung_up ? 1 : nfds, wait_us < 0 ? nullptr : &wait, nullptr);
         g.lock();
         p.poke_at = NO_POKE;
         if (fds[0].revents & POLLIN) {
@@ -432,7 +517,12 @@ void close_links()
 [[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, p.from_caller.held());
+    const size_t held = p.from_caller.held();
+    const bool had_room = rx_space(p) > held;
+    const uint8_t v = p.chip.read(reg);
+    rx_top_up(p);
+    if (!had_room && rx_space(p) > held)
+        p.poke();  // room again: the thread may read on
     // Read just now, MSR reads the same until the lines change, and with
     // no modem lines only the hang-up changes them.
     if (reg == UART_MSR) {

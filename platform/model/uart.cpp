@@ -111,6 +111,7 @@ uint8_t Uart::read(unsigned reg)
         {
             const uint8_t b = rx_.front();
             rx_.pop_front();
+            rx_taken_++;
             return b;
         }
     case UART_IER:

@@ -28,6 +28,8 @@ public:
     size_t rx_count() const { return rx_.size(); }
     size_t rx_room() const { return rx_.size() < rx_fifo_ ? rx_fifo_ - rx_.size() : 0; }
     void rx_clear() { rx_.clear(); }
+    // Bytes read from RBR since power-on: whether a handler took any.
+    size_t rx_taken() const { return rx_taken_; }
 
     uint8_t ier() const { return ier_; }
     uint8_t lcr() const { return lcr_; }
@@ -46,6 +48,7 @@ private:
     UartLink& link_;
     size_t rx_fifo_;
     std::deque<uint8_t> rx_;
+    size_t rx_taken_ = 0;
     uint8_t ier_, lcr_, mcr_, fcr_, scr_, dll_, dlm_;
     bool divisor_set_;  // until the driver writes it, the line keeps its speed
     uint8_t lsr_errors_;  // kept until LSR is read

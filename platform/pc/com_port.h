@@ -156,7 +156,7 @@ public:
     void raise_interrupt(Port& p, std::unique_lock<std::mutex>& g)
     {
         const isr_fn handler = cpu_get_vector(model::Pic::vector_of(p.irq));
-        const size_t before = p.chip.rx_count();
+        const size_t before = p.chip.rx_taken();  // the binding may refill the FIFO meanwhile
         g.unlock();
         if (handler) {
             {
@@ -166,7 +166,7 @@ public:
             run_handler_(handler);
         }
         g.lock();
-        if (!handler || p.chip.rx_count() == before)
+        if (!handler || p.chip.rx_taken() == before)
             p.stalled = true;  // nothing taken: wait for the driver to change something
         wake_up_();
     }

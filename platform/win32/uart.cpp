@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/common/caller_words.h"
 #include "platform/model/uart.h"
 #include "platform/pc/com_port.h"
 #include "platform/ports.h"
@@ -33,6 +34,8 @@ struct Port : pc::ComPort<Link> {
     // queued while a write is under way go out together.
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
+    FromCaller from_caller;  // and the door of the caller's
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -43,7 +46,9 @@ struct Port : pc::ComPort<Link> {
     }
 
     void line_changed(const model::LineParams& p) override { link->set_line(p); }
-    bool tx_room() override { return tx_used() < TX_QUEUE; }
+    // Full when the widest thing one byte can become for the caller's
+    // terminal would not fit.
+    bool tx_room() override { return tx_used() + to_caller.max_out() <= TX_QUEUE; }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
@@ -68,8 +73,11 @@ void Port::tx(uint8_t b)
         return;
     const size_t used = tx_used();
     const size_t head = tx_head.load(std::memory_order_relaxed);
-    tx_buf[head % TX_QUEUE] = b;
-    tx_head.store(head + 1, std::memory_order_release);
+    uint8_t out[ToCaller::MAX_OUT];
+    const size_t n = to_caller.put(b, out);
+    for (size_t i = 0; i < n; i++)
+        tx_buf[(head + i) % TX_QUEUE] = out[i];
+    tx_head.store(head + n, std::memory_order_release);
     wants_ticks = false;
     if (used == 0)
         poke();
@@ -84,6 +92,12 @@ void open_link(Port& p, int com)
     const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
+    Charset cs;
+    CallerTerm term;
+    if (!caller_terminal_words(getenv("KELVANE_CHARSET"), getenv("KELVANE_TERM"), &cs, &term, &p.refusal))
+        return;
+    p.to_caller = ToCaller(cs, term);
+    p.from_caller = FromCaller(cs);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
@@ -107,10 +121,15 @@ void hang_up(Port& p)
 bool receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
-    const int n = p.link->read(buf, p.chip.rx_room());
+    // A sequence still open may give one byte more than it takes.
+    const int n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
     if (n > 0) {
-        for (int i = 0; i < n; i++)
-            p.chip.rx_push(buf[i]);
+        for (int i = 0; i < n; i++) {
+            uint8_t in[FromCaller::MAX_OUT];
+            const size_t m = p.from_caller.put(buf[i], in);
+            for (size_t j = 0; j < m; j++)
+                p.chip.rx_push(in[j]);
+        }
         p.stalled = false;
         return true;
     }
@@ -130,7 +149,7 @@ bool transmit(Port& p)
     const int w = p.link->write(p.tx_buf + start, n);
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used == TX_QUEUE)
+        if (used + p.to_caller.max_out() > TX_QUEUE)
             wake_up();  // THRE is back
         return true;
     }
@@ -151,7 +170,7 @@ void thread_main(Port* pp)
             continue;
         }
         bool moved = false;
-        if (!p.hung_up && p.chip.rx_room())
+        if (!p.hung_up && p.chip.rx_room() > p.from_caller.held())
             moved = receive(p);
         if (!p.hung_up && (p.tx_used() || p.link->sending())) {
             g.unlock();
@@ -163,7 +182,7 @@ void thread_main(Port* pp)
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
-            n += p.link->events(waits + 1, p.chip.rx_room() > 0, p.tx_used() > 0);
+            n += p.link->events(waits + 1, p.chip.rx_room() > p.from_caller.held(), p.tx_used() > 0);
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, INFINITE);
         g.lock();
@@ -197,7 +216,7 @@ void close_links()
 uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, 0);
+    const uint8_t v = ports.read(p, reg, p.from_caller.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)

@@ -101,6 +101,30 @@ TEST_F(Input, TimeUsedUp)
     EXPECT_EQ(r.console, "") << "the caller is still there: no carrier message";
 }
 
+// A caller who keeps keys waiting never lets a wait begin; once such a run
+// has lasted a few ticks, the wait's checks run anyway: the time used up
+// ends the session.
+TEST_F(Input, TimeUsedUpInARunOfWaitingKeys)
+{
+    remote();
+    start_at(12, 0, 0);
+    door.minutes_allowed = 1;
+    const ChildResult r = run_child([] {
+        sim_uart_receive("a");
+        if (door_getch() != 'a' || sim_idle_calls() != 0)
+            exit(3);  // the first key of a run comes at once
+        sim_advance_ms(61000);
+        for (int i = 0; i < 100; i++) {
+            sim_uart_receive("k");
+            door_getch();
+        }
+        exit(4);
+    });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.sent.substr(0, r.sent.find("\x1b[0;37;40m")),
+              "\x1b[0;1;33;40m\n\rSorry, your time has expired!\n\r");
+}
+
 TEST_F(Input, CarrierLossEndsAtOnce)
 {
     remote();

@@ -2,7 +2,9 @@
 // case runs in a child of its own: the link binds once per process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <poll.h>
 #include <random>
@@ -71,6 +73,38 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
         EXPECT_TRUE(got == sent) << "first difference at "
                                  << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
         EXPECT_EQ(com_char_ready(), 0);
+        com_close();
+    });
+}
+
+// A burst many times the ring, written at once: the line hands it over no
+// faster than a door that takes a key every two microseconds reads it, and
+// the rest waits in the kernel, so nothing is lost.
+TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
+{
+    in_child([] {
+        PtyPair pty;
+        open_com1(pty);
+        const std::string sent = payload(32 * 1024, true);
+        std::thread caller([&] { pty.write_all(sent); });
+        std::string got;
+        using Clock = std::chrono::steady_clock;
+        const auto give_up = Clock::now() + std::chrono::seconds(10);  // a byte lost never comes
+        while (got.size() < sent.size() && Clock::now() < give_up) {
+            const int16_t c = com_getc();
+            if (c < 0) {
+                platform_idle();
+                continue;
+            }
+            got += char(c);
+            const auto next = Clock::now() + std::chrono::microseconds(2);
+            while (Clock::now() < next) {
+            }
+        }
+        caller.join();
+        EXPECT_EQ(got.size(), sent.size());
+        EXPECT_TRUE(got == sent) << "first difference at "
+                                 << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
         com_close();
     });
 }

@@ -4,6 +4,7 @@
 #include "app/tutorial.h"
 #include "console/ansi.h"
 #include "console/screen.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/shell.h"
@@ -19,6 +20,7 @@ inline void sim_door_reset()
     com_reset();
     door_session_reset();
     door_wait_reset();
+    door_input_reset();
     status_help = 0;
     in_chat = 0;
     status_note(nullptr);

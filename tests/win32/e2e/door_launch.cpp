@@ -43,7 +43,7 @@ void DoorCall::config(const std::string& drop_type)
     dir.write("door.cfg", drop_type + "\r\n" + dir.path() + "\r\nSysop Sam\r\nThe Kelvane Demo Board\r\n0\r\n");
 }
 
-void DoorCall::launch(const std::string& com1)
+void DoorCall::launch(const std::string& com1, const std::string& args)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE write_end;
@@ -56,7 +56,7 @@ void DoorCall::launch(const std::string& com1)
     si.hStdInput = nul;
     si.hStdOutput = si.hStdError = write_end;
     const std::string exe = next_to_this_program("kelvane.exe");
-    std::string command = "\"" + exe + "\" door.cfg";
+    std::string command = "\"" + exe + "\" " + args;
     SetEnvironmentVariableA("KELVANE_COM1", com1.empty() ? nullptr : com1.c_str());
     PROCESS_INFORMATION pi;
     BOOL started = FALSE;

@@ -33,9 +33,9 @@ protected:
 
     // door.cfg for the drop file of `drop_type` in `dir`.
     void config(const std::string& drop_type);
-    // The door in `dir` on door.cfg, with KELVANE_COM1 set to `com1`
-    // (unset when it is empty); it inherits what is inheritable.
-    void launch(const std::string& com1);
+    // The door in `dir` with `args`, KELVANE_COM1 set to `com1` (unset
+    // when it is empty); it inherits what is inheritable.
+    void launch(const std::string& com1, const std::string& args = "door.cfg");
     // Reads the line until `text` has arrived after what was found last
     // (or fifteen seconds pass without it).
     void until(const std::string& text);

@@ -169,6 +169,78 @@ TEST_F(SocketCaller, HangingUpAfterXoff)
     hang_up_and_expect_carrier_lost();
 }
 
+// The caller's terminal as the sysop names it, as on Linux: the variable
+// holds while the door starts.
+struct Variable {
+    const char* name;
+    const char* value;
+    Variable(const char* n, const char* v) : name(n), value(v) { SetEnvironmentVariableA(n, v); }
+    Variable(const Variable&) = delete;
+    ~Variable() { SetEnvironmentVariableA(name, nullptr); }
+};
+
+// A screen file in CP437 reaches a UTF-8 caller in UTF-8, and a clear
+// homes the cursor for an xterm.
+struct Terminal {
+    const char* name;
+    const char* var;
+    const char* value;
+    const char* expected;  // on the line
+};
+class SocketCallerTerminal : public SocketCaller, public ::testing::WithParamInterface<Terminal> {};
+
+TEST_P(SocketCallerTerminal, ChangesTheStream)
+{
+    const Terminal& t = GetParam();
+    dir.write("help1.ans", "\xc9\xcd\xbb box\n");
+    {
+        Variable v(t.var, t.value);
+        start(door_sys("COM1:", "38400"));
+    }
+    until("Press any key to Continue...");
+    EXPECT_NE(received.find(t.expected), std::string::npos) << received;
+    hang_up_and_expect_carrier_lost();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerTerminal, ::testing::Values(
+    Terminal{"cp437", "KELVANE_CHARSET", "CP437", "\xc9\xcd\xbb box"},
+    Terminal{"utf8", "KELVANE_CHARSET", "UTF-8", "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 box"},
+    Terminal{"xterm", "KELVANE_TERM", "xterm", "\x1b[2J\x1b[H"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A word neither variable knows ends start-up, with what is wrong.
+class SocketCallerBadTerminal : public SocketCaller, public ::testing::WithParamInterface<Terminal> {};
+
+TEST_P(SocketCallerBadTerminal, IsRefusedAtStartUp)
+{
+    const Terminal& t = GetParam();
+    {
+        Variable v(t.var, t.value);
+        start(door_sys("COM1:", "38400"));
+    }
+    std::string said;
+    EXPECT_EQ(ended(&said), 1);
+    EXPECT_NE(said.find(t.expected), std::string::npos) << said;
+    EXPECT_EQ(received, "") << "nothing reached the caller";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerBadTerminal, ::testing::Values(
+    Terminal{"charset", "KELVANE_CHARSET", "latin1", "KELVANE_CHARSET=latin1 is neither cp437 nor utf-8"},
+    Terminal{"term", "KELVANE_TERM", "vt52", "KELVANE_TERM=vt52 is neither ansi-bbs nor xterm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --help names the lines Windows has, and nothing of Linux's.
+TEST_F(SocketCaller, HelpNamesWindowsLines)
+{
+    launch("", "--help");
+    std::string said;
+    EXPECT_EQ(ended(&said), 0);
+    for (const char* has : {"Usage: kelvane CONFIG-FILE", "KELVANE_CHARSET", "COMn", "socket:N", "telnet:N", "comm:N"})
+        EXPECT_NE(said.find(has), std::string::npos) << has << " in:\n" << said;
+    for (const char* hasnt : {"--watch", "/dev/ttyS", "stdio", "fd:N", "KELVANE_CONSOLE", "KELVANE_RUN_DIR", "kelvane(1)"})
+        EXPECT_EQ(said.find(hasnt), std::string::npos) << hasnt << " in:\n" << said;
+}
+
 // A line that cannot be used ends start-up, before anything is sent, with
 // the line and the reason.
 struct Refusal {

@@ -1,0 +1,15 @@
+#include "platform/usage.h"
+
+const PlatformUsage platform_usage = {
+    "",
+    "another port such\n"
+    "                   as COM12, or socket:N, telnet:N or comm:N for an\n"
+    "                   inherited handle N\n",
+    "",
+    "Environment: KELVANE_COM1..KELVANE_COM4 (the line of COMn: any form --line\n"
+    "takes), KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs, xterm or\n"
+    "auto), KELVANE_LOG, KELVANE_SHELL.\n",
+    "Exit codes: 0 a session's end, 1 a start-up failure, 130 Ctrl-Break,\n"
+    "129 the window closed, 143 logging off or shutting down.\n",
+    "See README.md.\n",
+};
