@@ -2,9 +2,8 @@
 
 #include "platform/common/charset.h"
 
-int cp437_to_utf8(unsigned char ch, char* out)
+int utf8_encode(char32_t u, char* out)
 {
-    const char32_t u = ch < 0x80 ? ch : cp437_unicode[ch];
     if (u < 0x80) {
         out[0] = char(u);
         return 1;
@@ -19,6 +18,8 @@ int cp437_to_utf8(unsigned char ch, char* out)
     out[2] = char(0x80 | (u & 0x3F));
     return 3;
 }
+
+int cp437_to_utf8(unsigned char ch, char* out) { return utf8_encode(ch < 0x80 ? ch : cp437_unicode[ch], out); }
 
 unsigned char cp437_from_unicode(char32_t u)
 {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/common/charset.h"
 #include "platform/model/uart.h"
 #include "platform/pc/com_port.h"
 #include "platform/ports.h"
@@ -33,6 +34,7 @@ struct Port : pc::ComPort<Link> {
     // queued while a write is under way go out together.
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    FromCaller from_caller;  // the caller's bytes as the door takes them
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -109,8 +111,12 @@ bool receive(Port& p)
     uint8_t buf[RX_FIFO];
     const int n = p.link->read(buf, p.chip.rx_room());
     if (n > 0) {
-        for (int i = 0; i < n; i++)
-            p.chip.rx_push(buf[i]);
+        for (int i = 0; i < n; i++) {
+            uint8_t in[FromCaller::MAX_OUT];
+            const size_t m = p.from_caller.put(buf[i], in);  // CP437: never more than it takes
+            for (size_t j = 0; j < m; j++)
+                p.chip.rx_push(in[j]);
+        }
         p.stalled = false;
         return true;
     }
@@ -234,3 +240,6 @@ int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_ope
 void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
+
+// The Windows line sends the door's bytes as they are: a BBS terminal's.
+int port_link_xterm(int) { return 0; }

@@ -41,7 +41,11 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
     in_child([] {
         PtyPair pty;
         open_com1(pty);
-        const std::string sent = payload(100 * 1024, true);
+        std::string sent = payload(100 * 1024, true);
+        // An Enter's LF or NUL is no byte of the caller's (tested on its own).
+        for (size_t i = 1; i < sent.size(); i++)
+            if (sent[i - 1] == '\r' && (sent[i] == '\n' || sent[i] == '\0'))
+                sent[i] = 'x';
         std::atomic<size_t> received{0};
         // The door never holds the caller back, so the caller keeps within
         // the ring's 1023 bytes of what the door has read.
