@@ -95,13 +95,17 @@ size_t ToCaller::final_byte(uint8_t b, uint8_t* out)
     if (!clear)
         return n;
     // A BBS terminal's clear also homes the cursor; xterm's does not. Where
-    // that is to be found out, the cursor's place after the first clear
-    // tells, and the home after the question puts both kinds at the top.
+    // that is to be found out, the first clear is made a move to row 2 and
+    // then the clear, so that where the cursor is after it tells, whatever
+    // the screen held before; the home after the question puts both kinds
+    // at the top.
     if (xterm())
         return append(out, n, HOME, sizeof HOME);
     uint8_t unasked = TermProbe::NOT_ASKED;
-    if (term_ == CallerTerm::detect && probe_ && probe_->phase.compare_exchange_strong(unasked, TermProbe::ASKED))
-        n = append(out, append(out, n, WHERE, sizeof WHERE), HOME, sizeof HOME);
+    if (term_ == CallerTerm::detect && probe_ && probe_->phase.compare_exchange_strong(unasked, TermProbe::ASKED)) {
+        out[n - 1] = 'H';  // ESC [ 2 H
+        n = append(out, append(out, append(out, n, CLEAR, sizeof CLEAR), WHERE, sizeof WHERE), HOME, sizeof HOME);
+    }
     return n;
 }
 

@@ -24,7 +24,7 @@ struct TermProbe {
 // The door's bytes on their way to the caller.
 class ToCaller {
 public:
-    static constexpr size_t MAX_OUT = 8;   // a clear, then the question and a home
+    static constexpr size_t MAX_OUT = 12;  // the first clear as a move, the clear, the question and a home
 
     ToCaller(Charset cs = Charset::cp437, CallerTerm term = CallerTerm::ansi_bbs, TermProbe* probe = nullptr)
         : cs_(cs), term_(term), probe_(probe)

@@ -242,7 +242,7 @@ TEST(TermProbe, AskedOnceAfterTheFirstClear)
     Probed p;
     EXPECT_EQ(p.send("\x1b[!hi\x0c"), "\x1b[!hi\x0c") << "nothing asked before a clear, nothing changed";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::NOT_ASKED);
-    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2J\x1b[6n\x1b[H►");
+    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H►") << "the cursor off the top first";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
     EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
     EXPECT_FALSE(p.to.xterm());
