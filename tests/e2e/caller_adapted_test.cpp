@@ -116,6 +116,26 @@ TEST_F(Adapted, Utf8CallerSeesTheSampleScreensGlyphForGlyphBeforeAndAfterAChatAn
     ASSERT_TRUE(sysop->wait_dead());
 }
 
+// A lone lead byte (Latin-1's é from a caller whose terminal is not UTF-8
+// after all) answers the prompt as "?" within a moment, not at the next
+// key; the next key answers the next prompt.
+TEST_F(Adapted, LoneUtf8LeadByteIsAKeyOfItsOwn)
+{
+    utf8_xterm = true;
+    start(door_sys("COM1", "38400"), "0", "", UTF8_XTERM);
+    until("\x1b[!");
+    caller.write_all("x");
+    until(PROMPT);
+    const auto sent = std::chrono::steady_clock::now();
+    caller.write_all("\xe9");
+    until("I hope you enjoyed this little tutorial!");
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(2));
+    until(PROMPT);
+    caller.write_all("\r");
+    ASSERT_TRUE(sysop->wait_dead());
+    EXPECT_NE(sysop->history_text().find("EXIT=0"), std::string::npos) << sysop->history_text();
+}
+
 // A terminal with line wrap off (minicom's default) shows the rebuilt
 // screen as the sysop does: each row is placed.
 TEST_F(Adapted, RebuildRowByRowForATerminalThatDoesNotWrap)

@@ -195,9 +195,11 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
             break;
         }
         if (next != '[') {
-            if (!utf8) {
+            if (!utf8) {  // as they are: the byte after it is painted, never a form feed's clear
                 out += char(c);
-                i++;
+                if (next != ANSI_ESC_CHAR)
+                    out += char(next);
+                i += next == ANSI_ESC_CHAR ? 1 : 2;
                 continue;
             }
             glyph(c);
