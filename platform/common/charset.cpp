@@ -193,7 +193,8 @@ void FromCaller::answered(bool xterm)
     skipping_ = false;
     answer_len_ = 0;
     uint8_t asked = TermProbe::ASKED;  // a late answer changes nothing
-    probe_->phase.compare_exchange_strong(asked, xterm ? TermProbe::XTERM : TermProbe::ANSI_BBS);
+    if (probe_)
+        probe_->phase.compare_exchange_strong(asked, xterm ? TermProbe::XTERM : TermProbe::ANSI_BBS);
 }
 
 // ESC [ row ; col R, the answer, is taken out; row 1 col 1 is a terminal
@@ -294,7 +295,7 @@ int64_t FromCaller::due(int64_t now)
         sooner(lead_at_ + LEAD_MS);
     if (answer_len_ > 0)
         sooner(std::max(answer_at_ + LEAD_MS, asked_at_ + ANSWER_MS));
-    if (listening_ && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED)
+    if (listening_ && probe_ && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED)
         sooner(asked_at_ + ANSWER_MS);
     return at;
 }
@@ -314,7 +315,7 @@ size_t FromCaller::expire(int64_t now, uint8_t* out)
             n += give_back(out + n);  // ESC, or ESC [: the caller's keys
     }
     uint8_t asked = TermProbe::ASKED;
-    if (listening_ && now >= asked_at_ + ANSWER_MS)
+    if (listening_ && probe_ && now >= asked_at_ + ANSWER_MS)
         probe_->phase.compare_exchange_strong(asked, TermProbe::ANSI_BBS);  // still listening for a late one
     return n;
 }
