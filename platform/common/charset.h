@@ -72,7 +72,9 @@ public:
     // How many more bytes than the next k take may come out of those k
     // (and of expire()): the room they need beyond their own.
     size_t held() const;
-    // When expire() has something to do; NEVER while nothing waits.
+    // When expire() has something to do; NEVER while nothing waits. The
+    // first look (or byte) after the door has asked starts the answer's
+    // bound, so the link's thread looks on every pass.
     int64_t due(int64_t now);
     // What time has settled by `now`: an unfinished UTF-8 sequence's '?',
     // keys held while they might have been the answer, the question
