@@ -60,7 +60,7 @@ private:
 class FromCaller {
 public:
     static constexpr int64_t NEVER = -1;
-    static constexpr int64_t LEAD_MS = 100;     // an unfinished UTF-8 sequence gives its '?' after this
+    static constexpr int64_t LEAD_MS = 200;     // an unfinished UTF-8 sequence gives its '?' after this
     static constexpr int64_t ANSWER_MS = 1000;  // no answer to the question by then: an ANSI-BBS terminal
     static constexpr size_t ANSWER_MAX = 9;     // "999;9999" or so: a longer answer is malformed
     static constexpr size_t MAX_OUT = 2 + ANSWER_MAX + 2;  // ESC [ and the parameters given back, and two
