@@ -2,8 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ansi_bytes.h"
+
 constexpr int ANSI_ESC_BUF = 255;
-constexpr int ANSI_PARAM_MAX = 252;  // ESC [ params final must fit esc_buf
+static_assert(ANSI_PARAM_MAX + 3 == ANSI_ESC_BUF);  // ESC [ params final must fit esc_buf
 
 // Parser states, told by esc_len.
 constexpr int16_t ANSI_IDLE = 0;

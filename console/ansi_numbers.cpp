@@ -6,8 +6,7 @@ const uint8_t sgr_bg_table[8] = {0x00, 0x40, 0x20, 0x60, 0x10, 0x50, 0x30, 0x70}
 
 int16_t is_digit(int16_t ch)
 {
-    const uint16_t u = uint16_t(ch);
-    return u >= '0' && u <= '9' ? 1 : 0;
+    return ch >= 0 && ch <= 0xFF && ansi_is_digit(uint8_t(ch)) ? 1 : 0;
 }
 
 // 16-bit and wrapping: "40000" reads as a negative number, as it always has.

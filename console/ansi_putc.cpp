@@ -10,7 +10,7 @@ AnsiState ansi_state = {ANSI_IDLE, {}, 1, 1};
 void ansi_state_reset() { ansi_state = AnsiState{ANSI_IDLE, {}, 1, 1}; }
 
 namespace {
-constexpr uint8_t ESC = 27;
+constexpr uint8_t ESC = ANSI_ESC_CHAR;
 
 void store(uint8_t ch) { ansi_state.esc_buf[ansi_state.esc_len++] = ch; }
 void drop() { ansi_state.esc_len = ANSI_IDLE; }
@@ -37,6 +37,10 @@ void repair_screen()
 
 void idle_char(uint8_t ch)
 {
+    if (!ansi_is_control(ch)) {
+        scr_putc(ch);  // painted as its glyph
+        return;
+    }
     switch (ch) {
     case ESC:
         store(ch);
@@ -60,7 +64,7 @@ void idle_char(uint8_t ch)
     case 12:
         ansi_clear_window();
         break;
-    default:  // CR and every other code, control characters painted as glyphs
+    default:  // CR
         scr_putc(ch);
     }
 }

@@ -1,10 +1,21 @@
 // One character painted or carried out at the cursor, inside rows 1-23.
 #include "console/screen.h"
+#include "platform/ansi_bytes.h"
 
 int16_t scr_putc(int16_t ch)
 {
     int16_t row, col;
     scr_get_cursor(&row, &col);
+    if (ch < 0 || ch > 0xFF || !scr_is_control(uint8_t(ch))) {
+        scr_put_cell(row, col, ch, int16_t(screen.bg_color * 16 + screen.fg_color));
+        if (col == SCR_COLS) {
+            scr_putc(13);
+            scr_putc(10);
+        } else {
+            scr_set_cursor(row, int16_t(col + 1));
+        }
+        return ch;
+    }
     switch (ch) {
     case 8:  // backspace: never erases
         if (col > 1)
@@ -20,17 +31,8 @@ int16_t scr_putc(int16_t ch)
             scr_set_cursor(int16_t(row + 1), col);
         }
         break;
-    case 13:
+    default:  // 13, carriage return
         scr_set_cursor(row, 1);
-        break;
-    default:
-        scr_put_cell(row, col, ch, int16_t(screen.bg_color * 16 + screen.fg_color));
-        if (col == SCR_COLS) {
-            scr_putc(13);
-            scr_putc(10);
-        } else {
-            scr_set_cursor(row, int16_t(col + 1));
-        }
     }
     return ch;
 }

@@ -5,6 +5,7 @@
 #include "door/shell.h"
 #include "door/status.h"
 #include "platform/dos.h"
+#include "platform/ports.h"
 
 uint8_t shell_screen[SCR_BYTES];
 int16_t shell_hint_given = 0;
@@ -37,12 +38,16 @@ ScreenMark door_mark_screen(uint8_t* screen_copy)
 }
 
 // Row 23 stops at column 78: a character in column 80 would scroll both
-// screens.
+// screens. A terminal that wraps as xterm does (late, or not at all) is
+// told where each row starts.
 void repaint_remote(const uint8_t* screen_copy)
 {
     int attr = 0;
+    const bool place_rows = door.ansi && port_link_xterm(door.com_port);
     for (int16_t row = 1; row <= SCR_WINDOW_BOTTOM; row++) {
         const int16_t last = row == SCR_WINDOW_BOTTOM ? SCR_COLS - 2 : SCR_COLS;
+        if (place_rows)
+            door_goto_xy(1, row);
         for (int16_t col = 1; col <= last; col++) {
             const uint8_t* cell = screen_copy + scr_cell_offset(row, col);
             if (door.ansi && cell[1] != attr) {

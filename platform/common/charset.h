@@ -2,48 +2,105 @@
 // link: the door layer keeps speaking CP437 to a BBS terminal, and a caller
 // whose terminal speaks UTF-8, or clears as xterm does, still sees the
 // door's screen. Pure filters, byte by byte, so that a sequence split
-// across two reads or writes is still one sequence.
+// across two reads or writes is still one sequence; time, where a rule
+// needs it, is the caller's argument in milliseconds.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 enum class Charset { cp437, utf8 };
-enum class CallerTerm { ansi_bbs, xterm };
+// `detect`: the caller's answer to a cursor-position question after the
+// first clear tells the two apart.
+enum class CallerTerm { ansi_bbs, xterm, detect };
+
+// The question and its answer, shared by the two directions of one line:
+// the door's side asks, the caller's side hears the answer.
+struct TermProbe {
+    enum Phase : uint8_t { NOT_ASKED, ASKED, ANSI_BBS, XTERM };
+    std::atomic<uint8_t> phase{NOT_ASKED};
+};
 
 // The door's bytes on their way to the caller.
 class ToCaller {
 public:
-    static constexpr size_t MAX_OUT = 7;  // a form feed as clear and home
+    static constexpr size_t MAX_OUT = 12;  // the first clear as a move, the clear, the question and a home
 
-    ToCaller(Charset cs = Charset::cp437, CallerTerm term = CallerTerm::ansi_bbs) : cs_(cs), term_(term) {}
+    ToCaller(Charset cs = Charset::cp437, CallerTerm term = CallerTerm::ansi_bbs, TermProbe* probe = nullptr)
+        : cs_(cs), term_(term), probe_(probe)
+    {
+    }
     // The most bytes that put() writes for one byte: the room it needs.
     size_t max_out() const;
     // Writes what the caller gets for `b` to `out`; returns how many bytes.
     size_t put(uint8_t b, uint8_t* out);
+    // Whether the caller's terminal clears and wraps as xterm does: so set,
+    // or found so by the question.
+    bool xterm() const;
 
 private:
+    enum State : uint8_t { IDLE, ESCAPE, BRACKET, PARAMS };
+    size_t idle(uint8_t b, uint8_t* out);
+    size_t glyph(uint8_t b, uint8_t* out) const;
+    size_t final_byte(uint8_t b, uint8_t* out);
+
     Charset cs_;
     CallerTerm term_;
-    size_t clear_seen_ = 0;  // how much of ESC [ 2 J (or ESC [ !) has just gone out
+    TermProbe* probe_;
+    State state_ = IDLE;     // the local emulator's, byte for byte
+    int params_ = 0;         // parameter bytes of the sequence so far
+    bool param_two_ = false;  // and they are "2": ESC [ 2 J clears
 };
 
 // The caller's bytes on their way to the door: UTF-8 becomes the CP437 byte
-// of its character, '?' where CP437 has none or the sequence is broken.
+// of its character, '?' where CP437 has none or the sequence is broken;
+// CR LF and CR NUL are one CR (one Enter); and the answer to the door's
+// cursor-position question is taken out, the caller's keys around it kept
+// in order.
 class FromCaller {
 public:
-    static constexpr size_t MAX_OUT = 2;  // a broken sequence's '?' and the byte that broke it
+    static constexpr int64_t NEVER = -1;
+    static constexpr int64_t LEAD_MS = 200;     // an unfinished UTF-8 sequence gives its '?' after this
+    static constexpr int64_t ANSWER_MS = 1000;  // no answer to the question by then: an ANSI-BBS terminal
+    static constexpr size_t ANSWER_MAX = 9;     // "999;9999" or so: a longer answer is malformed
+    static constexpr size_t MAX_OUT = 2 + ANSWER_MAX + 2;  // ESC [ and the parameters given back, and two
 
-    explicit FromCaller(Charset cs = Charset::cp437) : cs_(cs) {}
-    // Writes what the door gets for `b` to `out`; returns how many bytes
-    // (0 inside a sequence).
-    size_t put(uint8_t b, uint8_t* out);
-    // 1 while a sequence is unfinished: k more bytes in give at most k + 1
-    // out, so that is the room they need.
-    size_t held() const { return need_ > 0 ? 1 : 0; }
+    explicit FromCaller(Charset cs = Charset::cp437, TermProbe* probe = nullptr) : cs_(cs), probe_(probe) {}
+    // Writes what the door gets for `b`, arrived at `now`, to `out`;
+    // returns how many bytes (0 inside a sequence).
+    size_t put(uint8_t b, uint8_t* out, int64_t now = 0);
+    // How many more bytes than the next k take may come out of those k
+    // (and of expire()): the room they need beyond their own.
+    size_t held() const;
+    // When expire() has something to do; NEVER while nothing waits. The
+    // first look (or byte) after the door has asked starts the answer's
+    // bound, so the link's thread looks on every pass.
+    int64_t due(int64_t now);
+    // What time has settled by `now`: an unfinished UTF-8 sequence's '?',
+    // keys held while they might have been the answer, the question
+    // unanswered. Writes at most held() bytes.
+    size_t expire(int64_t now, uint8_t* out);
 
 private:
+    size_t answer_byte(uint8_t c, uint8_t* out, int64_t now);
+    size_t enter(uint8_t c, uint8_t* out);
+    size_t give_back(uint8_t* out);
+    void answered(bool xterm);
+
     Charset cs_;
-    char32_t code_ = 0;  // the character so far
-    int need_ = 0;       // continuation bytes still to come
-    int len_ = 0;        // the whole sequence's length
+    TermProbe* probe_;
+    // UTF-8
+    char32_t code_ = 0;     // the character so far
+    int need_ = 0;          // continuation bytes still to come
+    int len_ = 0;           // the whole sequence's length
+    int64_t lead_at_ = 0;   // when its lead byte came
+    // CR LF
+    bool after_cr_ = false;  // a CR was the last byte: LF or NUL after it is dropped
+    // the answer, ESC [ row ; col R
+    int64_t asked_at_ = NEVER;  // when the question was first seen asked
+    bool listening_ = false;    // asked, and no answer yet
+    uint8_t answer_[2 + ANSWER_MAX] = {};
+    size_t answer_len_ = 0;     // held while it may be the answer
+    int64_t answer_at_ = 0;     // when its ESC came
+    bool skipping_ = false;     // a malformed answer's rest, up to its R
 };

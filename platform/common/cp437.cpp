@@ -2,8 +2,7 @@
 
 #include "platform/common/charset.h"
 
-namespace {
-int utf8_of(char32_t u, char* out)
+int utf8_encode(char32_t u, char* out)
 {
     if (u < 0x80) {
         out[0] = char(u);
@@ -19,13 +18,12 @@ int utf8_of(char32_t u, char* out)
     out[2] = char(0x80 | (u & 0x3F));
     return 3;
 }
-}  // namespace
 
-int cp437_to_utf8(unsigned char ch, char* out) { return utf8_of(ch < 0x80 ? ch : cp437_unicode[ch], out); }
+int cp437_to_utf8(unsigned char ch, char* out) { return utf8_encode(ch < 0x80 ? ch : cp437_unicode[ch], out); }
 
 int cp437_glyph_to_utf8(unsigned char ch, char* out)
 {
-    return utf8_of(ch < 0x20 || ch == 0x7F ? cp437_unicode[ch] : ch < 0x80 ? ch : cp437_unicode[ch], out);
+    return utf8_encode(ch < 0x20 || ch == 0x7F ? cp437_unicode[ch] : ch < 0x80 ? ch : cp437_unicode[ch], out);
 }
 
 std::string cp437_text_utf8(const char* text, unsigned long len)

@@ -38,7 +38,9 @@ constexpr char32_t cp437_unicode[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// UTF-8 for one CP437 byte; returns the number of bytes written to out (1-3).
+// UTF-8 for a character below U+10000; returns the number of bytes written to out (1-3).
+int utf8_encode(char32_t u, char* out);
+// UTF-8 for one CP437 byte, the control codes below 0x80 as themselves; returns the number of bytes written to out (1-3).
 int cp437_to_utf8(unsigned char ch, char* out);
 // The same with the control codes as the glyphs a PC's screen shows for
 // them: text that must never act on the terminal it is shown in.

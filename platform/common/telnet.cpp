@@ -20,19 +20,10 @@ void command(TelnetIn& in, uint8_t b)
         in.verb = b;
         in.state = TelnetIn::OPTION;
     } else if (b == TELNET_SB) {
-        in.sub_len = 0;
         in.state = TelnetIn::SUB;
     } else {
         in.state = TelnetIn::DATA;  // a two-byte command (NOP, GA, AYT, a stray SE): nothing to do
     }
-}
-
-// Returns whether `b` is a data byte for the caller.
-bool data_byte(TelnetIn& in, uint8_t b)
-{
-    const bool enter_tail = in.after_cr && (b == '\n' || b == 0);
-    in.after_cr = b == '\r';
-    return !enter_tail;  // CR LF and CR NUL are one Enter, CR
 }
 
 // One byte from the wire, in whatever state the last left.
@@ -42,14 +33,13 @@ void feed(TelnetIn& in, uint8_t b, uint8_t* data, size_t* out, std::string* answ
     case TelnetIn::DATA:
         if (b == TELNET_IAC)
             in.state = TelnetIn::IAC;
-        else if (data_byte(in, b))
+        else
             data[(*out)++] = b;
         break;
     case TelnetIn::IAC:
         if (b == TELNET_IAC) {  // IAC IAC: a data byte 0xFF
             in.state = TelnetIn::DATA;
-            if (data_byte(in, b))
-                data[(*out)++] = b;
+            data[(*out)++] = b;
         } else {
             command(in, b);
         }
@@ -59,20 +49,13 @@ void feed(TelnetIn& in, uint8_t b, uint8_t* data, size_t* out, std::string* answ
         in.state = TelnetIn::DATA;
         break;
     case TelnetIn::SUB:
-        if (in.sub_len == TELNET_SB_MAX) {  // never a subnegotiation: data again
-            in.state = TelnetIn::DATA;
-            feed(in, b, data, out, answer);
-        } else if (b == TELNET_IAC) {
+        if (b == TELNET_IAC)
             in.state = TelnetIn::SUB_IAC;
-        } else {
-            in.sub_len++;
-        }
         break;
     case TelnetIn::SUB_IAC:
         if (b == TELNET_SE) {
             in.state = TelnetIn::DATA;
         } else if (b == TELNET_IAC) {  // a 0xFF of the subnegotiation's own
-            in.sub_len++;
             in.state = TelnetIn::SUB;
         } else {
             command(in, b);  // the far side forgot the SE: the subnegotiation ends here

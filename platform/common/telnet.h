@@ -22,21 +22,18 @@ constexpr uint8_t TELNET_DO = 253;
 constexpr uint8_t TELNET_DONT = 254;
 constexpr uint8_t TELNET_IAC = 255;
 
-// A subnegotiation that has not ended after this many bytes is taken for
-// data that merely looked like one (a client that does not double its
-// 0xFF bytes): what follows is data again. Every subnegotiation a client
-// sends unasked (a window size, a late terminal type) fits well within.
-constexpr size_t TELNET_SB_MAX = 64;
-
 struct TelnetIn {
     enum State : uint8_t { DATA, IAC, OPTION, SUB, SUB_IAC } state = DATA;
     uint8_t verb = 0;         // WILL, WONT, DO or DONT awaiting its option
-    bool after_cr = false;    // a CR was the last data byte: LF or NUL after it is dropped
-    size_t sub_len = 0;       // bytes of the subnegotiation so far
     bool acked_dont[256] = {};  // WONT sent for the option
     bool acked_wont[256] = {};  // DONT sent for the option
 };
 
+// A subnegotiation (a window size, a terminal type, a whole environment)
+// is taken out up to its IAC SE however long it is: nothing of it is kept,
+// so its length costs nothing. Any other command ends it too (a client
+// that forgot the SE, or does not double its 0xFF bytes in it).
+//
 // Takes `n` bytes from the wire. The caller's data bytes (at most `n`) go
 // to `data`, their count is returned; answers owed to the far side are
 // appended to `answer`.

@@ -21,7 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/host/charset_env.h"
+#include "platform/common/charset_env.h"
 #include "platform/host/irq_lock.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
@@ -101,6 +101,7 @@ struct Port : pc::ComPort<Link> {
     bool direct = false;                    // the link's descriptor never blocks
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
+    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
     // The caller's bytes behind the FIFO, under the mutex.
@@ -220,8 +221,8 @@ void open_link(Port& p, int com)
     CallerTerm term;
     if (!caller_terminal_from_env(&cs, &term, &p.refusal))
         return;
-    p.to_caller = ToCaller(cs, term);
-    p.from_caller = FromCaller(cs);
+    p.to_caller = ToCaller(cs, term, &p.probe);
+    p.from_caller = FromCaller(cs, term == CallerTerm::detect ? &p.probe : nullptr);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
@@ -325,9 +326,10 @@ void receive(Port& p)
         return;
     const ssize_t n = p.link->read(buf, room - held);
     if (n > 0) {
+        const int64_t now = mono_ms();
         for (ssize_t i = 0; i < n; i++) {
             uint8_t in[FromCaller::MAX_OUT];
-            const size_t m = p.from_caller.put(buf[i], in);
+            const size_t m = p.from_caller.put(buf[i], in, now);
             for (size_t j = 0; j < m; j++)
                 rx_in(p, in[j]);
         }
@@ -338,6 +340,33 @@ void receive(Port& p)
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         hang_up(p);  // EIO: the far side of a pseudo-terminal closed
     }
+}
+
+// What time settles among the caller's bytes (a lone UTF-8 lead byte's
+// "?", keys held while they might be the answer to the door's question,
+// the question's bound) once the receiver has room for it. Returns 0 when
+// bytes came of it, else how long until it is due again (-1: never).
+int settle(Port& p)
+{
+    const int64_t now = mono_ms();
+    const int64_t due = p.from_caller.due(now);
+    if (due == FromCaller::NEVER)
+        return -1;
+    if (due > now)
+        return int(due - now);
+    if (rx_space(p) < p.from_caller.held())
+        return 10;  // the driver is emptying the receiver
+    uint8_t in[FromCaller::MAX_OUT];
+    const size_t m = p.from_caller.expire(now, in);
+    // Behind what waits already: those bytes came before the ones settled.
+    for (size_t j = 0; j < m; j++)
+        rx_in(p, in[j]);
+    if (m) {
+        rx_top_up(p);
+        return 0;
+    }
+    const int64_t next = p.from_caller.due(now);
+    return next == FromCaller::NEVER ? -1 : int(std::max<int64_t>(1, next - now));
 }
 
 // One write of the queue's contiguous part, without the port's mutex: the
@@ -404,6 +433,9 @@ void thread_main(Port* pp)
             ports.raise_interrupt(p, g);
             continue;
         }
+        const int settle_ms = p.hung_up ? -1 : settle(p);
+        if (settle_ms == 0)
+            continue;
         // Two pipes: input on one, output and its far side's end on the other.
         pollfd fds[3] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}};
         const int nfds = fds[2].fd == fds[1].fd ? 2 : 3;
@@ -442,6 +474,8 @@ void thread_main(Port* pp)
                 continue;
             }
         }
+        if (settle_ms > 0 && (timeout < 0 || settle_ms < timeout))
+            timeout = settle_ms;
         // Or until the FIFO may take the next of the caller's bytes.
         int64_t wait_us = timeout < 0 ? -1 : int64_t(timeout) * 1000;
         const int64_t rx_us = rx_wait_us(p);
@@ -677,3 +711,11 @@ int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_ope
 void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
+
+int port_link_xterm(int com)
+{
+    if (com < 1 || com > 4)
+        return 0;
+    const Port& p = ports.begin()[com - 1];
+    return p.link && p.to_caller.xterm() ? 1 : 0;
+}

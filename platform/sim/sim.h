@@ -89,5 +89,6 @@ void sim_uart_set_irq(int irq, int com = 1);        // the line the card is set 
 size_t sim_uart_pending(int com = 1);               // received, not yet read by the driver
 void sim_link_missing(int com, bool missing);
 void sim_link_named(int com, bool named);  // as a KELVANE_COMn setting would
+void sim_link_xterm(int com, bool xterm);  // as KELVANE_TERM=xterm would
 // The drop file's handle COMn was bound to (kind 0: none).
 void sim_link_bound(int com, int* kind, int32_t* handle);

@@ -24,6 +24,7 @@ struct Uart {
     bool missing = false;
     int irq = 4;
     bool named = false;  // the sysop's setting names the line
+    bool xterm = false;  // the caller's terminal clears and wraps as xterm does
     int handle_kind = 0;  // bound to a drop file's handle: its kind and number
     int32_t handle = 0;
 };

@@ -114,6 +114,8 @@ void port_link_handle(int com, int kind, int32_t handle)
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].named ? 1 : 0; }
 
+int port_link_xterm(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].xterm ? 1 : 0; }
+
 void sim_clear_port_log() { m.log.clear(); }
 const std::vector<PortAccess>& sim_port_log() { return m.log; }
 void sim_uart_receive(const std::string& bytes, int com)
@@ -131,6 +133,7 @@ void sim_uart_set_irq(int irq, int com) { m.uart[com - 1].irq = irq; }
 size_t sim_uart_pending(int com) { return m.uart[com - 1].chip.rx_count(); }
 void sim_link_missing(int com, bool missing) { m.uart[com - 1].missing = missing; }
 void sim_link_named(int com, bool named) { m.uart[com - 1].named = named; }
+void sim_link_xterm(int com, bool xterm) { m.uart[com - 1].xterm = xterm; }
 void sim_link_bound(int com, int* kind, int32_t* handle)
 {
     *kind = m.uart[com - 1].handle_kind;

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/common/caller_words.h"
+#include "platform/common/charset_env.h"
 #include "platform/model/uart.h"
 #include "platform/pc/com_port.h"
 #include "platform/ports.h"
@@ -34,6 +34,7 @@ struct Port : pc::ComPort<Link> {
     // queued while a write is under way go out together.
     uint8_t tx_buf[TX_QUEUE];
     std::atomic<size_t> tx_head{0}, tx_tail{0};
+    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
     FromCaller from_caller;  // and the door of the caller's
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
@@ -94,10 +95,10 @@ void open_link(Port& p, int com)
     LinkRefusal why;
     Charset cs;
     CallerTerm term;
-    if (!caller_terminal_words(getenv("KELVANE_CHARSET"), getenv("KELVANE_TERM"), &cs, &term, &p.refusal))
+    if (!caller_terminal_from_env(&cs, &term, &p.refusal))
         return;
-    p.to_caller = ToCaller(cs, term);
-    p.from_caller = FromCaller(cs);
+    p.to_caller = ToCaller(cs, term, &p.probe);
+    p.from_caller = FromCaller(cs, term == CallerTerm::detect ? &p.probe : nullptr);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;
@@ -124,9 +125,10 @@ bool receive(Port& p)
     // A sequence still open may give one byte more than it takes.
     const int n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
     if (n > 0) {
+        const int64_t now = int64_t(GetTickCount64());
         for (int i = 0; i < n; i++) {
             uint8_t in[FromCaller::MAX_OUT];
-            const size_t m = p.from_caller.put(buf[i], in);
+            const size_t m = p.from_caller.put(buf[i], in, now);
             for (size_t j = 0; j < m; j++)
                 p.chip.rx_push(in[j]);
         }
@@ -136,6 +138,32 @@ bool receive(Port& p)
     if (n < 0)
         hang_up(p);
     return false;
+}
+
+// What time settles among the caller's bytes (a lone UTF-8 lead byte's
+// "?", keys held while they might be the answer to the door's question,
+// the question's bound) once the receiver has room for it. Returns 0 when
+// bytes came of it, else how long until it is due again (INFINITE: never).
+DWORD settle(Port& p)
+{
+    const int64_t now = int64_t(GetTickCount64());
+    const int64_t due = p.from_caller.due(now);
+    if (due == FromCaller::NEVER)
+        return INFINITE;
+    if (due > now)
+        return DWORD(due - now);
+    if (p.chip.rx_room() < p.from_caller.held())
+        return 10;  // the driver is emptying the receiver
+    uint8_t in[FromCaller::MAX_OUT];
+    const size_t m = p.from_caller.expire(now, in);
+    for (size_t j = 0; j < m; j++)
+        p.chip.rx_push(in[j]);
+    if (m) {
+        p.stalled = false;
+        return 0;
+    }
+    const int64_t next = p.from_caller.due(now);
+    return next == FromCaller::NEVER ? INFINITE : DWORD(next > now ? next - now : 1);
 }
 
 // Runs without the port's mutex: the driver goes on filling the queue.
@@ -179,12 +207,15 @@ void thread_main(Port* pp)
         }
         if (moved)
             continue;
+        const DWORD settle_ms = p.hung_up ? INFINITE : settle(p);
+        if (settle_ms == 0)
+            continue;
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
             n += p.link->events(waits + 1, p.chip.rx_room() > p.from_caller.held(), p.tx_used() > 0);
         g.unlock();
-        WaitForMultipleObjects(DWORD(n), waits, FALSE, INFINITE);
+        WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
         g.lock();
     }
 }
@@ -253,3 +284,12 @@ int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_ope
 void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
+
+// The Windows line sends the door's bytes as they are: a BBS terminal's.
+int port_link_xterm(int com)
+{
+    if (com < 1 || com > 4)
+        return 0;
+    const Port& p = ports.begin()[com - 1];
+    return p.link && p.to_caller.xterm() ? 1 : 0;
+}

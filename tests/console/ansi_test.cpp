@@ -278,6 +278,34 @@ TEST(AnsiHelpers, SgrToAttr)
     EXPECT_EQ(sgr_to_attr(0x12, 48), 0x12);
 }
 
+// Outside a sequence the screen paints exactly the bytes that
+// ansi_is_control does not name, and after an ESC that starts none the
+// bytes that scr_is_control does not: the link mirrors both for a caller
+// who reads UTF-8, so this is what it relies on.
+TEST_F(Ansi, PaintsExactlyTheBytesNotNamedControls)
+{
+    for (int after_esc = 0; after_esc < 2; after_esc++) {
+        for (int b = 0; b < 256; b++) {
+            if (after_esc && (b == '[' || b == 0x1B))
+                continue;  // a sequence, or an ESC held in its turn
+            ansi_state_reset();
+            scr_fill(1, 1, 23, 80, 0xFE, 7);
+            scr_set_cursor(5, 10);
+            if (after_esc)
+                feed("\x1b");
+            ansi_local_putc(int16_t(b));
+            const int16_t col = after_esc ? 11 : 10;
+            const bool painted = sim_text()[scr_cell_offset(5, col)] == b && cursor().row == 5 &&
+                                 cursor().col == col + 1;
+            const bool control = after_esc ? scr_is_control(uint8_t(b)) : ansi_is_control(uint8_t(b));
+            EXPECT_EQ(painted, !control) << "byte " << b << (after_esc ? " after ESC" : "");
+            if (after_esc) {
+                EXPECT_EQ(sim_text()[scr_cell_offset(5, 10)], 0x1B) << "the ESC painted";
+            }
+        }
+    }
+}
+
 // Any bytes at all: the cursor stays in the window and nothing is written
 // outside the text buffer. Every parser state meets every byte value.
 TEST_F(Ansi, AnyBytesKeepTheCursorInTheWindow)

@@ -32,6 +32,7 @@ protected:
     {
         door.baud_rate = 2400;
         door.ansi = ansi;
+        door.com_port = 1;
         com_open(1);
     }
     // Blanks, "Hi" in yellow on blue at the top left, a blinking light red
@@ -89,6 +90,31 @@ TEST_F(Shell, AnsiCallersStreamInOrder)
     EXPECT_EQ(col, 10);
     EXPECT_EQ(screen.fg_color, 10);
     EXPECT_EQ(screen.bg_color, 4);
+}
+
+// A terminal that wraps late or not at all is told where each row starts;
+// the cells and colours are the same.
+TEST_F(Shell, XtermCallersRowsArePlaced)
+{
+    remote(1);
+    sim_link_xterm(1, true);
+    paint();
+    dos_shell();
+    std::string repaint;
+    for (int row = 1; row <= 23; row++) {
+        repaint += "\x1b[" + std::to_string(row) + ";1H";
+        if (row == 1)
+            repaint += "\x1b[0;1;33;44mHi\x1b[0;37;40m" + blanks(78);
+        else if (row == 12)
+            repaint += blanks(39) + "\x1b[0;5;1;31;40m*\x1b[0;37;40m" + blanks(40);
+        else
+            repaint += blanks(row == 23 ? 78 : 80);
+    }
+    const std::string sent = sim_uart_sent();
+    const size_t at = sent.find("\x1b[2J");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(sent.substr(at), "\x1b[2J" + repaint + "\x1b[0;1;32;41m \b\x1b[5;10H");
+    expect_screen_as_before(true);
 }
 
 TEST_F(Shell, PlainCallerGetsFormFeedAndCharactersOnly)

@@ -80,7 +80,7 @@ TEST_F(Utf8Caller, TypedCharactersInTheChatBothWays)
     sysop->keys("F10");
     until("Chat mode entered..........");
     caller.write_all("\xc3\xa7" "a \xe2\x95");  // "ça ", then half of "╔"
-    usleep(100000);
+    usleep(20000);  // a read of its own, well within the time a sequence is given
     caller.write_all("\x94 \xe2\x82\xac!");    // its other half, then "€", which CP437 has not
     until("!");
     std::string text;  // the echo without its colours

@@ -64,6 +64,7 @@ std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string
     }
     const std::string in = dir.write("caller.bytes", utf8_xterm ? raw : utf8);
     const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + (utf8_xterm ? " --xterm" : "") +
+                            (wrap_off ? " --nowrap" : "") +
                             " < " + shell_quote(in);
     FILE* p = popen(cmd.c_str(), "r");
     std::vector<std::vector<TermCell>> rows;

@@ -33,6 +33,8 @@ protected:
     // (KELVANE_CHARSET=utf-8 KELVANE_TERM=xterm): its bytes are rendered as
     // they came.
     bool utf8_xterm = false;
+    // The caller's terminal does not wrap at column 80.
+    bool wrap_off = false;
 
     // The door on the GAP drop file `drop`, in `dir`; `env` goes before the
     // command (variables for the door), `args` after it, and the door runs

@@ -7,6 +7,8 @@
 // BBS terminals follow DOS conventions where xterm does not: ESC [ 2 J and
 // form feed clear the screen and home the cursor. With --xterm the bytes
 // are rendered as xterm takes them, for a caller the door adapts them for.
+// With --nowrap the terminal does not wrap at the last column (minicom's
+// default): a character there overwrites the one before.
 const { Terminal } = require('@xterm/headless');
 
 let input = '';
@@ -15,8 +17,9 @@ process.stdin.on('data', (d) => { input += d; });
 process.stdin.on('end', () => {
   const xterm = process.argv.includes('--xterm');
   const dos = xterm ? input : input.replace(/\x1b\[2J/g, '\x1b[2J\x1b[H').replace(/\f/g, '\x1b[2J\x1b[H');
+  const modes = process.argv.includes('--nowrap') ? '\x1b[?7l' : '';
   const term = new Terminal({ cols: 80, rows: 23, allowProposedApi: true, scrollback: 0 });
-  term.write(dos, () => {
+  term.write(modes + dos, () => {
     const buf = term.buffer.active;
     const cell = buf.getNullCell();
     const out = [];

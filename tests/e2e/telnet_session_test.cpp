@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TelnetMalformed, ::testing::Values(
     Malformed{"enter_split_across_reads", {"\r", "\n"}},
     Malformed{"cr_nul_split_across_reads", {"\r", "\0"s}},
     Malformed{"unterminated_subnegotiation_ended_by_a_command", {"\xff\xfa\x18\x00xterm-256color"s, "\xff\xf1\r"}},
-    Malformed{"unterminated_subnegotiation_that_never_ends",
-              {"\xff\xfa\x18" + std::string(100, 'q'), "\r"}},
+    Malformed{"subnegotiation_longer_than_any_clients",
+              {"\xff\xfa\x27\x00"s + std::string(5000, 'N'), "\xff\xf0\r"}},  // N: were it keys, nonstop
     Malformed{"flood_of_negotiation", {flood() + "\r" + flood()}}),
     [](const auto& info) { return std::string(info.param.name); });

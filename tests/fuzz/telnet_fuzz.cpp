@@ -2,7 +2,7 @@
 // caller's data is what a plain reading of the wire as a whole gives, every
 // read gives at most its own bytes, and the only answers are one WONT per
 // DONT and one DONT per WONT for each option. What the door sends comes
-// back as it was sent, an Enter's LF or NUL excepted.
+// back as it was sent.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -15,7 +15,7 @@
 namespace {
 
 // The wire read at a glance, with look-ahead; no state carried between
-// reads. The data still holds the LF or NUL after each CR.
+// reads.
 struct Reading {
     std::string data;
     std::string answer;
@@ -35,13 +35,11 @@ void negotiation(Reading* r, uint8_t verb, uint8_t option)
 
 // From just after IAC SB: where reading goes on as data or commands. An
 // IAC and a command other than SE (or a second IAC) ends it before that
-// IAC; a subnegotiation still open after TELNET_SB_MAX bytes ends there.
+// IAC; however long, it is never data.
 size_t past_subnegotiation(const std::string& w, size_t i)
 {
-    size_t bytes = 0;
-    while (i < w.size() && bytes < TELNET_SB_MAX) {
+    while (i < w.size()) {
         if (uint8_t(w[i]) != TELNET_IAC) {
-            bytes++;
             i++;
             continue;
         }
@@ -52,7 +50,6 @@ size_t past_subnegotiation(const std::string& w, size_t i)
             return i + 2;
         if (next != TELNET_IAC)
             return i;
-        bytes++;
         i += 2;
     }
     return i;
@@ -82,17 +79,6 @@ Reading read_wire(const std::string& w)
         }  // any other command: two bytes, nothing for the caller
     }
     return r;
-}
-
-// CR LF and CR NUL reach the door as CR: an LF or NUL right after a CR
-// goes, whatever commands stood between them on the wire.
-std::string enters(const std::string& data)
-{
-    std::string out;
-    for (size_t i = 0; i < data.size(); i++)
-        if (i == 0 || data[i - 1] != '\r' || (data[i] != '\n' && data[i] != '\0'))
-            out += data[i];
-    return out;
 }
 
 // The wire through the filter, in reads of `lengths` bytes in turn.
@@ -128,7 +114,7 @@ void check(const std::string& wire, const std::vector<size_t>& lengths)
     const Reading want = read_wire(wire);
     std::string data, answer;
     filter(wire, lengths, &data, &answer);
-    fuzz_check(data == enters(want.data), "the caller's data");
+    fuzz_check(data == want.data, "the caller's data");
     fuzz_check(answer == want.answer, "the answers");
     check_answers(answer);
 }
@@ -157,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* input, size_t size)
     telnet_out(reinterpret_cast<const uint8_t*>(wire.data()), wire.size(), &sent);
     std::string back, answer;
     filter(sent, lengths, &back, &answer);
-    fuzz_check(back == enters(wire), "the door's data out and back");
+    fuzz_check(back == wire, "the door's data out and back");
     fuzz_check(answer.empty(), "an answer to the door's own data");
     return 0;
 }

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/charset_env.h"
+#include "platform/common/charset_env.h"
 
 namespace {
 
 constexpr Charset CP = Charset::cp437, U8 = Charset::utf8;
-constexpr CallerTerm BBS = CallerTerm::ansi_bbs, XT = CallerTerm::xterm;
+constexpr CallerTerm BBS = CallerTerm::ansi_bbs, XT = CallerTerm::xterm, AUTO = CallerTerm::detect;
 
 struct EnvCase {
     const char* name;
@@ -29,7 +29,7 @@ TEST_P(FromEnv, Settings)
     Charset cs;
     CallerTerm ct;
     std::string why;
-    EXPECT_EQ(host::caller_terminal_from_env(&cs, &ct, &why), c.ok);
+    EXPECT_EQ(caller_terminal_from_env(&cs, &ct, &why), c.ok);
     unsetenv("KELVANE_CHARSET");
     unsetenv("KELVANE_TERM");
     if (!c.ok) {
@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromEnv, ::testing::Values(
     EnvCase{"Utf8Xterm", "utf-8", "xterm", true, U8, XT},
     EnvCase{"AnyCase", "UTF-8", "XTerm", true, U8, XT},
     EnvCase{"Defaults", "cp437", "ansi-bbs", true, CP, BBS},
+    EnvCase{"Auto", "utf-8", "Auto", true, U8, AUTO},
     EnvCase{"UnknownCharset", "latin1", nullptr, false, CP, BBS},
     EnvCase{"UnknownTerm", nullptr, "vt52", false, CP, BBS}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -145,6 +145,55 @@ INSTANTIATE_TEST_SUITE_P(Reads, TelnetDriver, ::testing::Values(
     }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// CR LF and CR NUL are one Enter on every kind of line, the LF or NUL in
+// a read of its own included: a client that sends them answers one prompt.
+struct LineKind {
+    const char* name;
+    bool socket;       // else a pseudo-terminal
+    const char* link;  // null: the pseudo-terminal by its path
+};
+class OneEnter : public ::testing::TestWithParam<LineKind> {};
+
+TEST_P(OneEnter, CrLfAndCrNul)
+{
+    in_child([] {
+        const LineKind& k = GetParam();
+        PtyPair pty;
+        int caller = -1;
+        if (k.socket) {
+            caller = telnet_on_stdin();
+        } else if (k.link) {
+            const int slave = open(pty.slave.c_str(), O_RDWR | O_NOCTTY);
+            ASSERT_GE(slave, 0);
+            dup2(slave, STDIN_FILENO);
+            close(slave);
+        }
+        open_com1_on(k.link ? k.link : pty.slave);
+        const std::vector<std::string> pieces = {"a\r", "\nb\r", "\0c"s, "\r\n"};
+        const size_t after[] = {2, 4, 5, 6};
+        std::string got;
+        for (size_t i = 0; i < pieces.size(); i++) {
+            if (k.socket)
+                send_all(caller, pieces[i]);
+            else
+                pty.write_all(pieces[i]);
+            take(&got, after[i]);
+        }
+        usleep(100000);
+        for (int16_t c; (c = com_getc()) >= 0;)
+            got += char(c);
+        EXPECT_EQ(got, "a\rb\rc\r");
+        com_close();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, OneEnter, ::testing::Values(
+    LineKind{"device", false, nullptr},
+    LineKind{"fd_terminal", false, "fd:0"},
+    LineKind{"fd_socket", true, "fd:0"},
+    LineKind{"telnet", true, "telnet:0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Only a demand to stop an option is answered, and once.
 TEST(TelnetLink, AcknowledgesDontOnceAndOfferNothing)
 {

@@ -43,7 +43,11 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
     in_child([] {
         PtyPair pty;
         open_com1(pty);
-        const std::string sent = payload(100 * 1024, true);
+        std::string sent = payload(100 * 1024, true);
+        // An Enter's LF or NUL is no byte of the caller's (tested on its own).
+        for (size_t i = 1; i < sent.size(); i++)
+            if (sent[i - 1] == '\r' && (sent[i] == '\n' || sent[i] == '\0'))
+                sent[i] = 'x';
         std::atomic<size_t> received{0};
         // The door never holds the caller back, so the caller keeps within
         // the ring's 1023 bytes of what the door has read.
@@ -209,6 +213,55 @@ TEST(SerialPty, MissingDeviceIsReported)
         EXPECT_EQ(port_link_open(2, 0, &err), 0);
         EXPECT_STREQ(err.device, "serial device /nonexistent/tty");
         EXPECT_STREQ(err.reason, "No such file or directory") << "named already: no suggestion to name it";
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// What the line takes up to `count` bytes or `seconds`, whichever first.
+std::string take_for(size_t count, double seconds)
+{
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (got.size() < count && std::chrono::steady_clock::now() < end) {
+        const int16_t c = com_getc();
+        if (c < 0)
+            platform_idle();
+        else
+            got += char(c);
+    }
+    return got;
+}
+
+// The link's own clock: a lone UTF-8 lead byte reaches the driver as "?"
+// with no byte after it, and with KELVANE_TERM=auto the answer to the
+// question after the first clear is taken out, the keys around it kept,
+// and the line then says the caller's terminal is xterm-like.
+TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
+{
+    in_child([] {
+        setenv("KELVANE_CHARSET", "utf-8", 1);
+        setenv("KELVANE_TERM", "auto", 1);
+        PtyPair pty;
+        open_com1(pty);
+        EXPECT_EQ(port_link_xterm(1), 0);
+        for (const char c : std::string("\x1b[2J"))
+            com_putc(c);
+        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[H");
+        EXPECT_NE(asked.find("\x1b[2H\x1b[2J\x1b[6n\x1b[H"), std::string::npos) << asked;
+        pty.write_all("\xe9");
+        const auto sent = std::chrono::steady_clock::now();
+        EXPECT_EQ(take_for(1, 5), "?");
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+        pty.write_all("a\x1b[5");
+        usleep(50000);
+        pty.write_all(";9Rb");
+        EXPECT_EQ(take_for(2, 5), "ab");
+        EXPECT_EQ(take_for(1, 0.3), "") << "nothing of the answer";
+        EXPECT_EQ(port_link_xterm(1), 1);
+        com_close();
     });
 }
 

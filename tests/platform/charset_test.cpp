@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/ansi_bytes.h"
 #include "platform/common/charset.h"
 
 namespace {
 
-// The door's bytes through the filter, one write after another.
-std::string to_caller(Charset cs, CallerTerm term, const std::vector<std::string>& writes)
+// The door's bytes through a filter, one write after another.
+std::string through(ToCaller& f, const std::vector<std::string>& writes)
 {
-    ToCaller f(cs, term);
     std::string got;
     for (const std::string& w : writes) {
         for (unsigned char b : w) {
@@ -23,6 +23,12 @@ std::string to_caller(Charset cs, CallerTerm term, const std::vector<std::string
         }
     }
     return got;
+}
+
+std::string to_caller(Charset cs, CallerTerm term, const std::vector<std::string>& writes)
+{
+    ToCaller f(cs, term);
+    return through(f, writes);
 }
 
 // The caller's bytes through the filter, read after read; no read gives
@@ -67,8 +73,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToCallerTable, ::testing::Values(
     OutCase{"BoxDrawing", U8, BBS, {"\xc9\xcd\xbb\xb3\xc8\xbc"}, "╔═╗│╚╝"},
     OutCase{"AccentedLetters", U8, BBS, {"\x82\x85\x87\x81\x94\x90\xa5"}, "éàçüöÉÑ"},
     OutCase{"ShadesAndBlocks", U8, BBS, {"\xb0\xb1\xb2\xdb\xdf\xfe\xff"}, "░▒▓█▀■\u00a0"},
-    OutCase{"ControlCodesStay", U8, BBS, {std::string("\x00\x01\x07\x08\x0a\x0c\x0d\x11\x13\x1b\x7f", 11)},
-            std::string("\x00\x01\x07\x08\x0a\x0c\x0d\x11\x13\x1b\x7f", 11)},
+    OutCase{"GlyphsBelowSpace", U8, BBS, {std::string("\x00\x01\x02\x0e\x10\x11\x13\x1e\x1f", 9)},
+            " ☺☻♫►◄‼▲▼"},
+    OutCase{"ControlsTheScreenCarriesOut", U8, BBS, {"\x07\x08\x09\x0a\x0c\x0d\x7f"},
+            "\x07\x08\x09\x0a\x0c\x0d\x7f"},
+    OutCase{"EscapeBeforeALetterIsPainted", U8, BBS, {"\x1bx"}, "←x"},
+    OutCase{"EscapeBeforeAControlPaintsTheControl", U8, BBS, {"\x1b\x07\x1b\x0c\x1b\x7f\x1b\x09"}, "←•←♀←⌂←○"},
+    OutCase{"EscapeBeforeWhatACellCarriesOut", U8, BBS, {"\x1b\x0a\x1b\x0d\x1b\x08"}, "←\n←\r←\x08"},
+    OutCase{"EscapeEscapeSequence", U8, BBS, {"\x1b\x1b[1m\x01"}, "←\x1b[1m☺"},
+    OutCase{"EscapeHeldAcrossWrites", U8, BBS, {"\x1b", "[0m", "\x1b", "\x10"}, "\x1b[0m←►"},
+    OutCase{"SequenceBytesStay", U8, BBS, {"\x1b[5\x01\x01\x1b[\x10\x10"}, "\x1b[5\x01☺\x1b[\x10►"},
+    OutCase{"AbandonedSequence", U8, BBS, {"\x1b[" + std::string(253, '1') + "\x01"},
+            "\x1b[" + std::string(253, '1') + "☺"},
+    OutCase{"Cp437ControlsAsTheyAre", CP, BBS, {std::string("\x1bx\x00\x01\x10\x1b\x1b[1m", 9)},
+            std::string("\x1bx\x00\x01\x10\x1b\x1b[1m", 9)},
+    OutCase{"XtermFormFeedAfterEscapeIsAGlyph", U8, XT, {"\x1b\x0c"}, "←♀"},
     OutCase{"EscapeSequencesStay", U8, BBS, {"\x1b[0;1;37;40m\xdb"}, "\x1b[0;1;37;40m█"},
     OutCase{"ClearThenHome", CP, XT, {"a\x1b[2Jb"}, "a\x1b[2J\x1b[Hb"},
     OutCase{"ClearSplitAcrossWrites", CP, XT, {"\x1b[", "2", "J"}, "\x1b[2J\x1b[H"},
@@ -106,7 +125,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromCallerTable, ::testing::Values(
     InCase{"Surrogate", {"\xed\xa0\x80"}, "?"},
     InCase{"BeyondUnicode", {"\xf4\x90\x80\x80"}, "?"},
     InCase{"NewLeadCutsASequence", {"\xc3\xc3\xa9"}, "?\x82"},
-    InCase{"TruncatedThenEnter", {"\xe2\x95", "\r"}, "?\r"}),
+    InCase{"TruncatedThenEnter", {"\xe2\x95", "\r"}, "?\r"},
+    InCase{"OverlongThreeByteLetter", {"\xe0\x83\xa9"}, "?"},
+    InCase{"OverlongFourByteLetter", {"\xf0\x80\x83\xa9"}, "?"},
+    InCase{"GlyphsAreNoControlKeys", {"☺♪⌂←"}, "????"},
+    InCase{"CrLfIsOneEnter", {std::string("y\r\nn\r\0x", 7)}, "y\rn\rx"},
+    InCase{"CrLfSplitAcrossReads", {"\r", "\n", "\r", std::string(1, '\0')}, "\r\r"},
+    InCase{"LfAndNulAloneStay", {std::string("\n\0\n", 3)}, std::string("\n\0\n", 3)},
+    InCase{"CrCrLf", {"\r\r\n"}, "\r\r"},
+    InCase{"CrLfLf", {"\r\n\n"}, "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FromCaller, Cp437LinkPassesEveryByte)
@@ -119,20 +146,184 @@ TEST(FromCaller, Cp437LinkPassesEveryByte)
     }
 }
 
+TEST(FromCaller, Cp437LinkJoinsCrLf)
+{
+    FromCaller f(Charset::cp437);
+    std::string got;
+    for (unsigned char b : std::string("a\r\nb\r\0c\n\xff", 9)) {
+        uint8_t out[FromCaller::MAX_OUT];
+        got.append(reinterpret_cast<char*>(out), f.put(b, out));
+    }
+    EXPECT_EQ(got, "a\rb\rc\n\xff");
+}
+
 // Every CP437 byte the door sends comes back as itself from a UTF-8
-// caller who echoes it, the control codes below 0x80 included.
+// caller who echoes it, but for the glyphs below 0x80 that the screen
+// paints for control codes: those come back as "?", never as a control,
+// and NUL, painted blank, as a space.
 TEST(Charset, EveryByteRoundTrips)
 {
-    ToCaller to(U8, BBS);
-    FromCaller from(U8);
     for (int b = 0; b < 256; b++) {
+        if (b == 0x1B)
+            continue;  // held until the next byte says what it is
+        ToCaller to(U8, BBS);
+        FromCaller from(U8);
         uint8_t wire[ToCaller::MAX_OUT], back[FromCaller::MAX_OUT];
         const size_t n = to.put(uint8_t(b), wire);
         std::string got;
         for (size_t i = 0; i < n; i++)
             got.append(reinterpret_cast<char*>(back), from.put(wire[i], back));
-        EXPECT_EQ(got, std::string(1, char(b))) << "byte " << b;
+        const bool painted_control = (b < 0x20 || b == 0x7F) && !ansi_is_control(uint8_t(b));
+        const std::string want = b == 0 ? " " : painted_control ? "?" : std::string(1, char(b));
+        EXPECT_EQ(got, want) << "byte " << b;
     }
+}
+
+// A lone lead byte gives its "?" once its time is up, not at the next byte.
+TEST(FromCaller, LoneLeadByteExpires)
+{
+    FromCaller f(U8);
+    uint8_t out[FromCaller::MAX_OUT];
+    EXPECT_EQ(f.due(5000), FromCaller::NEVER);
+    EXPECT_EQ(f.put(0xE9, out, 5000), 0u);
+    EXPECT_EQ(f.held(), 1u);
+    EXPECT_EQ(f.due(5000), 5000 + FromCaller::LEAD_MS);
+    EXPECT_EQ(f.expire(5000 + FromCaller::LEAD_MS - 1, out), 0u);
+    ASSERT_EQ(f.expire(5000 + FromCaller::LEAD_MS, out), 1u);
+    EXPECT_EQ(out[0], '?');
+    EXPECT_EQ(f.due(5200), FromCaller::NEVER);
+    ASSERT_EQ(f.put('y', out, 5200), 1u);
+    EXPECT_EQ(out[0], 'y');
+    // completed in time, it is one character
+    EXPECT_EQ(f.put(0xC3, out, 6000), 0u);
+    ASSERT_EQ(f.put(0xA9, out, 6099), 1u);
+    EXPECT_EQ(out[0], 0x82);
+    EXPECT_EQ(f.expire(7000, out), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// KELVANE_TERM=auto: the question after the first clear, and the answer
+// taken out of the caller's bytes, whatever else they type around it.
+struct Probed {
+    TermProbe probe;
+    ToCaller to{U8, CallerTerm::detect, &probe};
+    FromCaller from{U8, &probe};
+
+    std::string send(const std::string& door) { return through(to, {door}); }
+    // The caller's read at `now`, after what time settled before it.
+    std::string read(const std::string& wire, int64_t now)
+    {
+        std::string got = settle(now);
+        const size_t room = wire.size() + from.held();
+        std::string part;
+        for (unsigned char b : wire) {
+            uint8_t out[FromCaller::MAX_OUT];
+            part.append(reinterpret_cast<char*>(out), from.put(b, out, now));
+        }
+        EXPECT_LE(part.size(), room);
+        return got + part;
+    }
+    std::string settle(int64_t now)
+    {
+        const size_t room = from.held();
+        uint8_t out[FromCaller::MAX_OUT];
+        const int64_t due = from.due(now);
+        const size_t n = due != FromCaller::NEVER && due <= now ? from.expire(now, out) : 0;
+        EXPECT_LE(n, room);
+        return std::string(reinterpret_cast<char*>(out), n);
+    }
+};
+
+TEST(TermProbe, AskedOnceAfterTheFirstClear)
+{
+    Probed p;
+    EXPECT_EQ(p.send("\x1b[!hi\x0c"), "\x1b[!hi\x0c") << "nothing asked before a clear, nothing changed";
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::NOT_ASKED);
+    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H►") << "the cursor off the top first";
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
+    EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
+    EXPECT_FALSE(p.to.xterm());
+}
+
+struct AnswerCase {
+    const char* name;
+    std::vector<std::string> reads;  // 10 ms apart, the question asked at 0
+    std::string keys;
+    uint8_t phase;
+};
+class AnswerTable : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerTable, KeysAndVerdict)
+{
+    const AnswerCase& c = GetParam();
+    Probed p;
+    p.send("\x1b[2J");
+    std::string keys = p.read("", 0);
+    int64_t now = 0;
+    for (const std::string& r : c.reads)
+        keys += p.read(r, now += 10);
+    keys += p.settle(now + 5000);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(p.probe.phase.load(), c.phase);
+    EXPECT_EQ(p.to.xterm(), c.phase == TermProbe::XTERM);
+    EXPECT_EQ(p.send("\x1b[2J"), c.phase == TermProbe::XTERM ? "\x1b[2J\x1b[H" : "\x1b[2J");
+}
+
+constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM;
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
+    AnswerCase{"HomedIsAnsiBbs", {"\x1b[1;1R"}, "", ANS},
+    AnswerCase{"ElsewhereIsXterm", {"\x1b[24;80R"}, "", XTM},
+    AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "3", "R"}, "", XTM},
+    AnswerCase{"KeysAroundIt", {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
+    AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[2;1R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM},
+    AnswerCase{"KeySequenceCutByTheAnswer", {"\x1b[2\x1b[3;3R"}, "\x1b[2", XTM},
+    AnswerCase{"EnterAroundIt", {"\r", "\x1b[1;1R\n", "x\r\n"}, "\rx\r", ANS},
+    AnswerCase{"NoNumber", {"\x1b[Rk"}, "k", ANS},
+    AnswerCase{"OneNumber", {"\x1b[7Rk"}, "k", ANS},
+    AnswerCase{"ThreeNumbers", {"\x1b[1;2;3Rk"}, "k", ANS},
+    AnswerCase{"EmptyNumber", {"\x1b[;5Rk"}, "k", ANS},
+    AnswerCase{"TooLong", {"\x1b[123456789012345678;1Rk"}, "k", ANS},
+    AnswerCase{"TooLongEndedByAKey", {"\x1b[123456789012345678;1k"}, "k", ANS},
+    AnswerCase{"CutShortAndSilent", {"\x1b[12;"}, "", ANS},
+    AnswerCase{"NeverAnswered", {"yes", "\r"}, "yes\r", ANS},
+    AnswerCase{"LoneEscapeWhileWaiting", {"\x1b"}, "\x1b", ANS},
+    AnswerCase{"Utf8AroundIt", {"\xc3", "\xa9\x1b[3;3R\xe2\x95\x94"}, "\x82\xc9", XTM},
+    AnswerCase{"BrokenUtf8BeforeIt", {"\xc3\x1b[3;3R"}, "?", XTM}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An answer after the bound changes nothing and is never keys; only one
+// answer is taken out.
+TEST(TermProbe, LateAnswerIsTakenOutAndIgnored)
+{
+    Probed p;
+    p.send("\x1b[2J");
+    EXPECT_EQ(p.read("a", 0), "a");
+    EXPECT_EQ(p.from.due(0), FromCaller::ANSWER_MS);
+    EXPECT_EQ(p.settle(FromCaller::ANSWER_MS), "");
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::ANSI_BBS);
+    EXPECT_EQ(p.read("b\x1b[5;5", 3000), "b");
+    EXPECT_EQ(p.read("Rc", 3010), "c");
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::ANSI_BBS);
+    EXPECT_EQ(p.read("\x1b[5;5R", 4000), "\x1b[5;5R") << "a second one is keys";
+    EXPECT_EQ(p.from.due(4000), FromCaller::NEVER);
+}
+
+// While the answer is awaited, a lone ESC waits for it; after, briefly.
+TEST(TermProbe, EscapeHeldNoLongerThanTheBound)
+{
+    Probed p;
+    p.send("\x1b[2J");
+    EXPECT_EQ(p.read("", 0), "");
+    EXPECT_EQ(p.read("\x1b", 500), "");
+    EXPECT_EQ(p.from.due(500), FromCaller::ANSWER_MS);
+    EXPECT_EQ(p.settle(FromCaller::ANSWER_MS), "\x1b");
+    EXPECT_EQ(p.read("\x1b", 2000), "");
+    EXPECT_EQ(p.from.due(2000), 2000 + FromCaller::LEAD_MS);
+    EXPECT_EQ(p.settle(2000 + FromCaller::LEAD_MS), "\x1b");
 }
 
 }  // namespace

@@ -41,6 +41,17 @@ void feed(TelnetIn& in, const std::string& wire, const std::vector<size_t>& cuts
     }
 }
 
+// A client's whole environment as NEW-ENVIRON sends it (VAR name VALUE
+// value ...): 112 bytes with IAC SB 39 IS and IAC SE.
+const std::string new_environ = [] {
+    const char* vars[][2] = {{"USER", "jcaller"},          {"TERM", "xterm-256color"}, {"DISPLAY", "localhost:10.0"},
+                             {"LANG", "en_GB.UTF-8"},      {"COLORTERM", "truecolor"}, {"LOGNAME", "jane"}};
+    std::string e;
+    for (const auto& v : vars)
+        e += "\x00"s + v[0] + "\x01" + v[1];
+    return e;
+}();
+
 const std::string flood = repeat("\xff\xfd\x01\xff\xfb\x03\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"s, 5000);
 
 const Case cases[] = {
@@ -59,15 +70,8 @@ const Case cases[] = {
          return w;
      }(), ""},
     {"iac_iac_is_one_ff", "a\xff\xff" "b\xff\xff\xff\xff", "a\xff" "b\xff\xff", ""},
-    {"cr_lf_is_enter", "y\r\nn", "y\rn", ""},
-    {"cr_nul_is_enter", "y\r\0n"s, "y\rn", ""},
-    {"cr_alone_is_enter", "\rx", "\rx", ""},
-    {"cr_cr_lf", "\r\r\n", "\r\r", ""},
-    {"lf_alone_stays", "\n\n", "\n\n", ""},
-    {"nul_alone_stays", "\0a\0"s, "\0a\0"s, ""},
-    {"cr_lf_lf", "\r\n\n", "\r\n", ""},
-    {"cr_then_command_then_lf", "\r\xff\xf1\n", "\r", ""},
-    {"cr_then_iac_iac", "\r\xff\xff", "\r\xff", ""},
+    {"cr_lf_is_data_here", "y\r\nn\r\0"s, "y\r\nn\r\0"s, ""},
+    {"cr_then_command_then_lf", "\r\xff\xf1\n", "\r\n", ""},
     {"will_and_do_are_not_answered", "\xff\xfb\x01" "a\xff\xfd\x03" "b\xff\xfd\x18\xff\xfb\x1f", "ab", ""},
     {"dont_is_acknowledged", "\xff\xfe\x01", "", "\xff\xfc\x01"},
     {"wont_is_acknowledged", "\xff\xfc\x18", "", "\xff\xfe\x18"},
@@ -82,15 +86,19 @@ const Case cases[] = {
     {"subnegotiation_empty", "\xff\xfa\xff\xf0ok", "ok", ""},
     {"unterminated_subnegotiation_ended_by_a_command", "\xff\xfa\x18\x00xterm\xff\xfb\x01ok"s, "ok", ""},
     {"unterminated_subnegotiation_ended_by_a_dont", "\xff\xfa\x18xterm\xff\xfe\x05ok", "ok", "\xff\xfc\x05"},
-    {"unterminated_subnegotiation_gives_way_to_data",
-     "\xff\xfa" + std::string(TELNET_SB_MAX, 'q') + "qdata", "qdata", ""},
-    {"subnegotiation_as_long_as_allowed",
-     "\xff\xfa" + std::string(TELNET_SB_MAX - 1, 'q') + "\xff\xf0" "data", "data", ""},
-    {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r", ""},
+    {"new_environ_reply_of_112_bytes", "\xff\xfa\x27\x00"s + new_environ + "\xff\xf0" "y", "y", ""},
+    {"subnegotiation_of_ten_kilobytes", "\xff\xfa\x27" + std::string(10240, 'q') + "\xff\xf0" "data", "data", ""},
+    {"unterminated_subnegotiation_ended_by_an_undoubled_ff", "\xff\xfa\x18xterm\xff" "abc", "bc", ""},
+    {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r\n", ""},
     {"flood_of_dont", repeat("\xff\xfe\x01", 20000) + "k", "k", "\xff\xfc\x01"},
     {"lone_iac_at_the_end", "abc\xff", "abc", ""},
     {"cr_at_the_end", "abc\r", "abc\r", ""},
 };
+
+TEST(TelnetFixture, NewEnvironReplyIsWhatClientsSend)
+{
+    EXPECT_EQ(new_environ.size() + 6, 112u);
+}
 
 class TelnetCase : public ::testing::TestWithParam<Case> {};
 
