@@ -11,3 +11,6 @@
 bool caller_terminal_parse(const char* charset, const char* term, Charset* cs, CallerTerm* ct, std::string* why);
 // The same, read from the environment.
 bool caller_terminal_from_env(Charset* cs, CallerTerm* ct, std::string* why);
+// The line's two filters as the environment says, sharing `probe` where
+// the caller's terminal is to be asked. False, with `why`, as above.
+bool caller_filters_from_env(ToCaller* to, FromCaller* from, TermProbe* probe, std::string* why);

@@ -93,12 +93,8 @@ void open_link(Port& p, int com)
     const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
-    Charset cs;
-    CallerTerm term;
-    if (!caller_terminal_from_env(&cs, &term, &p.refusal))
+    if (!caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal))
         return;
-    p.to_caller = ToCaller(cs, term, &p.probe);
-    p.from_caller = FromCaller(cs, term == CallerTerm::detect ? &p.probe : nullptr);
     p.link = link_open(name, &why);
     if (!p.link) {
         p.refusal = why.reason;

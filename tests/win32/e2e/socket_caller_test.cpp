@@ -226,7 +226,7 @@ TEST_P(SocketCallerBadTerminal, IsRefusedAtStartUp)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerBadTerminal, ::testing::Values(
     Terminal{"charset", "KELVANE_CHARSET", "latin1", "KELVANE_CHARSET=latin1 is neither cp437 nor utf-8"},
-    Terminal{"term", "KELVANE_TERM", "vt52", "KELVANE_TERM=vt52 is neither ansi-bbs nor xterm"}),
+    Terminal{"term", "KELVANE_TERM", "vt52", "KELVANE_TERM=vt52 is not ansi-bbs, xterm or auto"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --help names the lines Windows has, and nothing of Linux's.
@@ -235,9 +235,11 @@ TEST_F(SocketCaller, HelpNamesWindowsLines)
     launch("", "--help");
     std::string said;
     EXPECT_EQ(ended(&said), 0);
-    for (const char* has : {"Usage: kelvane CONFIG-FILE", "KELVANE_CHARSET", "COMn", "socket:N", "telnet:N", "comm:N"})
+    for (const char* has :
+         {"Usage: kelvane [OPTION]... CONFIG-FILE", "--line LINK", "KELVANE_CHARSET", "COMn", "socket:N", "telnet:N", "comm:N"})
         EXPECT_NE(said.find(has), std::string::npos) << has << " in:\n" << said;
-    for (const char* hasnt : {"--watch", "/dev/ttyS", "stdio", "fd:N", "KELVANE_CONSOLE", "KELVANE_RUN_DIR", "kelvane(1)"})
+    for (const char* hasnt : {"--watch", "/dev/ttyS", "stdio", "fd:N", "tcp:", "--console", "KELVANE_CONSOLE", "--run-dir",
+                              "KELVANE_RUN_DIR", "kelvane(1)"})
         EXPECT_EQ(said.find(hasnt), std::string::npos) << hasnt << " in:\n" << said;
 }
 
