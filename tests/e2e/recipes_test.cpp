@@ -22,6 +22,14 @@ namespace {
 const std::string bin = KELVANE_BIN;
 const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
+// The tutorial's stream under `--term auto` to a caller who does not
+// answer: the first clear asks where the cursor is, then homes it.
+std::string asked(std::string stream)
+{
+    const size_t clear = stream.find("\x1b[2J");
+    return clear == std::string::npos ? stream : stream.replace(clear, 4, "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+}
+
 // The sample DOOR32.SYS's lines with this comm type and handle.
 std::string door32(const std::string& comm, const std::string& handle, const std::string& name)
 {
@@ -77,7 +85,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
                            "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
-                           "--line", "telnet:0"},
+                           "--line", "telnet:0", "--term", "auto"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();
@@ -85,7 +93,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
     const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + prompt) << activator.console();
+    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).
@@ -119,11 +127,11 @@ TEST(Recipes, LauncherOnAPseudoTerminal)
     const int line = open(caller.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(line, 0);
     DoorProcess door({"/usr/bin/setsid", "--ctty", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/node4",
-                      "--node", "4", "--line", "stdio", "--log", dir.path() + "/kelvane.log"},
+                      "--node", "4", "--line", "stdio", "--term", "auto", "--log", dir.path() + "/kelvane.log"},
                      dir.path(), {}, {{0, line}, {1, line}, {2, line}});
     close(line);
     const std::string got = caller.read_for(10, "Press any key to Continue...");
-    EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + prompt);
+    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt));
     caller.hang_up();
     EXPECT_EQ(door.wait(10), 0);
 }
@@ -141,11 +149,11 @@ TEST(Recipes, InheritedSocketAsSynchronetHandsItOver)
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
     DoorProcess door({bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/node1/DOOR32.SYS", "--node", "1",
-                      "--line", "fd:7"},
+                      "--line", "fd:7", "--term", "auto"},
                      dir.path() + "/node1", {}, {{7, sv[1]}});
     close(sv[1]);
     const std::string got = read_fd_for(sv[0], 10, "Press any key to Continue...");
-    EXPECT_EQ(got, stream_banner(true) + on_line("one \xff two\n") + prompt) << door.console();
+    EXPECT_EQ(got, asked(stream_banner(true) + on_line("one \xff two\n") + prompt)) << door.console();
     close(sv[0]);
     EXPECT_EQ(door.wait(10), 0);
     EXPECT_NE(door.console().find("Kelvane: Sock Caller's session ended: carrier lost"), std::string::npos)
