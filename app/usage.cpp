@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/options.h"
 #include "platform/usage.h"
 
 bool door_usage(int argc, char** argv)
@@ -50,7 +51,11 @@ bool door_usage(int argc, char** argv)
 
 void door_usage_error(const char* why)
 {
-    fprintf(stderr, "kelvane: %s\n"
-                    "Usage: kelvane [OPTION]... CONFIG-FILE [LOCAL | IRQ]\n"
-                    "Try 'kelvane --help'.\n", why);
+    char text[512];
+    snprintf(text, sizeof text,
+             "kelvane: %s\n"
+             "Usage: kelvane [OPTION]... CONFIG-FILE [LOCAL | IRQ]\n"
+             "Try 'kelvane --help'.\n",
+             why);
+    platform_usage_error(text);
 }

@@ -20,6 +20,11 @@ constexpr int OPTION_VALUE_MAX = 4095;
 // their settings where the host reads them: --line becomes the line of
 // every COM port (KELVANE_COM1-4, so that it is the line of the port the
 // drop file names), the others their KELVANE_* variable. "--help" or
-// "--version" anywhere leaves only itself. Returns 1; on a fault nothing
-// is set, `why` (of `why_size` bytes) names the option and 0 is returned.
+// "--version" anywhere leaves only itself. Returns 1; on a fault only the
+// line and the log are set (so that the fault is told where the sysop
+// reads it, never on the caller's line), `why` (of `why_size` bytes) names
+// the first faulty option and 0 is returned.
 int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why_size);
+// Tells a fault of the command line on standard error, or where console
+// text goes when standard error is the caller's line.
+void platform_usage_error(const char* text);

@@ -116,9 +116,12 @@ std::string take(const Option& o, const std::string& name, const char* value, Pa
     return "";
 }
 
+// The first fault, or empty; the options after it are still read, so that
+// the line and the log are known where the fault is to be told.
 std::string parse(int argc, char** argv, Parsed* p)
 {
     p->positional.push_back(argv[0]);
+    std::string fault;
     bool ended = false;
     for (int i = 1; i < argc; i++) {
         char* a = argv[i];
@@ -142,24 +145,32 @@ std::string parse(int argc, char** argv, Parsed* p)
         const char* eq = strchr(a, '=');
         const std::string name = eq ? std::string(a, size_t(eq - a)) : std::string(a);
         const Option* o = find_option(name);
-        if (!o)
-            return "unknown option " + printable(name.c_str());
         // An empty value, or the next option where the value should be, is
         // what a BBS's empty substitution gives: never taken as a value.
-        const char* value = eq ? eq + 1 : i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0 ? argv[++i] : nullptr;
-        if (!value || !*value)
-            return "option " + name + " needs a value";
-        if (std::string why = take(*o, name, value, p); !why.empty())
-            return why;
+        const char* value = !o ? nullptr
+                            : eq   ? eq + 1
+                            : i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0 ? argv[++i]
+                                                                                  : nullptr;
+        std::string why = !o                 ? "unknown option " + printable(name.c_str())
+                          : !value || !*value ? "option " + name + " needs a value"
+                                              : take(*o, name, value, p);
+        if (fault.empty())
+            fault = why;
     }
-    return "";
+    return fault;
 }
+
+// Where a refusal is told: the caller's line and the log, nothing else.
+bool tells_where(const std::string& var) { return var.rfind("KELVANE_COM", 0) == 0 || var == "KELVANE_LOG"; }
 }  // namespace
 
 int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why_size)
 {
     Parsed p;
     if (const std::string fault = parse(argc, argv, &p); !fault.empty()) {
+        for (const auto& [var, value] : p.variables)
+            if (tells_where(var))
+                set_variable(var.c_str(), value);
         if (why_size > 0) {
             strncpy(why, fault.c_str(), size_t(why_size) - 1);
             why[why_size - 1] = 0;

@@ -16,6 +16,7 @@
 #include "platform/host/own_line.h"
 #include "platform/host/terminal.h"
 #include "platform/log.h"
+#include "platform/options.h"
 
 namespace host {
 namespace {
@@ -137,6 +138,12 @@ void console_err(const std::string& utf8) { console_to(STDERR_FILENO, utf8); }
 void console_log_node(int node) { node_number = node; }
 
 }  // namespace host
+
+void platform_usage_error(const char* text)
+{
+    host::term_caller_on_stdio();  // the lines the sysop named are noted as the caller's
+    host::console_err(text);
+}
 
 void platform_log(const char* text)
 {

@@ -7,6 +7,7 @@
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/speaker.h"
 #include "platform/watch.h"
@@ -154,6 +155,7 @@ int dos_run_shell()
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }
 void platform_log(const char* text) { m.session_log += std::string(text) + "\n"; }
+void platform_usage_error(const char* text) { m.console += text; }
 
 char* dos_console_gets(char* buf, size_t size)
 {

@@ -11,6 +11,7 @@
 #include "platform/common/cp437.h"
 #include "platform/idle.h"
 #include "platform/log.h"
+#include "platform/options.h"
 #include "platform/watch.h"
 #include "platform/win32/wake.h"
 
@@ -35,6 +36,10 @@ bool log_open(const char* path)
     return log_file != INVALID_HANDLE_VALUE;
 }
 }  // namespace
+
+// On Windows the caller comes by a handle that the drop file or the sysop
+// names: standard error stays the sysop's.
+void platform_usage_error(const char* text) { fputs(text, stderr); }
 
 // The file only: a Windows door has no system log to fall back on here.
 void platform_log(const char* text)

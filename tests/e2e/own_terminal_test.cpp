@@ -377,3 +377,37 @@ TEST(SessionEnd, LastLineAfterTheCallersLastBytes)
 }
 
 }  // namespace
+
+namespace {
+
+// A command line refused under inetd, whose socket is the door's standard
+// input, output and error: the refusal is told in the log, never to the
+// caller, whatever the fault and wherever the line and the log stand.
+TEST(RefusedCommandLine, ToldOffTheCallersSocket)
+{
+    TempDir dir;
+    dir.write("door32.cfg", "DOOR32\n.\nSysop Sam\nThe Board\n0\n");
+    const std::string log = dir.path() + "/door.log";
+    const std::vector<std::vector<std::string>> faults = {
+        {"--drop", dir.path() + "/NOPE.SYS", "--line", "telnet:0", "--log", log},
+        {"--log", log, "--bogus", "--line", "telnet:0"},
+        {"--line", "telnet:0", "--node", "x", "--log", log},
+    };
+    for (const auto& fault : faults) {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+        std::vector<std::string> args = {bin, dir.path() + "/door32.cfg"};
+        args.insert(args.end(), fault.begin(), fault.end());
+        DoorProcess door(args, dir.path(), {}, {{STDIN_FILENO, sv[1]}, {STDOUT_FILENO, sv[1]}, {STDERR_FILENO, sv[1]}});
+        close(sv[1]);
+        EXPECT_EQ(door.wait(10), 1);
+        EXPECT_EQ(read_fd_for(sv[0], 1), "") << fault[1];
+        close(sv[0]);
+        const std::string text = dir.read("door.log");
+        EXPECT_NE(text.find("kelvane: "), std::string::npos) << text;
+        EXPECT_NE(text.find("Try 'kelvane --help'."), std::string::npos) << text;
+        unlink(log.c_str());
+    }
+}
+
+}  // namespace

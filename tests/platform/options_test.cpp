@@ -93,13 +93,18 @@ TEST_P(Options, Table)
     if (c.error) {
         EXPECT_EQ(ok, 0);
         EXPECT_EQ(std::string(why), c.error);
-        // Refused: nothing set, whatever came before the fault.
+        // Refused: nothing set but where the fault is told (the line and
+        // the log), wherever they stand.
         for (const char* v : variables) {
             bool before = false;
             for (const auto& [var, value] : c.env)
                 before = before || std::string(var) == v;
+            std::string want = "-";
+            for (const auto& [var, value] : c.after)
+                if (std::string(var) == v)
+                    want = expand(value, dir.path());
             if (!before) {
-                EXPECT_EQ(got(v), "-") << v;
+                EXPECT_EQ(got(v), want) << v;
             }
         }
         return;
@@ -164,7 +169,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::Values(
     Case{"missing_value_before_option", {"--drop", "--node", "2", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "option --drop needs a value"},
     Case{"empty_value", {"--shell", "", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "option --shell needs a value"},
     Case{"empty_equals_value", {"--console=", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "option --console needs a value"},
-    Case{"fault_after_a_good_option_sets_nothing", {"--line", "stdio", "--shell", "/bin/sh", "--nope"}, {}, {}, {}, nullptr, 0, 0, "unknown option --nope"},
+    Case{"fault_sets_only_the_line_and_the_log", {"--line", "stdio", "--shell", "/bin/sh", "--nope", "--log", "@/x.log"}, {}, {},
+         {{"KELVANE_COM1", "stdio"}, {"KELVANE_COM2", "stdio"}, {"KELVANE_COM3", "stdio"}, {"KELVANE_COM4", "stdio"},
+          {"KELVANE_LOG", "@/x.log"}}, nullptr, 0, 0, "unknown option --nope"},
     Case{"too_long", {"--log", long_value, "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "--log is too long (4095 characters at most)"},
     Case{"node_not_a_number", {"--node", "two", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "--node two is not a node number (1-32767)"},
     Case{"node_signed", {"--node", "+2", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "--node +2 is not a node number (1-32767)"},
