@@ -15,6 +15,8 @@
 #include "serial/com.h"
 
 namespace {
+const char* plural(int n) { return n == 1 ? "" : "s"; }
+
 char line_title[300];  // the caller's line, for the session log
 
 // A remote caller's line that cannot be opened ends start-up: never run on
@@ -72,10 +74,11 @@ void door_init()
     com_configure(door.locked_baud ? door.locked_baud : door_speed_unsaid ? 0 : door.baud_rate, 8, 0, 1);
     atexit(door_exit_handler);
     if (door.baud_rate)
-        door_log("session start: %s on %s at %ld bps, %d minutes allowed", door.user_name, line_title,
-                 long(door.baud_rate), door.minutes_allowed);
+        door_log("session start: %s on %s at %ld bps, %d minute%s allowed", door.user_name, line_title,
+                 long(door.baud_rate), door.minutes_allowed, plural(door.minutes_allowed));
     else
-        door_log("session start: %s, a local logon, %d minutes allowed", door.user_name, door.minutes_allowed);
+        door_log("session start: %s, a local logon, %d minute%s allowed", door.user_name, door.minutes_allowed,
+                 plural(door.minutes_allowed));
 
     DosTime now;
     dos_get_time(&now);
@@ -105,7 +108,8 @@ void door_exit_handler()
     else if (door_end_reason || carrier_lost)
         snprintf(why, sizeof why, ": %s", door_end_reason ? door_end_reason : "carrier lost");
     const int code = sig ? 128 + sig : 0;
-    door_log("session end: %s, %d minutes on, exit code %d", why[0] ? why + 2 : "normal", door_minutes_on(), code);
+    const int on = door_minutes_on();
+    door_log("session end: %s, %d minute%s on, exit code %d", why[0] ? why + 2 : "normal", on, plural(on), code);
     if (door.user_name[0])
         console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, code);
     else  // no name read yet, or none given

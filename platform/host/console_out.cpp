@@ -78,7 +78,7 @@ bool log_open()
     if (log_tried || !path)
         return log_fd >= 0;
     log_tried = true;
-    log_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    log_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0640);  // callers' names: not for every user
     struct stat st;
     if (log_fd < 0)
         log_broken(path, strerror(errno));

@@ -1,10 +1,12 @@
 // The device link: a serial device (real modem lines) or a pseudo-terminal
 // (none: CTS on, carrier until the far side hangs up).
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -103,6 +105,31 @@ const char* not_a_line(mode_t mode)
                             : "not a serial device";
 }
 
+// Whether the kernel's terminal drivers serve this device number, told
+// without opening it: opening some devices acts (a watchdog starts, a
+// tape rewinds). -1 where the drivers' list cannot be read.
+int tty_driver_serves(dev_t rdev)
+{
+    FILE* f = fopen("/proc/tty/drivers", "re");
+    if (!f)
+        return -1;
+    int served = 0;
+    char line[256];
+    while (!served && fgets(line, sizeof line, f)) {
+        char name[64], node[128], minors[64];
+        unsigned major;
+        if (sscanf(line, "%63s %127s %u %63s", name, node, &major, minors) != 4 || major != ::major(rdev))
+            continue;
+        unsigned first, last;
+        const int n = sscanf(minors, "%u-%u", &first, &last);
+        if (n == 1)
+            last = first;
+        served = n >= 1 && ::minor(rdev) >= first && ::minor(rdev) <= last;
+    }
+    fclose(f);
+    return served;
+}
+
 void refuse(LinkRefusal* why, const char* reason, bool permission, const std::string& var, bool named)
 {
     std::string hint = permission ? "add this user to the dialout group" : "";
@@ -122,6 +149,12 @@ uint8_t link_modem_status(int bits)
 std::unique_ptr<Link> link_open_device(const std::string& path, const std::string& var, bool named,
                                        LinkRefusal* why)
 {
+    constexpr char OTHER_DEVICE[] = "not a serial device but another kind of device";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && tty_driver_serves(st.st_rdev) == 0) {
+        refuse(why, OTHER_DEVICE, false, var, named);
+        return nullptr;
+    }
     // O_NOCTTY: the caller's hang-up is carrier loss for the driver, not a
     // signal to the door. O_NONBLOCK: a modem without carrier must not hold
     // the open. Never O_TRUNC: a wrong name must not cost a file.
@@ -131,8 +164,10 @@ std::unique_ptr<Link> link_open_device(const std::string& path, const std::strin
         refuse(why, strerror(err), err == EACCES || err == EPERM, var, named);
         return nullptr;
     }
-    struct stat st;
-    if (const char* reason = fstat(fd, &st) != 0 ? strerror(errno) : not_a_line(st.st_mode)) {
+    const char* reason = fstat(fd, &st) != 0 ? strerror(errno) : not_a_line(st.st_mode);
+    if (!reason && S_ISCHR(st.st_mode) && !isatty(fd))
+        reason = OTHER_DEVICE;
+    if (reason) {
         close(fd);
         refuse(why, reason, false, var, named);
         return nullptr;

@@ -103,6 +103,10 @@ std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
 // its keys are the caller's.
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
+    // Noted before it is opened, so that a line refused (a drop file's
+    // handle on the door's own terminal, say) is told off it too.
+    if ((n.named || n.handle) && link_names_doors_own(n))
+        term_is_callers();
     std::unique_ptr<Link> link = open_kind(n, why);
     if (!link)
         return link;

@@ -279,6 +279,9 @@ int platform_watch(const char* node)
             return 1;
         }
     }
-    fprintf(stderr, "kelvane: no door is running as %s in %s (%s)\n", name.c_str(), where.c_str(), why.c_str());
+    if (where.empty())
+        fprintf(stderr, "kelvane: no door is running as %s (%s)\n", name.c_str(), why.c_str());
+    else
+        fprintf(stderr, "kelvane: no door is running as %s in %s (%s)\n", name.c_str(), where.c_str(), why.c_str());
     return 1;
 }

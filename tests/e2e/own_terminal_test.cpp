@@ -214,6 +214,22 @@ TEST_F(OwnTerminal, Door32LocalOnTheBbsTerminal)
     EXPECT_NE(dir.read("kelvane.log"), "") << "what the door said is in the log";
 }
 
+// A drop file's handle that is the door's own terminal, refused (comm type
+// 2 wants a socket) with no line named: the refusal is told in the log,
+// not to the caller on that terminal.
+TEST_F(OwnTerminal, RefusedHandleOnTheBbsTerminalToldOffIt)
+{
+    dir.write("DOOR32.SYS", "2\r\n0\r\n0\r\nA BBS 1.0\r\n7\r\nWanda Caller\r\nWandaC\r\n77\r\n45\r\n1\r\n3\r\n");
+    dir.write("door.cfg", "DOOR32\n" + dir.path() + "\nSysop Sam\nThe Board\n0\n");
+    DoorProcess door = start({{"KELVANE_LOG", dir.path() + "/kelvane.log"}}, true);
+    EXPECT_EQ(door.wait(5), 1);
+    received += line->read_for(0.3);
+    EXPECT_EQ(received, "") << "nothing for the caller";
+    EXPECT_NE(dir.read("kelvane.log").find("ERROR: Unable to open comm handle 0 for COM1: not a socket"),
+              std::string::npos)
+        << dir.read("kelvane.log");
+}
+
 // The caller on descriptor 0 and the sysop's screen on a terminal the
 // sysop names: the screen and the sysop's keys are there; when that
 // terminal goes away the session goes on, its screen in memory.

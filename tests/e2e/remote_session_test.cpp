@@ -115,6 +115,9 @@ TEST_P(RemoteLink, RefusedWithTheReason)
     }
     if (kind == "directory")
         dir.mkdir("line");
+    if (kind == "zero" || kind == "null") {
+        ASSERT_EQ(symlink(("/dev/" + kind).c_str(), line.c_str()), 0);
+    }
     if (kind == "unset" && geteuid() != 0 && access("/dev/ttyS0", R_OK | W_OK) == 0)
         GTEST_SKIP() << "this user may open /dev/ttyS0";
     // Permissions do not hold for root: the door runs as another user.
@@ -153,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteLink, ::testing::Values(
     LinkCase{"regular_file", "file", "not a serial device but a regular file"},
     LinkCase{"fifo", "fifo", "not a serial device but a FIFO"},
     LinkCase{"directory", "directory", "Is a directory"},
+    LinkCase{"dev_zero", "zero", "not a serial device but another kind of device"},
+    LinkCase{"dev_null", "null", "not a serial device but another kind of device"},
     LinkCase{"no_permission", "unreadable", "Permission denied (add this user to the dialout group)"},
     LinkCase{"default_device", "unset", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
