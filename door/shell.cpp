@@ -38,12 +38,12 @@ ScreenMark door_mark_screen(uint8_t* screen_copy)
 }
 
 // Row 23 stops at column 78: a character in column 80 would scroll both
-// screens. A terminal that wraps as xterm does (late, or not at all) is
+// screens. A terminal that may wrap as xterm does (late, or not at all) is
 // told where each row starts.
 void repaint_remote(const uint8_t* screen_copy)
 {
     int attr = 0;
-    const bool place_rows = door.ansi && port_link_xterm(door.com_port);
+    const bool place_rows = door.ansi && port_link_places_rows(door.com_port);
     for (int16_t row = 1; row <= SCR_WINDOW_BOTTOM; row++) {
         const int16_t last = row == SCR_WINDOW_BOTTOM ? SCR_COLS - 2 : SCR_COLS;
         if (place_rows)

@@ -42,8 +42,8 @@ constexpr int PORT_HANDLE_TELNET = 2;
 void port_link_handle(int com, int kind, int32_t handle);
 // 1 when the sysop's settings name the line of COMn (1-4), else 0.
 int port_link_named(int com);
-// 1 when the caller's terminal on COMn (1-4) clears and wraps as xterm
-// does (KELVANE_TERM=xterm, or auto and its answer said so), so that a
-// screen sent row by row must place each row; 0 otherwise, and for a port
-// without a link.
-int port_link_xterm(int com);
+// 1 when a screen sent row by row to the caller on COMn (1-4) must place
+// each row: KELVANE_TERM=xterm, or auto, since a terminal that homes on a
+// clear as a BBS terminal does may still not wrap (minicom); 0 for a BBS
+// terminal, and for a port without a link.
+int port_link_places_rows(int com);

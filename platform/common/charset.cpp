@@ -6,7 +6,7 @@
 #include "platform/common/cp437.h"
 
 namespace {
-constexpr uint8_t ESC = ANSI_ESC_CHAR, FORM_FEED = 0x0C, CAN = 0x18;
+constexpr uint8_t ESC = ANSI_ESC_CHAR, FORM_FEED = 0x0C, CAN = 0x18, BS = 0x08, DEL = 0x7F;
 constexpr uint8_t CLEAR[] = {ESC, '[', '2', 'J'};
 constexpr uint8_t HOME[] = {ESC, '[', 'H'};
 constexpr uint8_t WHERE[] = {ESC, '[', '6', 'n'};  // the cursor-position question
@@ -78,6 +78,12 @@ size_t ToCaller::idle(uint8_t b, uint8_t* out)
     // A BBS terminal's form feed clears and homes; xterm's is a line feed.
     if (b == FORM_FEED && xterm())
         return append(out, append(out, 0, CLEAR, sizeof CLEAR), HOME, sizeof HOME);
+    // The local screen takes DEL back a cell; xterm ignores it, and BS is
+    // that step.
+    if (b == DEL && xterm()) {
+        out[0] = BS;
+        return 1;
+    }
     return plain(cs_, b, out);
 }
 

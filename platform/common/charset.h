@@ -37,6 +37,9 @@ public:
     // Whether the caller's terminal clears and wraps as xterm does: so set,
     // or found so by the question.
     bool xterm() const;
+    // Whether a screen sent row by row must place each row: the terminal
+    // is not known to wrap as a BBS terminal does.
+    bool places_rows() const { return term_ != CallerTerm::ansi_bbs; }
 
 private:
     enum State : uint8_t { IDLE, ESCAPE, BRACKET, PARAMS };

@@ -708,10 +708,10 @@ void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com,
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
 
-int port_link_xterm(int com)
+int port_link_places_rows(int com)
 {
     if (com < 1 || com > 4)
         return 0;
     const Port& p = ports.begin()[com - 1];
-    return p.link && p.to_caller.xterm() ? 1 : 0;
+    return p.link && p.to_caller.places_rows() ? 1 : 0;
 }

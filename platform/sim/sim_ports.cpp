@@ -114,7 +114,7 @@ void port_link_handle(int com, int kind, int32_t handle)
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].named ? 1 : 0; }
 
-int port_link_xterm(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].xterm ? 1 : 0; }
+int port_link_places_rows(int com) { return com >= 1 && com <= 4 && m.uart[com - 1].xterm ? 1 : 0; }
 
 void sim_clear_port_log() { m.log.clear(); }
 const std::vector<PortAccess>& sim_port_log() { return m.log; }

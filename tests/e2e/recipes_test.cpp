@@ -30,6 +30,17 @@ std::string asked(std::string stream)
     return clear == std::string::npos ? stream : stream.replace(clear, 4, "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
 }
 
+// The tutorial's stream under `--term xterm`: each clear followed by a
+// home, the RIPscrip query closed.
+std::string as_xterm(std::string stream)
+{
+    for (size_t at = 0; (at = stream.find("\x1b[2J", at)) != std::string::npos; at += 7)
+        stream.insert(at + 4, "\x1b[H");
+    for (size_t at = 0; (at = stream.find("\x1b[!", at)) != std::string::npos; at += 4)
+        stream.insert(at + 3, "\x18");
+    return stream;
+}
+
 // The sample DOOR32.SYS's lines with this comm type and handle.
 std::string door32(const std::string& comm, const std::string& handle, const std::string& name)
 {
@@ -85,7 +96,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
                            "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
-                           "--line", "telnet:0", "--term", "auto"},
+                           "--line", "telnet:0", "--term", "xterm"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();
@@ -93,7 +104,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
     const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
+    EXPECT_EQ(got, as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).

@@ -157,7 +157,8 @@ void check_from_caller(const std::string& in)
 // carries out (and a sequence's bytes) as themselves, an ESC that starts
 // no sequence painted, with the byte after it painted unless a cell write
 // carries it out, and an ESC at the very end held. For xterm a form feed
-// outside a sequence is a clear and home, each ESC [ 2 J is followed by a
+// outside a sequence is a clear and home, a DEL there a BS, each
+// ESC [ 2 J is followed by a
 // home and each ESC [ ! by CAN; when asked to find out, the first
 // ESC [ 2 J becomes ESC [ 2 H and the clear, the question and a home.
 std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_bytes)
@@ -182,6 +183,8 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
         if (c != ANSI_ESC_CHAR) {
             if (xterm && c == '\f')
                 out += "\x1b[2J\x1b[H";
+            else if (xterm && c == 0x7F)
+                out += '\b';
             else if (ansi_is_control(c))
                 plain(c);
             else

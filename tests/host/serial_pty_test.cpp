@@ -246,7 +246,7 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         setenv("KELVANE_TERM", "auto", 1);
         PtyPair pty;
         open_com1(pty);
-        EXPECT_EQ(port_link_xterm(1), 0);
+        EXPECT_EQ(port_link_places_rows(1), 1) << "a terminal that may not wrap";
         for (const char c : std::string("\x1b[2J"))
             com_putc(c);
         const std::string asked = pty.read_for(5, "\x1b[6n\x1b[H");
@@ -260,7 +260,8 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         pty.write_all(";9Rb");
         EXPECT_EQ(take_for(2, 5), "ab");
         EXPECT_EQ(take_for(1, 0.3), "") << "nothing of the answer";
-        EXPECT_EQ(port_link_xterm(1), 1);
+        com_putc('\x0c');  // xterm's form feed is no clear: the answer said xterm
+        EXPECT_NE(pty.read_for(5, "\x1b[2J\x1b[H").find("\x1b[2J\x1b[H"), std::string::npos);
         com_close();
     });
 }

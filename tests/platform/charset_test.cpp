@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToCallerTable, ::testing::Values(
     OutCase{"ClearThenHome", CP, XT, {"a\x1b[2Jb"}, "a\x1b[2J\x1b[Hb"},
     OutCase{"ClearSplitAcrossWrites", CP, XT, {"\x1b[", "2", "J"}, "\x1b[2J\x1b[H"},
     OutCase{"FormFeedAsClear", CP, XT, {"x\x0cy"}, "x\x1b[2J\x1b[Hy"},
+    OutCase{"DelAsTheStepBackXtermTakes", U8, XT, {"[\x7f]"}, "[\x08]"},
     OutCase{"RipscripQueryClosed", CP, XT, {"\x1b[", "!M"}, "\x1b[!\x18M"},
     OutCase{"RipscripQueryAsItIsForBbs", U8, BBS, {"\x1b[!M"}, "\x1b[!M"},
     OutCase{"OtherSequencesUntouched", CP, XT, {"\x1b[2K\x1b[J\x1b[1J\x1b[12J\x1b\x1b[2J"},
@@ -246,6 +247,9 @@ TEST(TermProbe, AskedOnceAfterTheFirstClear)
     EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
     EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
     EXPECT_FALSE(p.to.xterm());
+    EXPECT_TRUE(p.to.places_rows()) << "a terminal that homes on a clear may still not wrap (minicom)";
+    EXPECT_FALSE(ToCaller(Charset::utf8, CallerTerm::ansi_bbs).places_rows());
+    EXPECT_TRUE(ToCaller(Charset::cp437, CallerTerm::xterm).places_rows());
 }
 
 struct AnswerCase {
