@@ -14,8 +14,4 @@ int16_t scr_get_key()
     return ascii ? ascii : int16_t(256 + (key >> 8));
 }
 
-int16_t scr_store_key(int16_t key)
-{
-    const uint16_t bios = key < 256 ? uint16_t(key) : uint16_t((key - 256) << 8);
-    return bios_key_store(bios) == 0 ? 1 : 0;
-}
+void scr_return_key(int16_t key) { bios_key_return(key < 256 ? uint16_t(key) : uint16_t((key - 256) << 8)); }

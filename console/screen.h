@@ -35,9 +35,9 @@ void scr_put_string(int16_t row, int16_t col, const char* text);
 
 int16_t scr_key_ready();
 int16_t scr_get_key();
-// Puts a key code, as scr_get_key gives it, back at the end of the keyboard
-// buffer: 1 when stored, 0 when the buffer is full.
-int16_t scr_store_key(int16_t key);
+// Puts a key code, as scr_get_key gave it, back at the front of the
+// keyboard buffer, ahead of the keys typed after it.
+void scr_return_key(int16_t key);
 
 void scr_hide_cursor();
 void scr_show_cursor();

@@ -8,14 +8,14 @@
 #include "door/session.h"
 #include "door/status.h"
 #include "platform/idle.h"
-#include "platform/speaker.h"
 
 namespace {
 constexpr int HELD_KEYS = 15;  // what the keyboard buffer holds
-constexpr int BEEP_HZ = 1000;
 
 // Keys typed while output waits, taken aside so that an F9 behind them is
-// still seen; they go back to the keyboard when the wait is over.
+// still seen; they go back to the keyboard when the wait is over. Past
+// these, keys wait in the keyboard and behind it (a paste stays whole); an
+// F9 there is seen once the output goes on.
 int16_t held[HELD_KEYS];
 int held_count = 0;
 bool ending = false;
@@ -25,19 +25,11 @@ Inactivity hold_watch;
 
 void take_keys()
 {
-    bool dropped = false;
-    while (scr_key_ready()) {
+    while (held_count < HELD_KEYS && scr_key_ready()) {
         const int16_t key = scr_get_key();
         if (key == KEY_F9)
             door_end("the sysop's F9");
-        if (held_count < HELD_KEYS)
-            held[held_count++] = key;
-        else
-            dropped = true;
-    }
-    if (dropped) {  // as the keyboard beeps when its buffer is full
-        speaker_tone(BEEP_HZ);
-        speaker_off();
+        held[held_count++] = key;
     }
 }
 }  // namespace
@@ -88,8 +80,8 @@ void door_output_resume()
     holding = false;
     if (!held_count || ending)
         return;
-    take_keys();  // typed during the last pass: after the held ones
-    for (int i = 0; i < held_count; i++)
-        scr_store_key(held[i]);
+    // Ahead of what was typed after them, in the order typed.
+    for (int i = held_count - 1; i >= 0; i--)
+        scr_return_key(held[i]);
     held_count = 0;
 }

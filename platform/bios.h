@@ -33,6 +33,10 @@ uint16_t bios_key_read();
 // Keyboard service 05h: puts a key, as service 00h gives it, at the end of
 // the buffer. 0 when stored, 1 when the buffer is full.
 int bios_key_store(uint16_t key);
+// Puts a key taken out earlier back at the front of the buffer, ahead of
+// the keys typed after it, even past what the buffer holds: nothing typed
+// is lost, and the keyboard takes no more until it has room again.
+void bios_key_return(uint16_t key);
 
 // 1 when the text buffer is shown to the sysop and the keyboard is there to
 // type on; 0 when the screen can only be kept in memory (no terminal, or

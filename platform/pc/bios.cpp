@@ -80,6 +80,12 @@ int bios_key_store(uint16_t key)
     return 0;
 }
 
+void bios_key_return(uint16_t key)
+{
+    local_setup();
+    key_buffer.push_front(key);
+}
+
 int bios_console_present() { return local_present() ? 1 : 0; }
 
 uint8_t bios_crt_mode_byte() { return 0x29; }

@@ -67,6 +67,8 @@ int bios_key_store(uint16_t key)
     return 0;
 }
 
+void bios_key_return(uint16_t key) { m.keys.push_front(key); }
+
 int bios_console_present() { return m.console_missing ? 0 : 1; }
 
 uint16_t bios_ticks() { return sim::ticks(); }

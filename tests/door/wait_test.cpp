@@ -45,8 +45,8 @@ TEST_F(OutputWait, F9EndsTheDoorWhileXoffHoldsOutput)
         << "the caller is still there: no carrier message";
 }
 
-// The held keys come to the door's next read in the order typed; the 16th
-// and later are dropped with a beep, as by the keyboard itself.
+// The held keys come to the door's next read in the order typed, ahead of
+// those that waited in the keyboard once fifteen were held: none is lost.
 TEST_F(OutputWait, KeysTypedMeanwhileWaitInOrder)
 {
     remote_caller();
@@ -54,19 +54,20 @@ TEST_F(OutputWait, KeysTypedMeanwhileWaitInOrder)
     sim_at(1000, [] { sim_push_text("first"); });
     sim_at(2000, [] {
         sim_push_key(F6);
-        sim_push_text("second-and-more");
+        sim_push_text("second-and");
     });
+    sim_at(2500, [] { sim_push_text("-more"); });
     sim_at(3000, [] { sim_uart_receive(XON); });
     door_puts("x");
     EXPECT_EQ(sim_uart_sent(), "x");
     EXPECT_GE(sim_now_ms(), 3000);
+    EXPECT_EQ(sim_keys_waiting(), 21u) << "fifteen held, six behind them: past the buffer until it is read";
     std::string got;
     while (door_key_pressed())
         got += char(door_getch());
-    EXPECT_EQ(got, "firstsecond-an");
+    EXPECT_EQ(got, "firstsecond-and-more");
     EXPECT_EQ(door.minutes_allowed, 55) << "F6 waited its turn, then acted";
-    ASSERT_FALSE(sim_tones().empty());
-    EXPECT_GT(sim_tones().front().hz, 0) << "a beep for the dropped keys";
+    EXPECT_TRUE(sim_tones().empty()) << "no key dropped, no beep";
 }
 
 // The time limits still end the session while XOFF holds output: the

@@ -114,18 +114,18 @@ TEST_F(HeldLine, KeysTypedMeanwhileAreKeptInOrder)
     expect_ended("0");
 }
 
-// Fifteen keys wait at the most, as in the BIOS: the 16th answers nothing.
-TEST_F(HeldLine, KeysBeyondFifteenAreDropped)
+// Past the fifteen taken aside, keys wait in the terminal, in order: the
+// 16th answers the first help page and the 17th the second.
+TEST_F(HeldLine, KeysBeyondFifteenWaitTheirTurn)
 {
     door.dir.write("welcome.asc", "WELCOME-SCREEN\n");
     hold_after_banner();
-    door.sysop->type("RIPSCRIP015400" "a" "bcdef");
+    door.sysop->type("RIPSCRIP015400" "a" "b");
     EXPECT_EQ(door.caller.read_for(0.5), "") << "still held";
     door.caller.write_all(XON);
     ASSERT_TRUE(door.until("Many people ask")) << "the 15th key answered the welcome screen: " << door.received;
-    ASSERT_TRUE(door.until("Press any key to Continue..."));
-    EXPECT_FALSE(door.until("Of these, you need", 1.5)) << "a 16th key answered the first help page";
-    EXPECT_FALSE(door.sysop->dead());
+    ASSERT_TRUE(door.until("Of these, you need")) << "the 16th key answered the first help page";
+    ASSERT_TRUE(door.until("Press any key to Continue...", 5));
     door.sysop->keys("F9");
     expect_ended("0");
 }

@@ -57,6 +57,36 @@ TEST_F(Paste, IntoTheDoorsTerminal)
     EXPECT_TRUE(sysop->wait_for("EXIT=")) << sysop->screen_text();
 }
 
+// Lines pasted into the chat while the caller's XOFF holds the echo: the
+// sysop's keys keep coming while it waits, and none of them is lost.
+TEST_F(Paste, LinesIntoTheChatWhileTheEchoWaits)
+{
+    start(door_sys("COM1:", "2400"));
+    until(PROMPT);
+    sysop->keys("F10");
+    until(CHAT);
+    std::string lines;
+    for (int i = 0; i < 10; i++)
+        lines += "line" + std::to_string(i) + " abcdefghijklmnopqrstuvwxyz0123456789\n";
+    const size_t chat = received.size();
+    caller.write_all("\x13");  // XOFF
+    usleep(300000);
+    sysop->paste(lines);
+    usleep(1000000);
+    caller.write_all("\x11");  // XON
+    const auto seen = [&] {
+        const std::string text = std::regex_replace(text_of(received.substr(chat)), std::regex("[\r\n]+"), "\n");
+        return text.find(std::regex_replace(lines, std::regex("\n"), "\n")) != std::string::npos;
+    };
+    for (int tries = 0; tries < 40 && !seen(); tries++)
+        received += caller.read_for(0.5);
+    EXPECT_TRUE(seen()) << "every line, whole and in order: " << text_of(received.substr(chat));
+    sysop->keys("Escape");
+    until("Chat mode ended..........");
+    sysop->keys("F9");
+    EXPECT_TRUE(sysop->wait_for("EXIT=")) << sysop->screen_text();
+}
+
 TEST_F(Paste, ThroughAWatcher)
 {
     start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err");
