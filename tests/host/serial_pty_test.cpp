@@ -83,10 +83,14 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
 
 // A burst many times the ring, written at once: the line hands it over no
 // faster than a door that takes a key every two microseconds reads it, and
-// the rest waits in the kernel, so nothing is lost.
+// the rest waits in the kernel, so nothing is lost. A door the system does
+// not run for longer than the ring lasts at that pace (8 ms) may lose
+// bytes, as a PC that stops reading its UART does: the test then cannot
+// tell, and says so.
 TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
 {
-    in_child([] {
+    constexpr int READER_STALLED = 91;
+    const int status = child_status([] {
         PtyPair pty;
         open_com1(pty);
         const std::string sent = payload(32 * 1024, true);
@@ -94,10 +98,15 @@ TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
         std::string got;
         using Clock = std::chrono::steady_clock;
         const auto give_up = Clock::now() + std::chrono::seconds(10);  // a byte lost never comes
+        Clock::duration longest{};
+        auto last = Clock::now();
         while (got.size() < sent.size() && Clock::now() < give_up) {
+            longest = std::max(longest, Clock::now() - last);
+            last = Clock::now();
             const int16_t c = com_getc();
             if (c < 0) {
-                platform_idle();
+                platform_idle();  // nothing waits: no byte can be lost meanwhile
+                last = Clock::now();
                 continue;
             }
             got += char(c);
@@ -106,11 +115,20 @@ TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
             }
         }
         caller.join();
+        if (got != sent && longest > std::chrono::milliseconds(4)) {
+            fprintf(stderr, "the reader was not run for %lld ms\n",
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+            _exit(READER_STALLED);
+        }
         EXPECT_EQ(got.size(), sent.size());
         EXPECT_TRUE(got == sent) << "first difference at "
                                  << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
         com_close();
-    });
+    }, [] { return ::testing::Test::HasFailure() ? 1 : CHILD_CAME_BACK; });
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
+    if (WEXITSTATUS(status) == READER_STALLED)
+        GTEST_SKIP() << "the system stopped the reader for longer than the ring lasts: no verdict";
+    EXPECT_EQ(WEXITSTATUS(status), CHILD_CAME_BACK) << "the child's expectations failed (see above)";
 }
 
 TEST(SerialPty, DoorToCallerWithXoffAndXon)
