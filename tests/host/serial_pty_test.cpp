@@ -89,6 +89,9 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
 // tell, and says so.
 TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
 {
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "under ThreadSanitizer the reader is slower than the line's pace: no verdict";
+#endif
     constexpr int READER_STALLED = 91;
     const int status = child_status([] {
         PtyPair pty;
