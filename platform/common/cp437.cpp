@@ -23,7 +23,7 @@ int cp437_to_utf8(unsigned char ch, char* out) { return utf8_encode(ch < 0x80 ? 
 
 int cp437_glyph_to_utf8(unsigned char ch, char* out)
 {
-    return utf8_encode(ch < 0x20 || ch == 0x7F ? cp437_unicode[ch] : ch < 0x80 ? ch : cp437_unicode[ch], out);
+    return utf8_encode(cp437_unicode[ch], out);  // the table is ASCII itself from 0x20 to 0x7E
 }
 
 std::string cp437_text_utf8(const char* text, unsigned long len)
