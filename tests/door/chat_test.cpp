@@ -207,18 +207,18 @@ TEST_P(ChatWrap, TheEightiethCharacter)
     EXPECT_EQ(trimmed(6) + "|" + trimmed(7), GetParam().below);
 }
 
-const std::string A59 = std::string(59, 'a'), B19 = std::string(19, 'b');
+const std::string A59 = std::string(59, 'a'), A78 = std::string(78, 'a'), B19 = std::string(19, 'b'),
+                  B77 = std::string(77, 'b');
 
 INSTANTIATE_TEST_SUITE_P(
     Chat, ChatWrap,
     ::testing::Values(
         Wrap{"LastBlankInColumn60", A59 + " " + B19, times(ERASE, 19) + " \n\r" + B19 + "c", A59, B19 + "c|"},
         Wrap{"NoBlankAtAll", std::string(79, 'a'), "c", std::string(79, 'a') + "c", "|"},
-        Wrap{"BlankOnlyInColumnOne", " " + std::string(78, 'a'), "c", " " + std::string(78, 'a') + "c", "|"},
+        Wrap{"BlankOnlyInColumnOne", " " + A78, "c", " " + A78 + "c", "|"},
         // nothing to move: the blank lands in column 80 and wraps before the line break
-        Wrap{"BlankInColumn79", std::string(78, 'a') + " ", " \n\rc", std::string(78, 'a'), "|c"},
-        Wrap{"BlankInColumn2", "a " + std::string(77, 'b'), times(ERASE, 77) + " \n\r" + std::string(77, 'b') + "c", "a",
-             std::string(77, 'b') + "c|"}),
+        Wrap{"BlankInColumn79", A78 + " ", " \n\rc", A78, "|c"},
+        Wrap{"BlankInColumn2", "a " + B77, times(ERASE, 77) + " \n\r" + B77 + "c", "a", B77 + "c|"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Chat, MovedWordTakesTheColoursOfTheMoment)

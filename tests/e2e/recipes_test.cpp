@@ -32,13 +32,17 @@ std::string asked(std::string stream)
 
 // The tutorial's stream under `--term xterm`: each clear followed by a
 // home, the RIPscrip query closed.
-std::string as_xterm(std::string stream)
+std::string as_xterm(const std::string& stream)
 {
-    for (size_t at = 0; (at = stream.find("\x1b[2J", at)) != std::string::npos; at += 7)
-        stream.insert(at + 4, "\x1b[H");
-    for (size_t at = 0; (at = stream.find("\x1b[!", at)) != std::string::npos; at += 4)
-        stream.insert(at + 3, "\x18");
-    return stream;
+    std::string out;
+    for (const char c : stream) {
+        out += c;
+        if (out.ends_with("\x1b[2J"))
+            out += "\x1b[H";
+        else if (out.ends_with("\x1b[!"))
+            out += '\x18';
+    }
+    return out;
 }
 
 // The sample DOOR32.SYS's lines with this comm type and handle.

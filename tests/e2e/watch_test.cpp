@@ -29,11 +29,7 @@ std::function<Cells()> cells_of(Tmux& pane)
 // A DOOR.SYS for Jane Caller on node 3.
 std::string node3_drop()
 {
-    std::string drop = door_sys("COM1:", "2400");
-    size_t at = 0;
-    for (int line = 1; line < 4; line++)
-        at = drop.find("\r\n", at) + 2;
-    return drop.replace(at, drop.find("\r\n", at) - at, "3");
+    return door_sys("COM1:", "2400", "GR", "45", "3");
 }
 
 // The wrapper that leaves the door's process id in door.pid.
