@@ -1,10 +1,14 @@
 # Kelvane: make demo runs a local session, make test runs every test.
 BUILD ?= build
 SANITIZED ?= build-sanitize
+RELEASE ?= build-release
 THREADS ?= build-tsan
 WINDOWS ?= build-windows
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# Compiler warnings are errors in these builds, as in CI: the code is kept
+# clean of them with Debian's compilers. With another compiler: WERROR=OFF.
+WERROR ?= ON
 
 .PHONY: all deps test-deps demo demo-screens demo-remote test windows windows-package bench fuzz soak install package screenshot clean
 
@@ -14,7 +18,7 @@ deps:
 	@scripts/need-packages
 
 $(BUILD)/Makefile: CMakeLists.txt | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_WERROR=$(WERROR)
 
 $(BUILD)/kelvane: deps $(BUILD)/Makefile FORCE
 	$(MAKE) -C $(BUILD) -j$(JOBS) kelvane
@@ -44,21 +48,25 @@ test-deps:
 	@scripts/need-packages test
 
 test: test-deps tests/e2e/node_modules/.installed
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS)
-	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DBUILD_TESTING=ON
+	# The release as a sysop builds it, tests and all: -O3 warns where -O2 does not.
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
+	$(MAKE) -C $(RELEASE) -j$(JOBS)
+	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
-	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DBUILD_TESTING=ON
+	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
-	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+	    -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(WINDOWS) -j$(JOBS)
 	# A few at a time: wine refuses a process now and then when many start at once.
 	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j4; rc=$$?; ./wine-run --stop; exit $$rc; }
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3 -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
 	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
 	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
@@ -66,7 +74,8 @@ test: test-deps tests/e2e/node_modules/.installed
 # kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
 windows:
 	@scripts/need-packages windows
-	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(WINDOWS) -j$(JOBS) kelvane
 	@echo "Built $(WINDOWS)/kelvane.exe"
 
@@ -80,7 +89,7 @@ windows-package: windows
 ROUNDS ?= 5
 bench: deps
 	@scripts/need-packages bench
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
 	bench/run.sh $(BUILD)-bench $(ROUNDS) < /dev/null
 	$(BUILD)-bench/bench_watch < /dev/null
@@ -91,7 +100,8 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: test-deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	    -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
 	cd $(BUILD)-fuzz && { ctest -V -j$(JOBS) --timeout $$(($(FUZZ_SECONDS) + 120)) > fuzz.log; status=$$?; \
 	    grep -E 'DONE|Test +#|ERROR|SUMMARY' fuzz.log; exit $$status; }
@@ -127,6 +137,6 @@ screenshot: $(BUILD)/Makefile
 	@echo "docs/kelvane-$(SHOT).png"
 
 clean:
-	rm -rf $(BUILD) $(SANITIZED) $(THREADS) $(WINDOWS) $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(SANITIZED) $(RELEASE) $(THREADS) $(WINDOWS) $(BUILD)-bench $(BUILD)-fuzz
 
 FORCE:

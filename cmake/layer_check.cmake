@@ -2,6 +2,15 @@ cmake_minimum_required(VERSION 3.25)
 # The arrows allowed between the rooms of the tree, and the headers of the
 # host system that the door layer never sees. A new arrow fails the build.
 #
+# Included by the build, this file adds the target that runs it as a
+# script at every build: cmake -DROOT=SOURCE-DIR -P cmake/layer_check.cmake.
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  add_custom_target(layer_check ALL
+    COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_LIST_FILE}
+    COMMENT "Checking the arrows between the rooms of the tree")
+  return()
+endif()
+
 # Each room lists the project headers its files may include, as regular
 # expressions over the include path. "seam" is platform/'s own headers.
 set(SEAM "platform/[a-z_0-9]+\\.h")
