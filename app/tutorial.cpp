@@ -6,6 +6,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "platform/dos.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "door/status.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

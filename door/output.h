@@ -1,6 +1,5 @@
 // Output to the caller and the local screen.
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 
 void door_putc(int ch);
@@ -29,10 +28,3 @@ void door_output_resume();
 // The door has begun to end: from now on the output waits are bounded.
 void door_begin_ending();
 void door_wait_reset();  // nothing held, not ending (tests)
-
-// printf to the local console (standard output), never to the caller.
-void console_printf(const char* format, ...);
-void console_vprintf(const char* format, va_list ap);
-// One line of the session log, where the sysop keeps one: the same
-// conversions, text from outside shown as console text shows it.
-void door_log(const char* format, ...);

@@ -5,7 +5,7 @@
 #include "console/screen.h"
 #include "door/input.h"
 #include "door/output.h"
-#include "door/session.h"
+#include "door/startup.h"
 #include "door/status.h"
 #include "platform/idle.h"
 

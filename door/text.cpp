@@ -1,0 +1,19 @@
+// Bounded copies and upper case, as the readers and the screens use them.
+#include "door/text.h"
+
+void copy_text(char* dst, const char* src, int size)
+{
+    int n = 0;
+    while (n < size - 1 && src[n]) {
+        dst[n] = src[n];
+        n++;
+    }
+    dst[n] = 0;
+}
+
+void upper_case(char* s)
+{
+    for (; *s; s++)
+        if (*s >= 'a' && *s <= 'z')
+            *s = char(*s - 'a' + 'A');
+}

@@ -1,0 +1,9 @@
+// Text helpers over fixed-size char arrays.
+#pragma once
+#include <cstdint>
+
+// Copies at most size - 1 characters of src and terminates dst.
+void copy_text(char* dst, const char* src, int size);
+// Upper-cases the letters a-z in place.
+void upper_case(char* s);
+int32_t door_atol(const char* s);
