@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/tutorial.h"
+#include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"

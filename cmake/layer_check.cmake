@@ -16,7 +16,7 @@ set(ALLOW_door      "door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
 # driver's output waits let the session act on the sysop's F9, the time
 # limit and the ending.
 set(ALLOW_dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}")
-set(ALLOW_serial    "serial/.*|door/session\\.h|door/output\\.h|${SEAM}")
+set(ALLOW_serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # The seam's headers stand alone; the hardware model and the portable
 # helpers see only the seam; what the real hosts share (pc) sees those

@@ -1,4 +1,5 @@
 // Showing a screen file with a more-prompt every 22 lines.
+#include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "platform/dos.h"

@@ -12,6 +12,7 @@
 #include "door/startup.h"
 #include "door/status.h"
 #include "door/text.h"
+#include "door/wait.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/idle.h"

@@ -1,4 +1,6 @@
-// Bounded copies and upper case, as the readers and the screens use them.
+// Bounded copies, appending a character, and upper case.
+#include <cstring>
+
 #include "door/text.h"
 
 void copy_text(char* dst, const char* src, int size)
@@ -16,4 +18,11 @@ void upper_case(char* s)
     for (; *s; s++)
         if (*s >= 'a' && *s <= 'z')
             *s = char(*s - 'a' + 'A');
+}
+
+void string_append_char(char* s, int ch)
+{
+    const size_t n = strlen(s);
+    s[n] = char(ch);
+    s[n + 1] = 0;
 }

@@ -6,4 +6,5 @@
 void copy_text(char* dst, const char* src, int size);
 // Upper-cases the letters a-z in place.
 void upper_case(char* s);
+void string_append_char(char* s, int ch);
 int32_t door_atol(const char* s);
