@@ -1,4 +1,4 @@
-// Bounded copies, appending a character, and upper case.
+// Bounded copies, appending a character, and upper-case letters.
 #include <cstring>
 
 #include "door/text.h"
@@ -13,11 +13,12 @@ void copy_text(char* dst, const char* src, int size)
     dst[n] = 0;
 }
 
+int upper_letter(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
 void upper_case(char* s)
 {
     for (; *s; s++)
-        if (*s >= 'a' && *s <= 'z')
-            *s = char(*s - 'a' + 'A');
+        *s = char(upper_letter(*s));
 }
 
 void string_append_char(char* s, int ch)

@@ -6,5 +6,8 @@
 void copy_text(char* dst, const char* src, int size);
 // Upper-cases the letters a-z in place.
 void upper_case(char* s);
+// c upper-cased when it is a letter a-z; any other value, an extended key
+// code among them, as it is.
+int upper_letter(int c);
 void string_append_char(char* s, int ch);
 int32_t door_atol(const char* s);
