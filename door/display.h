@@ -1,4 +1,4 @@
-// Screen files to both sides.
+// The sysop's screen files, shown to the caller and the local screen.
 #pragma once
 #include <cstdint>
 
