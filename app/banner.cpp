@@ -3,6 +3,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/text.h"
 #include "platform/dos.h"
 
 int16_t rip = 0;
@@ -26,9 +27,7 @@ void detect_rip()
         return;
     }
     for (const char* p = reply; *p; p++) {
-        int key = door_getch();
-        if (key >= 'a' && key <= 'z')
-            key -= 'a' - 'A';
+        const int key = upper_letter(door_getch());
         if (key != *p)  // an extended key (Ins is 256 + 'R') never matches
             return;
     }

@@ -4,6 +4,8 @@
 #include "app/tutorial.h"
 #include "app/usage.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "platform/options.h"
 #include "platform/watch.h"
 

@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "app/tutorial.h"
+#include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "platform/dos.h"
 
 namespace {

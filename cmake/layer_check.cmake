@@ -19,11 +19,13 @@ set(DOOR_LAYER "app|door|dropfiles|serial|console")
 set(ALLOW_app       "app/.*|door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
 set(ALLOW_door      "door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
 # The upward calls of the door layer's own design: the drop-file readers
-# fill the session record, the driver reads the IRQ from it, the emulator's
-# screen repair draws the status line, and the driver's output waits let
-# the session act on the sysop's F9, the time limit and the ending.
-set(ALLOW_dropfiles "dropfiles/.*|door/session\\.h|${SEAM}")
-set(ALLOW_serial    "serial/.*|door/session\\.h|door/output\\.h|${SEAM}")
+# fill the session record with the configuration reader's lines, helpers,
+# command-line options and failure, the driver reads the IRQ from the
+# record, the emulator's screen repair draws the status line, and the
+# driver's output waits let the session act on the sysop's F9, the time
+# limit and the ending.
+set(ALLOW_dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}")
+set(ALLOW_serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # The seam's headers stand alone; the hardware model and the portable
 # helpers see only the seam; what the real hosts share (pc) sees those

@@ -2,8 +2,11 @@
 // drop file.
 #include <cstring>
 
-#include "door/output.h"
+#include "door/messages.h"
+#include "door/reading.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 
 namespace {

@@ -1,6 +1,8 @@
 // Showing a screen file with a more-prompt every 22 lines.
+#include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "door/text.h"
 #include "platform/dos.h"
 
 namespace {
@@ -14,9 +16,7 @@ bool more_prompt()
     door_puts(PROMPT);
     bool nonstop = false;
     for (;;) {
-        int key = door_getch() & 0xFF;
-        if (key >= 'a' && key <= 'z')
-            key -= 'a' - 'A';
+        const int key = upper_letter(door_getch() & 0xFF);
         if (key == 13)
             break;
         if (key == 'N') {

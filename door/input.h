@@ -23,6 +23,3 @@ struct Inactivity {
 };
 void door_inactivity_start(Inactivity* watch);
 void door_inactivity_check(Inactivity* watch);
-
-// A screen file to both sides, paging every 22 lines.
-int16_t door_display_file(const char* path);

@@ -1,5 +1,5 @@
 // Decimal numbers as the old run-time's atol read them.
-#include "door/session.h"
+#include "door/text.h"
 
 // Blanks and tabs skipped, a sign, digits up to the first non-digit; no
 // digits give 0. Wraps at 32 bits instead of overflowing.

@@ -2,7 +2,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "console/ansi.h"
 #include "door/output.h"
@@ -50,11 +49,4 @@ int door_printf(const char* format, ...)
         door_puts(buf);
     free(buf);
     return n;
-}
-
-void string_append_char(char* s, int ch)
-{
-    const size_t n = strlen(s);
-    s[n] = char(ch);
-    s[n + 1] = 0;
 }

@@ -1,6 +1,5 @@
 // Output to the caller and the local screen.
 #pragma once
-#include <cstdarg>
 #include <cstdint>
 
 void door_putc(int ch);
@@ -12,27 +11,3 @@ void door_goto_xy(int x, int y);
 char* attr_to_ansi(int attr, char* buf);
 void local_set_color(int fg, int bg);
 void ansi_local_puts(const char* s);
-void string_append_char(char* s, int ch);
-
-// One pass of a wait in the output to the caller (the driver's CTS, XOFF
-// and transmitter waits): the sysop's F9 and the caller's time limit still
-// end the door, and other local keys are kept for the door's next read.
-// 0 when the byte is to be given up: the door is ending and its time is over.
-int16_t door_output_wait();
-// One pass of the wait for the caller's XON, as door_output_wait; `hold`
-// tells one XOFF from the next. A caller who holds XOFF without another
-// byte as long as the inactivity limit allows is inactive, and the session
-// ends as on that limit.
-int16_t door_output_held(uint16_t hold);
-// The wait is over: keys the sysop typed meanwhile wait again, in order.
-void door_output_resume();
-// The door has begun to end: from now on the output waits are bounded.
-void door_begin_ending();
-void door_wait_reset();  // nothing held, not ending (tests)
-
-// printf to the local console (standard output), never to the caller.
-void console_printf(const char* format, ...);
-void console_vprintf(const char* format, va_list ap);
-// One line of the session log, where the sysop keeps one: the same
-// conversions, text from outside shown as console text shows it.
-void door_log(const char* format, ...);

@@ -1,5 +1,6 @@
 // Alt-D: the sysop leaves for the command interpreter while the caller
 // stays on line, and both screens are rebuilt afterwards.
+#include "door/messages.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/shell.h"

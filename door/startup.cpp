@@ -1,18 +1,46 @@
 // Start-up in its fixed order, and what every ending does.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/screen.h"
 #include "door/input.h"
+#include "door/messages.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/startup.h"
 #include "door/status.h"
+#include "door/text.h"
+#include "door/wait.h"
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/watch.h"
 #include "serial/com.h"
+
+int door_argc;
+char** door_argv;
+const char* door_drop_option;
+int16_t door_drop_option_is_file;
+int16_t door_node_option;
+const char* door_end_reason;
+
+void door_fail(const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    console_vprintf(format, ap);
+    va_end(ap);
+    exit(1);
+}
+
+void door_end(const char* reason)
+{
+    door_end_reason = reason;
+    exit(0);
+}
 
 namespace {
 const char* plural(int n) { return n == 1 ? "" : "s"; }

@@ -6,6 +6,7 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "door/text.h"
 
 int16_t status_help = 0;
 int16_t in_chat = 0;

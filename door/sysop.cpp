@@ -6,6 +6,7 @@
 #include "door/chat.h"
 #include "door/session.h"
 #include "door/shell.h"
+#include "door/startup.h"
 #include "door/status.h"
 #include "platform/keys.h"
 

@@ -4,9 +4,9 @@
 
 #include "console/screen.h"
 #include "door/input.h"
-#include "door/output.h"
-#include "door/session.h"
+#include "door/startup.h"
 #include "door/status.h"
+#include "door/wait.h"
 #include "platform/idle.h"
 
 namespace {

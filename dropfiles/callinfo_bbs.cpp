@@ -1,5 +1,6 @@
 // CALLINFO.BBS, the Wildcat family's drop file: the first 35 lines.
 #include "door/session.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 
 namespace {

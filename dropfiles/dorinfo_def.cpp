@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/reading.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 
 namespace {

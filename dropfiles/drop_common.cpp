@@ -2,7 +2,10 @@
 // the conversion rules for its lines.
 #include <cstring>
 
+#include "door/reading.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 #include "platform/ports.h"
 

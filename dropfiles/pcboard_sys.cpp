@@ -2,7 +2,9 @@
 // record from each, fields at fixed offsets.
 #include <cstring>
 
+#include "door/reading.h"
 #include "door/session.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 
 namespace {

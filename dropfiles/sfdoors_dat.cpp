@@ -1,5 +1,6 @@
 // SFDOORS.DAT, the Spitfire family's drop file: the first 24 lines.
 #include "door/session.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 
 void read_sfdoors_dat()

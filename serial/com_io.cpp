@@ -1,5 +1,5 @@
 // Bytes in and out once the port is open.
-#include "door/output.h"
+#include "door/wait.h"
 #include "serial/com.h"
 #include "platform/uart_regs.h"
 #include "platform/bios.h"

@@ -11,6 +11,8 @@
 
 #include "app/tutorial.h"
 #include "door/session.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "platform/keys.h"
 #include "platform/sim/sim.h"
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "door/startup.h"
+#include "platform/dos.h"
 #include "tests/support/child.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/chat.h"
+#include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "tests/support/child.h"

@@ -8,6 +8,7 @@
 #include "door/chat.h"
 #include "door/output.h"
 #include "door/shell.h"
+#include "door/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/sim_fixture.h"
 

@@ -2,6 +2,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "door/display.h"
 #include "door/input.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"

@@ -3,6 +3,7 @@
 
 #include "door/input.h"
 #include "door/output.h"
+#include "door/startup.h"
 #include "tests/support/child.h"
 #include "tests/support/sim_fixture.h"
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "door/output.h"
+#include "door/text.h"
 #include "tests/support/sim_fixture.h"
 
 namespace {

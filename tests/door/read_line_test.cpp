@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/reading.h"
 #include "tests/support/files.h"
 #include "tests/support/sim_fixture.h"
 

@@ -3,7 +3,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "door/messages.h"
 #include "door/output.h"
+#include "door/startup.h"
+#include "door/text.h"
 #include "platform/dos.h"
 #include "platform/uart_regs.h"
 #include "tests/support/child.h"

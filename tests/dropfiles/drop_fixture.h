@@ -1,6 +1,8 @@
 // Drop-file tests start from a session whose drop_path is a fresh
 // directory, as read_config leaves it: upper-cased, ending in a backslash.
 #pragma once
+#include "door/reading.h"
+#include "door/text.h"
 #include "tests/support/child.h"
 #include "tests/support/drop_samples.h"
 #include "tests/support/files.h"

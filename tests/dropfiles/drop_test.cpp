@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "door/reading.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 #include "tests/dropfiles/drop_fixture.h"
 

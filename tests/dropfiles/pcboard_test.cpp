@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "door/reading.h"
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 #include "tests/dropfiles/drop_fixture.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/display.h"
 #include "door/input.h"
 #include "door/session.h"
 #include "platform/sim/sim.h"

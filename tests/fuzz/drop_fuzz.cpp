@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/text.h"
 #include "dropfiles/dropfiles.h"
 #include "platform/sim/sim.h"
 #include "tests/fuzz/fields.h"

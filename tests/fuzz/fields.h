@@ -2,6 +2,7 @@
 #pragma once
 #include <cstring>
 
+#include "door/reading.h"
 #include "door/session.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 
+#include "door/reading.h"
 #include "door/session.h"
 #include "platform/dos.h"
 #include "tests/support/sim_reset.h"

@@ -16,9 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "door/session.h"
 #include "platform/bios.h"
 #include "platform/cpu.h"
+#include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 #include "tests/support/child.h"

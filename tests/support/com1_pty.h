@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/session.h"
+#include "platform/dos.h"
 #include "serial/com.h"
 #include "tests/support/pty.h"
 

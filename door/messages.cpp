@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "door/output.h"
+#include "door/messages.h"
 #include "platform/dos.h"
 #include "platform/log.h"
 

@@ -1,0 +1,10 @@
+// Messages on the local console and lines of the session log.
+#pragma once
+#include <cstdarg>
+
+// printf to the local console (standard output), never to the caller.
+void console_printf(const char* format, ...);
+void console_vprintf(const char* format, va_list ap);
+// One line of the session log, where the sysop keeps one: the same
+// conversions, text from outside shown as console text shows it.
+void door_log(const char* format, ...);

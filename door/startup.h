@@ -1,0 +1,27 @@
+// Start-up in its fixed order, the command line it reads, and the ending.
+#pragma once
+#include <cstdint>
+
+// The command line's positional arguments (the program's name first).
+extern int door_argc;
+extern char** door_argv;
+// What the command line says of the drop file, for a configuration that
+// serves every node: the file itself or its directory (null: configuration
+// line 2), and the node (0: the drop file's).
+extern const char* door_drop_option;
+extern int16_t door_drop_option_is_file;
+extern int16_t door_node_option;
+
+void door_init();
+void read_config();
+// A local session ends start-up when no terminal shows its screen.
+void door_need_console();
+// A start-up failure: the message on the console, exit code 1.
+[[noreturn]] void door_fail(const char* format, ...);
+
+void door_exit_handler();
+// Why the session ends, for the console's last line; null where the exit
+// handler sees it for itself (carrier lost, a signal).
+extern const char* door_end_reason;
+// Ends the session (exit code 0) for that reason.
+[[noreturn]] void door_end(const char* reason);
