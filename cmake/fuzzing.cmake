@@ -7,10 +7,9 @@ if(KELVANE_FUZZ)
   set(KELVANE_FUZZ_SECONDS 3 CACHE STRING "How long each fuzz test runs")
   add_library(fuzz_support STATIC tests/fuzz/fuzz_support.cpp)
   target_link_libraries(fuzz_support PUBLIC door_core platform_sim)
-  # Door code that ends the program, and the files it leaves open, come back
-  # to the target (tests/fuzz/fuzz_support.cpp).
-  target_link_options(fuzz_support INTERFACE -fsanitize=fuzzer
-    -Wl,--wrap=exit,--wrap=_Z9dos_fopenPKcS0_,--wrap=_Z10dos_fcloseP7DosFile)
+  # Door code that ends the program comes back to the target
+  # (tests/fuzz/fuzz_support.cpp).
+  target_link_options(fuzz_support INTERFACE -fsanitize=fuzzer -Wl,--wrap=exit)
   # A target runs its committed seeds, then fuzzes; what it finds goes to the
   # build tree, never into the seeds.
   function(kelvane_fuzz name source)

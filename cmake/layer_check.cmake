@@ -28,16 +28,18 @@ set(ALLOW_dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM
 set(ALLOW_serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # The seam's headers stand alone; the hardware model and the portable
-# helpers see only the seam; what the real hosts share (pc) sees those
-# three; each platform sees the seam, the model and the portable helpers,
-# the real hosts also pc, never another platform.
+# helpers see only the seam, and so do the DOS file services over each
+# machine's own files (files); what the real hosts share (pc) sees the
+# model and the helpers; each platform sees the seam, the model, the
+# helpers and the files, the real hosts also pc, never another platform.
 set(ALLOW_platform        "${SEAM}")
 set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
 set(ALLOW_platform_common "platform/common/.*|${SEAM}")
+set(ALLOW_platform_files  "platform/files/.*|${SEAM}")
 set(ALLOW_platform_pc     "platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
-set(ALLOW_platform_host   "platform/host/.*|platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
-set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|${SEAM}")
-set(ALLOW_platform_win32  "platform/win32/.*|platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_host   "platform/host/.*|platform/pc/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
+set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
+set(ALLOW_platform_win32  "platform/win32/.*|platform/pc/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
 
 # The headers of either system; the portable rooms also go without threads,
 # and what the real hosts share has them but neither system's own headers.
@@ -45,8 +47,8 @@ set(OS_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|sys/|fcntl\\.h|poll\\.
 set(SYSTEM_HEADERS "${OS_HEADERS}|<thread>|<mutex>")
 set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common)
 
-foreach(room app door dropfiles serial console platform platform/model platform/common platform/pc platform/host
-             platform/sim platform/win32)
+foreach(room app door dropfiles serial console platform platform/model platform/common platform/files platform/pc
+             platform/host platform/sim platform/win32)
   string(REPLACE "/" "_" key ${room})
   file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})

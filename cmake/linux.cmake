@@ -4,7 +4,7 @@ set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
 
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS platform/host/*.cpp)
-add_library(platform_host STATIC ${HOST_SOURCES} ${PC_SOURCES} ${COMMON_SOURCES})
+add_library(platform_host STATIC ${HOST_SOURCES} ${PC_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
 target_include_directories(platform_host PUBLIC ${CMAKE_SOURCE_DIR} ${CURSES_INCLUDE_DIRS})
 # By name, so that a static link takes the archives: ncursesw and, where
 # it is a library of its own, the terminfo reader.

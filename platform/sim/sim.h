@@ -92,3 +92,19 @@ void sim_link_named(int com, bool named);  // as a KELVANE_COMn setting would
 void sim_link_xterm(int com, bool xterm);  // as KELVANE_TERM=xterm would
 // The drop file's handle COMn was bound to (kind 0: none).
 void sim_link_bound(int com, int* kind, int32_t* handle);
+
+// Files are real files (in a test's directory), read through the faults a
+// test injects by name: the last part of the path, in any letter case. A
+// fault holds for every later open of the name until sim_reset, which also
+// closes whatever the door left open.
+enum class SimFileFault {
+    NONE,
+    MISSING,      // nothing exists under the name
+    UNOPENABLE,   // it exists, but opening it fails
+    READ_ERROR,   // reading fails once `at` bytes were read
+    CUT_SHORT,    // the file ends after `at` bytes, as one cut while read
+    SHORT_READS,  // each read gives at most `at` bytes (at least 1)
+    CLOSE_FAILS,  // closing it reports a failure
+};
+void sim_file_fault(const std::string& name, SimFileFault fault, size_t at = 0);
+int sim_files_open();  // opened and not yet closed

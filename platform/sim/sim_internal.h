@@ -69,5 +69,7 @@ uint16_t ticks();  // the tick word at the virtual now
 void blank_screen();
 // Runs the UART handlers for whatever the hardware would interrupt for now.
 void deliver_interrupts();
+// Closes the files the door left open and forgets the injected faults.
+void reset_files();
 
 }  // namespace sim

@@ -61,6 +61,7 @@ using sim::m;
 
 void sim_reset()
 {
+    sim::reset_files();
     m.~Machine();
     new (&m) sim::Machine();
     for (auto& v : sim::vectors)

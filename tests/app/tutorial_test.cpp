@@ -133,6 +133,25 @@ TEST_P(TutorialSpecialScreen, CountsAsMissing)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TutorialSpecialScreen, ::testing::Values("directory", "fifo", "dev_zero"));
 
+// A screen file whose reading fails part-way is shown as far as it was read,
+// and the tutorial goes on; one that is there but does not open counts as
+// missing.
+TEST_F(Tutorial, ScreenFileThatFailsToReadOrToOpen)
+{
+    dir.write("help1.ans", "HELP ONE, THE PAGE\n");
+    sim_file_fault("HELP1.ANS", SimFileFault::READ_ERROR, 8);
+    ChildResult r = run("ab", 1);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.sent, stream_banner(true) + "HELP ONE" + CONTINUE + stream_help2(true) + CONTINUE +
+                          stream_closing(true));
+    dir.write("help1.asc", "ASC ONE\n");
+    sim_file_fault("HELP1.ANS", SimFileFault::UNOPENABLE);
+    r = run("ab", 1);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.sent.find("ASC ONE"), std::string::npos) << "the next file of the chain";
+    EXPECT_EQ(r.sent.find("HELP ONE"), std::string::npos);
+}
+
 TEST_F(Tutorial, ContinuePromptTakesAnExtendedKey)
 {
     const ChildResult r = run_child([] {

@@ -160,4 +160,48 @@ TEST_F(Display, FileThatShrinksWhileShown)
     EXPECT_NE(sent.find(PROMPT + ERASER), std::string::npos);
 }
 
+// What reading the file meets: the caller and the local screen get what
+// was read before it, as from a file that held only that; a file that does
+// not open shows nothing. The result is the close's; the file is closed.
+struct DisplayFault {
+    const char* name;
+    SimFileFault fault;
+    size_t at;
+    int shown_lines;  // the file's first lines that are shown
+    size_t shown_more;  // and this many bytes of the next
+    int16_t result;
+};
+class DisplayFaults : public Display, public ::testing::WithParamInterface<DisplayFault> {};
+
+TEST_P(DisplayFaults, ShowWhatWasReadBefore)
+{
+    const DisplayFault& c = GetParam();
+    const std::string file = lines(1, 30);
+    const std::string shown = file.substr(0, lines(1, c.shown_lines).size() + c.shown_more);
+    const char* keys = c.shown_lines >= 22 ? "\r" : "";
+    const std::string want = show(shown, keys);
+    const std::string want_row = sim_row_text(22);
+    sim_door_reset();
+    SetUp();
+    sim_push_text(keys);
+    const std::string path = dir.write("screen.ans", file);
+    sim_file_fault("SCREEN.ANS", c.fault, c.at);
+    EXPECT_EQ(door_display_file(path.c_str()), c.result);
+    EXPECT_EQ(sim_uart_sent(), want);
+    EXPECT_EQ(sim_row_text(22), want_row) << "the local screen";
+    EXPECT_EQ(sim_files_open(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayFaults, ::testing::Values(
+    DisplayFault{"read_error_in_line_5", SimFileFault::READ_ERROR, lines(1, 4).size() + 3, 4, 3, 0},
+    DisplayFault{"read_error_after_the_prompt", SimFileFault::READ_ERROR, lines(1, 25).size(), 25, 0, 0},
+    DisplayFault{"read_error_at_once", SimFileFault::READ_ERROR, 0, 0, 0, 0},
+    DisplayFault{"cut_short_in_line_12", SimFileFault::CUT_SHORT, lines(1, 11).size() + 5, 11, 5, 0},
+    DisplayFault{"reads_of_one_byte", SimFileFault::SHORT_READS, 1, 30, 0, 0},
+    DisplayFault{"reads_of_seven_bytes", SimFileFault::SHORT_READS, 7, 30, 0, 0},
+    DisplayFault{"missing", SimFileFault::MISSING, 0, 0, 0, 0},
+    DisplayFault{"does_not_open", SimFileFault::UNOPENABLE, 0, 0, 0, 0},
+    DisplayFault{"close_fails", SimFileFault::CLOSE_FAILS, 0, 30, 0, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -145,6 +145,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupFails, ::testing::Values(
              "\xfe ERROR: %N%S%99999D\\DOOR.SYS not found!\a\a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The configuration file as reading it meets a fault: there but not to be
+// opened, a read error before its fifth line ends, a file cut short.
+struct ConfigFault {
+    const char* name;
+    SimFileFault fault;
+    size_t before_end;  // where it strikes: this many bytes before the end
+    const char* message;
+};
+class StartupConfigFault : public Startup, public ::testing::WithParamInterface<ConfigFault> {};
+
+TEST_P(StartupConfigFault, EndsWithItsMessage)
+{
+    config("GAP", dir.path());
+    sim_file_fault("DOOR.CFG", GetParam().fault, dir.read("door.cfg").size() - GetParam().before_end);
+    const ChildResult r = start({"kelvane", "door.cfg"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.console, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupConfigFault, ::testing::Values(
+    ConfigFault{"does_not_open", SimFileFault::UNOPENABLE, 0, "\xfe ERROR: Unable to open file: DOOR.CFG!\a\a\n"},
+    ConfigFault{"read_error_in_the_last_line", SimFileFault::READ_ERROR, 1, "\xfe Error reading file: DOOR.CFG!\n\a\a"},
+    ConfigFault{"cut_short", SimFileFault::CUT_SHORT, 6, "\xfe Error reading file: DOOR.CFG!\n\a\a"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Only a regular file is read as the configuration or the drop file:
 // anything else ends start-up with the file's message, at once.
 struct SpecialFileCase {

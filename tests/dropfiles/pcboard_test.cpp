@@ -150,6 +150,17 @@ TEST_F(Drop, PcboardLowerCaseNames)
     expect_sample();
 }
 
+// Records that come in small reads are read whole.
+TEST_F(Drop, PcboardInShortReads)
+{
+    dir.write("PCBOARD.SYS", PcbSys{}.bytes());
+    dir.write("USERS", PcbUsers{}.bytes());
+    sim_file_fault("PCBOARD.SYS", SimFileFault::SHORT_READS, 3);
+    sim_file_fault("USERS", SimFileFault::SHORT_READS, 1);
+    read_pcboard_sys();
+    expect_sample();
+}
+
 // Whatever the bytes, the texts stay within their fields, terminated.
 TEST_F(Drop, PcboardAnyBytes)
 {
@@ -219,6 +230,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, PcboardFails, ::testing::Values(
     PcbFail{"users_empty", [](const TempDir& d) {
                 d.write("PCBOARD.SYS", PcbSys{}.bytes());
                 d.write("USERS", "");
+            }, not_read, "USERS"},
+    PcbFail{"pcboard_sys_read_error", [](const TempDir& d) {
+                d.write("PCBOARD.SYS", PcbSys{}.bytes());
+                d.write("USERS", PcbUsers{}.bytes());
+                sim_file_fault("PCBOARD.SYS", SimFileFault::READ_ERROR, 64);
+            }, not_read, "PCBOARD.SYS"},
+    PcbFail{"users_there_but_does_not_open", [](const TempDir& d) {
+                d.write("PCBOARD.SYS", PcbSys{}.bytes());
+                d.write("USERS", PcbUsers{}.bytes());
+                sim_file_fault("USERS", SimFileFault::UNOPENABLE);
+            }, not_opened, "USERS"},
+    PcbFail{"users_cut_short", [](const TempDir& d) {
+                d.write("PCBOARD.SYS", PcbSys{}.bytes());
+                d.write("USERS", PcbUsers{}.bytes());
+                sim_file_fault("USERS", SimFileFault::CUT_SHORT, 399);
             }, not_read, "USERS"}),
     [](const auto& info) { return std::string(info.param.name); });
 

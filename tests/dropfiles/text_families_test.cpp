@@ -124,6 +124,27 @@ const Bad bads[] = {
     {"a_megabyte_after_a_ctrl_z", [](const TempDir& d, const Family& f) {
          d.write(f.file, "1\r\nWanda\r\n\x1a" + join_lines(std::vector<std::string>(50000, "after the end")));
      }, reading},
+    // What reading the file meets on the machine.
+    {"there_but_does_not_open", [](const TempDir& d, const Family& f) {
+         d.write(f.file, join_lines(f.lines(), "\r\n"));
+         sim_file_fault(f.file, SimFileFault::UNOPENABLE);
+     }, "\xfe ERROR opening file: %s!\a\a\n"},
+    {"read_error_half_way", [](const TempDir& d, const Family& f) {
+         const std::string s = join_lines(f.lines(), "\r\n");
+         d.write(f.file, s);
+         sim_file_fault(f.file, SimFileFault::READ_ERROR, s.size() / 2);
+     }, reading},
+    {"read_error_inside_the_last_line", [](const TempDir& d, const Family& f) {
+         auto l = f.lines();
+         d.write(f.file, join_lines(l, "\r\n"));
+         l.resize(f.last_line - 1);
+         sim_file_fault(f.file, SimFileFault::READ_ERROR, join_lines(l, "\r\n").size() + 1);
+     }, reading},
+    {"cut_short_half_way", [](const TempDir& d, const Family& f) {
+         const std::string s = join_lines(f.lines(), "\r\n");
+         d.write(f.file, s);
+         sim_file_fault(f.file, SimFileFault::CUT_SHORT, s.size() / 2);
+     }, reading},
 };
 
 class BadFile : public Drop, public ::testing::WithParamInterface<std::tuple<const Family*, Bad>> {};
@@ -142,6 +163,25 @@ TEST_P(BadFile, EndsWithItsMessage)
 
 INSTANTIATE_TEST_SUITE_P(Families, BadFile, ::testing::Combine(::testing::ValuesIn(families), ::testing::ValuesIn(bads)),
     [](const auto& info) { return std::string(std::get<0>(info.param)->word) + "_" + std::get<1>(info.param).name; });
+
+// Reads that give fewer bytes than asked for are no end: the file reads
+// as it does in one piece.
+class ShortReads : public Drop, public ::testing::WithParamInterface<std::tuple<const Family*, size_t>> {};
+
+TEST_P(ShortReads, GiveTheCaller)
+{
+    const Family& f = *std::get<0>(GetParam());
+    dir.write(f.file, join_lines(f.lines(), "\r\n"));
+    sim_file_fault(f.file, SimFileFault::SHORT_READS, std::get<1>(GetParam()));
+    f.reader();
+    expect_caller(f.sample);
+    EXPECT_EQ(sim_files_open(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ShortReads, ::testing::Combine(::testing::ValuesIn(families), ::testing::Values(1, 7)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param)->word) + "_" + std::to_string(std::get<1>(info.param));
+    });
 
 class AnyBytes : public Drop, public ::testing::WithParamInterface<const Family*> {};
 

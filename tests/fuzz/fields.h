@@ -12,7 +12,7 @@ inline void check_session_fields()
                             door.sysop_name, door.bbs_name,  door.alias,     door.drop_path};
     for (const char* f : fields)
         fuzz_check(memchr(f, 0, DOOR_TEXT) != nullptr, "a text field without its NUL");
-    fuzz_check(cur_file == nullptr, "the file left open");
+    fuzz_check(cur_file == nullptr && sim_files_open() == 0, "the file left open");
 }
 
 // A start-up that failed did so with its message and code 1.

@@ -4,28 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "door/reading.h"
 #include "door/session.h"
 #include "platform/dos.h"
 #include "tests/support/sim_reset.h"
 
-// The targets are linked with --wrap=exit, --wrap=dos_fopen and
-// --wrap=dos_fclose: the door layer is unchanged, and only a call made while
-// fuzz_run runs comes back; every other exit (libFuzzer's own) is the real one.
-// The wrapped file services go by their linker names.
-extern "C" {
-[[noreturn]] void __real_exit(int code);
-DosFile* __real__Z9dos_fopenPKcS0_(const char* path, const char* mode);
-int __real__Z10dos_fcloseP7DosFile(DosFile* f);
-}
+// The targets are linked with --wrap=exit: the door layer is unchanged, and
+// only a call made while fuzz_run runs comes back; every other exit
+// (libFuzzer's own) is the real one. The files door code left open when it
+// ended the program are closed by the next input's reset.
+extern "C" [[noreturn]] void __real_exit(int code);
 
 namespace {
 std::jmp_buf back;
 bool armed;
 int exit_code;
-std::set<DosFile*> open_files;
 }  // namespace
 
 extern "C" [[noreturn]] void __wrap_exit(int code)
@@ -37,20 +31,6 @@ extern "C" [[noreturn]] void __wrap_exit(int code)
     std::longjmp(back, 1);
 }
 
-extern "C" DosFile* __wrap__Z9dos_fopenPKcS0_(const char* path, const char* mode)
-{
-    DosFile* f = __real__Z9dos_fopenPKcS0_(path, mode);
-    if (f)
-        open_files.insert(f);
-    return f;
-}
-
-extern "C" int __wrap__Z10dos_fcloseP7DosFile(DosFile* f)
-{
-    open_files.erase(f);
-    return __real__Z10dos_fcloseP7DosFile(f);
-}
-
 int fuzz_run(void (*body)())
 {
     exit_code = -1;
@@ -59,11 +39,6 @@ int fuzz_run(void (*body)())
         body();
         armed = false;
     }
-    // Door code that ended the program left its files to the system.
-    for (DosFile* f : open_files)
-        __real__Z10dos_fcloseP7DosFile(f);
-    open_files.clear();
-    cur_file = nullptr;
     return exit_code;
 }
 
@@ -90,6 +65,14 @@ std::string fuzz_write(const std::string& name, const unsigned char* data, size_
     FILE* f = fopen(path.c_str(), "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         abort();
+    // A last byte of 0xF9-0xFD, rare in the files the targets read, makes
+    // the file one that reading meets a fault in, half-way through.
+    static constexpr SimFileFault faults[] = {SimFileFault::MISSING, SimFileFault::UNOPENABLE,
+                                              SimFileFault::READ_ERROR, SimFileFault::CUT_SHORT,
+                                              SimFileFault::SHORT_READS};
+    const unsigned last = size ? data[size - 1] : 0;
+    if (last >= 0xF9 && last <= 0xFD)
+        sim_file_fault(name, faults[last - 0xF9], last == 0xFD ? 1 + size % 7 : size / 2);
     return path;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/dos_path.h"
+#include "platform/files/dos_path.h"
 #include "tests/support/files.h"
 
 namespace {

@@ -7,9 +7,21 @@
 
 #include "platform/common/cp437.h"
 #include "platform/dos.h"
+#include "platform/sim/sim.h"
 #include "tests/support/files.h"
 
 namespace {
+
+// What dos_fgets gives, line by line, into a buffer of N bytes.
+template <int N>
+std::vector<std::string> lines_of(DosFile* f)
+{
+    std::vector<std::string> got;
+    char buf[N];
+    while (dos_fgets(buf, N, f))
+        got.push_back(buf);
+    return got;
+}
 
 struct TextCase {
     const char* name;
@@ -24,11 +36,7 @@ TEST_P(DosText, LinesInTextMode)
     const TextCase& c = GetParam();
     DosFile* f = dos_fopen(dir.write("T.TXT", c.bytes).c_str(), "rt");
     ASSERT_NE(f, nullptr);
-    std::vector<std::string> got;
-    char buf[8];
-    while (dos_fgets(buf, sizeof buf, f))
-        got.push_back(buf);
-    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(lines_of<8>(f), c.lines);
     EXPECT_EQ(dos_feof(f), 1);
     EXPECT_EQ(dos_fclose(f), 0);
 }
@@ -56,6 +64,111 @@ TEST(DosFiles, BinaryModeKeepsEveryByteAndOnlyReadingIsOffered)
     EXPECT_EQ(dos_fopen(path.c_str(), "w"), nullptr);
     EXPECT_EQ(dos_fopen(path.c_str(), "r+"), nullptr);
     EXPECT_EQ(dos_fopen(dir.path().c_str(), "rb"), nullptr) << "a directory is not a file";
+}
+
+// What reading meets, and what the services then give: lines, the end
+// or the error, and every file closed.
+struct FaultCase {
+    const char* name;
+    SimFileFault fault;
+    size_t at;
+    std::vector<std::string> lines;  // what dos_fgets gives, into 16 bytes
+    int eof, error;
+};
+class DosFault : public ::testing::TestWithParam<FaultCase> {
+protected:
+    void SetUp() override { sim_reset(); }
+    void TearDown() override { sim_reset(); }
+};
+
+TEST_P(DosFault, LinesThenTheEndOrTheError)
+{
+    TempDir dir;
+    const FaultCase& c = GetParam();
+    const std::string path = dir.write("T.TXT", "ab\r\ncdefgh\r\nij\r\n");
+    sim_file_fault("t.txt", c.fault, c.at);
+    DosFile* f = dos_fopen(path.c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(lines_of<16>(f), c.lines);
+    EXPECT_EQ(dos_feof(f), c.eof);
+    EXPECT_EQ(dos_ferror(f), c.error);
+    EXPECT_EQ(dos_fgetc(f), -1) << "nothing more once it ended";
+    EXPECT_EQ(dos_fclose(f), 0);
+    EXPECT_EQ(sim_files_open(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosFault, ::testing::Values(
+    FaultCase{"none", SimFileFault::NONE, 0, {"ab\n", "cdefgh\n", "ij\n"}, 1, 0},
+    FaultCase{"reads_of_one_byte", SimFileFault::SHORT_READS, 1, {"ab\n", "cdefgh\n", "ij\n"}, 1, 0},
+    FaultCase{"read_error_between_lines", SimFileFault::READ_ERROR, 4, {"ab\n"}, 0, 1},
+    // As fgets: whatever the line held by then is not a line.
+    FaultCase{"read_error_inside_a_line", SimFileFault::READ_ERROR, 7, {"ab\n"}, 0, 1},
+    FaultCase{"read_error_at_once", SimFileFault::READ_ERROR, 0, {}, 0, 1},
+    FaultCase{"cut_short_inside_a_line", SimFileFault::CUT_SHORT, 7, {"ab\n", "cde"}, 1, 0},
+    FaultCase{"cut_short_to_nothing", SimFileFault::CUT_SHORT, 0, {}, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DosFiles, FaultsOfOpeningAndClosing)
+{
+    sim_reset();
+    TempDir dir;
+    const std::string path = dir.write("F.TXT", "x\n");
+    sim_file_fault("F.TXT", SimFileFault::MISSING);
+    EXPECT_EQ(dos_file_exists(path.c_str()), 0);
+    EXPECT_EQ(dos_fopen(path.c_str(), "rt"), nullptr);
+    sim_file_fault("F.TXT", SimFileFault::UNOPENABLE);
+    EXPECT_EQ(dos_file_exists(path.c_str()), 1) << "there, but it does not open";
+    EXPECT_EQ(dos_fopen(path.c_str(), "rt"), nullptr);
+    sim_file_fault("F.TXT", SimFileFault::CLOSE_FAILS);
+    DosFile* f = dos_fopen(path.c_str(), "rt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fgetc(f), 'x');
+    EXPECT_EQ(dos_fclose(f), -1);
+    EXPECT_EQ(sim_files_open(), 0) << "closed all the same";
+    // A machine switched on again has no file open and no fault.
+    ASSERT_NE(dos_fopen(path.c_str(), "rb"), nullptr);
+    EXPECT_EQ(sim_files_open(), 1);
+    sim_reset();
+    EXPECT_EQ(sim_files_open(), 0);
+    f = dos_fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fclose(f), 0);
+}
+
+// Binary reading across reads of any size, and one that fails half-way:
+// what came before the error, and the error told.
+TEST(DosFiles, BinaryReadsAcrossShortReadsAndAnError)
+{
+    sim_reset();
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 10000; i++)
+        bytes += char(i * 7 % 256);
+    const std::string path = dir.write("B.BIN", bytes);
+    for (const size_t piece : {size_t(1), size_t(7), size_t(4095)}) {
+        sim_file_fault("B.BIN", SimFileFault::SHORT_READS, piece);
+        DosFile* f = dos_fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::string got(bytes.size() + 1, 0);
+        EXPECT_EQ(dos_fread(got.data(), 4097, f), 4097u) << piece;
+        EXPECT_EQ(dos_fgetc(f), static_cast<unsigned char>(bytes[4097])) << piece;
+        EXPECT_EQ(dos_ungetc(static_cast<unsigned char>(bytes[4097]), f), static_cast<unsigned char>(bytes[4097]));
+        EXPECT_EQ(dos_fread(got.data() + 4097, got.size(), f), bytes.size() - 4097) << piece;
+        got.resize(bytes.size());
+        EXPECT_EQ(got, bytes) << piece;
+        EXPECT_EQ(dos_feof(f), 1);
+        dos_fclose(f);
+    }
+    sim_file_fault("B.BIN", SimFileFault::READ_ERROR, 5000);
+    DosFile* f = dos_fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string got(bytes.size(), 0);
+    EXPECT_EQ(dos_fread(got.data(), got.size(), f), 5000u);
+    EXPECT_EQ(got.substr(0, 5000), bytes.substr(0, 5000));
+    EXPECT_EQ(dos_ferror(f), 1);
+    EXPECT_EQ(dos_feof(f), 0);
+    dos_fclose(f);
+    sim_reset();
 }
 
 char32_t decode_utf8(const char* s, int n)

@@ -1,4 +1,4 @@
-#include "platform/host/dos_path.h"
+#include "platform/files/dos_path.h"
 
 #include <dirent.h>
 #include <strings.h>

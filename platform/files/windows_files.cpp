@@ -1,16 +1,15 @@
-// DOS file and directory services on Windows, whose paths are DOS paths
-// already: '\' and '/' both separate, names are found in any letter case,
-// and a drive letter names a drive.
+// The machine's files and directories on Windows (and the simulated PC
+// there), whose paths are DOS paths already: '\' and '/' both separate,
+// names are found in any letter case, and a drive letter names a drive.
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <io.h>
 
-#include "platform/common/dos_file.h"
 #include "platform/dos.h"
+#include "platform/files/file_system.h"
 
 namespace {
 // A device's name (CON, NUL, COM1, in any directory) or the device
@@ -22,37 +21,38 @@ bool names_a_device(const char* path)
     const DWORD n = GetFullPathNameA(path, sizeof full, full, nullptr);
     return n > 0 && n < sizeof full && strncmp(full, "\\\\.\\", 4) == 0;
 }
-}  // namespace
 
-DosFile* dos_fopen(const char* path, const char* mode)
-{
-    const int text = dos_file_text_mode(mode);
-    if (text < 0 || !*path || names_a_device(path))
-        return nullptr;
+class WindowsFiles final : public FileSystem {
+public:
     // Only a file on a disk is read: a pipe would block start-up, and DOS
     // cannot open a directory (nor can CreateFile without backup rights).
-    const HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return nullptr;
-    if (GetFileType(h) != FILE_TYPE_DISK) {
-        CloseHandle(h);
-        return nullptr;
+    intptr_t open(const char* dos_path) override
+    {
+        if (!*dos_path || names_a_device(dos_path))
+            return -1;
+        const HANDLE h = CreateFileA(dos_path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return -1;
+        if (GetFileType(h) != FILE_TYPE_DISK) {
+            CloseHandle(h);
+            return -1;
+        }
+        return reinterpret_cast<intptr_t>(h);
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(h);
-        return nullptr;
+    ptrdiff_t read(intptr_t file, void* buf, size_t size) override
+    {
+        DWORD got = 0;
+        const DWORD want = DWORD(std::min<size_t>(size, 1u << 30));
+        return ReadFile(reinterpret_cast<HANDLE>(file), buf, want, &got, nullptr) ? ptrdiff_t(got) : -1;
     }
-    FILE* fp = _fdopen(fd, "rb");
-    if (!fp) {
-        _close(fd);
-        return nullptr;
-    }
-    return dos_file_adopt(fp, text == 1);
-}
+    int close(intptr_t file) override { return CloseHandle(reinterpret_cast<HANDLE>(file)) ? 0 : -1; }
+    int exists(const char* dos_path) override { return GetFileAttributesA(dos_path) != INVALID_FILE_ATTRIBUTES ? 1 : 0; }
+};
+WindowsFiles files;
+}  // namespace
 
-int dos_file_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? 1 : 0; }
+FileSystem& native_files() { return files; }
 
 // A directory on no drive (a share's \\server\name) has no drive number:
 // -1, which setting the drive ignores.
