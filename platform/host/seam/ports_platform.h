@@ -15,7 +15,13 @@ namespace host {
 
 // A bound port as the fast path sees it; a host's port is one.
 struct FastRegs {
-    std::atomic<uint8_t> mcr{0};
+    // What a read of each register answers: MCR's value, the transmitter's
+    // status (LSR) or the lines (MSR) while nothing else can change them,
+    // or NO_ANSWER: the model's.
+    static constexpr int NO_ANSWER = -1;
+    static constexpr int16_t FROM_QUEUE = -2, FROM_LINES = -3;
+    std::atomic<int16_t> reads[UART_REGS] = {NO_ANSWER, NO_ANSWER, NO_ANSWER,  NO_ANSWER,
+                                             0,         FROM_QUEUE, FROM_LINES, NO_ANSWER};
     std::atomic<bool> rx_quiet{false};   // receiver empty, no line error: LSR is the transmitter's
     std::atomic<int16_t> msr_still{-1};  // MSR while nothing can change it; -1: ask the model
     std::atomic<bool> thr_plain{false};  // a THR write only queues the byte
@@ -27,34 +33,30 @@ struct FastRegs {
     std::atomic<size_t> tx_head{0}, tx_tail{0};
     size_t tx_margin = 0;
 
-    size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
+    [[gnu::always_inline]] size_t tx_used() const
+    {
+        return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire);
+    }
     // Room for the widest byte: THRE, whatever the caller's terminal.
-    bool tx_fits() const { return tx_used() + tx_margin <= tx_limit.load(std::memory_order_relaxed); }
+    [[gnu::always_inline]] bool tx_fits() const
+    {
+        return tx_used() + tx_margin <= tx_limit.load(std::memory_order_relaxed);
+    }
 
-    // The register `reg` (an offset) as the model would read it; NO_ANSWER
-    // when this memory cannot say.
-    static constexpr int NO_ANSWER = -1;
+    // The register `reg` (an offset) as the model would read it, or NO_ANSWER.
     [[gnu::always_inline]] int answer(unsigned reg) const
     {
-        switch (reg) {
-        case UART_MCR:
-            return mcr.load(std::memory_order_relaxed);
-        case UART_MSR: {
-            const int16_t still = msr_still.load(std::memory_order_acquire);
-            if (still < 0 || line_gone->load(std::memory_order_acquire))
-                return NO_ANSWER;
-            return still;
-        }
-        case UART_LSR: {
-            if (!rx_quiet.load(std::memory_order_acquire))
-                return NO_ANSWER;
-            if (!tx_fits())
+        const int16_t v = reads[reg].load(std::memory_order_relaxed);
+        if (v >= NO_ANSWER) [[likely]]
+            return v;
+        if (v == FROM_QUEUE) {
+            if (!rx_quiet.load(std::memory_order_acquire) || !tx_fits())
                 return NO_ANSWER;
             return UART_LSR_THRE | (tx_used() == 0 ? UART_LSR_TEMT : 0);
         }
-        default:
+        if (line_gone->load(std::memory_order_acquire))
             return NO_ANSWER;
-        }
+        return msr_still.load(std::memory_order_acquire);
     }
 
     // What a write of `v` to `reg` takes: nothing (MCR unchanged), the
@@ -62,22 +64,22 @@ struct FastRegs {
     enum Write { WRITE_NOTHING, WRITE_QUEUE, WRITE_MODEL };
     [[gnu::always_inline]] Write takes(unsigned reg, uint8_t v) const
     {
-        if (reg == UART_MCR && (v & UART_MCR_MASK) == mcr.load(std::memory_order_relaxed))
+        if (reg == UART_TX)
+            return thr_plain.load(std::memory_order_acquire) && tx_fits() ? WRITE_QUEUE : WRITE_MODEL;
+        if (reg == UART_MCR && (v & UART_MCR_MASK) == reads[UART_MCR].load(std::memory_order_relaxed))
             return WRITE_NOTHING;
-        if (reg == UART_TX && thr_plain.load(std::memory_order_acquire) && tx_fits())
-            return WRITE_QUEUE;
         return WRITE_MODEL;
     }
 };
 
-// The port of each block of eight I/O addresses below 0x400 whose link is
-// bound and usable; null sends an access the slow way.
-constexpr size_t FAST_BLOCKS = 0x400 / UART_REGS;
+// The port of each block of eight I/O addresses whose link is bound and
+// usable; null sends an access the slow way.
+constexpr size_t FAST_BLOCKS = 0x10000 / UART_REGS;
 extern std::atomic<FastRegs*> fast_ports[FAST_BLOCKS];
 
 [[gnu::always_inline]] inline FastRegs* fast_port(uint16_t addr)
 {
-    return addr < FAST_BLOCKS * UART_REGS ? fast_ports[addr / UART_REGS].load(std::memory_order_acquire) : nullptr;
+    return fast_ports[addr / UART_REGS].load(std::memory_order_acquire);
 }
 
 // Out of line: the model, the controllers, the binding.
