@@ -27,12 +27,24 @@ set(ALLOW_door      "door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
 set(ALLOW_dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}")
 set(ALLOW_serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}")
 set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
-# The seam's headers stand alone; the hardware model and the portable
-# helpers see only the seam, and so do the DOS file services over each
-# machine's own files (files); what the real hosts share (pc) sees the
-# model and the helpers; each platform sees the seam, the model, the
-# helpers and the files, the real hosts also pc, never another platform.
-set(ALLOW_platform        "${SEAM}")
+# The seam's headers stand alone, but for the platform's half of the port
+# services, ports_platform.h, which every platform gives in its seam/ room,
+# on the include path of its own build of the door layer: the door layer
+# sees those rooms, so they are portable and see only the seam. The
+# hardware model and the portable helpers see only the seam, and so do the
+# DOS file services over each machine's own files (files); what the real
+# hosts share (pc) sees the model and the helpers; each platform sees the
+# seam, the model, the helpers and the files, the real hosts also pc,
+# never another platform.
+set(ALLOW_platform        "${SEAM}|ports_platform\\.h")
+set(SEAM_ROOMS platform/host/seam platform/sim/seam platform/win32/seam)
+foreach(room ${SEAM_ROOMS})
+  string(REPLACE "/" "_" key ${room})
+  set(ALLOW_${key} "${SEAM}")
+  if(NOT EXISTS ${ROOT}/${room}/ports_platform.h)
+    message(FATAL_ERROR "${room}/ports_platform.h is missing: every platform gives its half of the port services")
+  endif()
+endforeach()
 set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
 set(ALLOW_platform_common "platform/common/.*|${SEAM}")
 set(ALLOW_platform_files  "platform/files/.*|${SEAM}")
@@ -45,10 +57,10 @@ set(ALLOW_platform_win32  "platform/win32/.*|platform/pc/.*|platform/model/.*|pl
 # and what the real hosts share has them but neither system's own headers.
 set(OS_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|sys/|fcntl\\.h|poll\\.h|pthread|dirent\\.h|signal\\.h|csignal|windows\\.h|winsock|<io\\.h>")
 set(SYSTEM_HEADERS "${OS_HEADERS}|<thread>|<mutex>")
-set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common)
+set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common ${SEAM_ROOMS})
 
 foreach(room app door dropfiles serial console platform platform/model platform/common platform/files platform/pc
-             platform/host platform/sim platform/win32)
+             platform/host platform/sim platform/win32 ${SEAM_ROOMS})
   string(REPLACE "/" "_" key ${room})
   file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})

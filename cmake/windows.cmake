@@ -5,11 +5,12 @@ add_link_options(-static)
 
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
 add_library(platform_win32 STATIC ${WIN32_SOURCES} ${PC_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
-target_include_directories(platform_win32 PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(platform_win32 PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/win32/seam)
+door_layer(door_core_win32 win32)
 target_link_libraries(platform_win32 PUBLIC ws2_32 Threads::Threads)
 
 add_executable(kelvane app/main.cpp)
-target_link_libraries(kelvane door_core platform_win32)
+target_link_libraries(kelvane door_core_win32 platform_win32)
 # The release ships without debug sections: the static runtimes bring
 # theirs along otherwise.
 target_link_options(kelvane PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)

@@ -17,8 +17,11 @@ constexpr uint8_t CGA_STATUS_VRETRACE = 0x08;
 
 constexpr uint8_t PORT_NOTHING = 0xFF;  // what a port with nothing behind it reads
 
-uint8_t port_in(uint16_t addr);
-void port_out(uint16_t addr, uint8_t value);
+// port_in(addr) and port_out(addr, value): each platform declares them in
+// its own half of this header, ports_platform.h in its seam/ directory on
+// the include path the door layer is built with (the door layer builds
+// once per platform), as functions of its own or inline ones.
+#include "ports_platform.h"
 
 // Why a link cannot be used, for start-up's message.
 struct PortLinkError {

@@ -8,7 +8,7 @@
 //   2. binding a link
 //   3. the thread
 //   4. the registers under the port's mutex
-//   5. the seam, with the fast path of the registers polled for every byte
+//   5. the seam: what its fast path (the host's half of platform/ports.h) leaves
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/common/charset_env.h"
+#include "platform/host/fast_regs.h"
 #include "platform/host/irq_lock.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
@@ -69,28 +70,21 @@ int64_t mono_ms()
     return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
-// One COM port. As the model's line it also keeps the transmit queue.
-struct Port : pc::ComPort<Link> {
+// One COM port. As the model's line it also keeps the transmit queue;
+// as FastRegs, what the fast path answers from (section 5).
+struct Port : pc::ComPort<Link>, FastRegs {
     int event = -1;  // wakes the thread
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
     bool flush = false;    // send what is queued, batch or not
 
-    // What the registers the driver polls for every byte read as, kept
-    // fresh under the mutex so that reading them needs no lock (section 5).
-    std::atomic<uint8_t> mcr{0};
-    std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
-    std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
     std::atomic<bool> cts_off{false};     // as MSR last read
-    std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
     bool fixed_lines = false;             // the link has no modem lines
 
     // The transmitter, without the mutex: the driver fills it, and whoever
     // holds `sending` empties it into the link (one producer, one consumer
-    // at a time). The thread asks to be woken when the queue reaches
-    // `poke_at`.
+    // at a time); its counters are FastRegs'. The thread asks to be woken
+    // when the queue reaches `poke_at`.
     uint8_t tx_buf[TX_QUEUE];
-    std::atomic<size_t> tx_limit{TX_QUEUE};
-    std::atomic<size_t> tx_head{0}, tx_tail{0};
     std::atomic<size_t> poke_at{NO_POKE};
     // The caller's XOFF stops the transmitter, as an enhanced 16550's
     // does; XON or any other byte starts it again, by the driver's rule.
@@ -111,7 +105,6 @@ struct Port : pc::ComPort<Link> {
     int64_t rx_earned_us = 0;      // the allowance was last counted then
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
-    size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
     void poke();
 
     void line_changed(const model::LineParams& p) override
@@ -130,11 +123,6 @@ struct Port : pc::ComPort<Link> {
 
 void open_link(Port& p, int com);
 pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
-// The port of each block of eight I/O addresses below 0x400 whose link is
-// bound and usable: the fast path's one look-up. Null sends an access the
-// slow way: a port not yet bound or without a link, or no port at all.
-constexpr size_t BLOCKS = 0x400 / UART_REGS;
-std::atomic<Port*> live[BLOCKS];
 IrqLock irq_mutex;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
@@ -204,13 +192,6 @@ void Port::tx(uint8_t b)
 void thread_main(Port* p);
 void close_links();
 
-// The values of the fast path as the model stands; the caller holds p.mu.
-void refresh_fast_path(Port& p)
-{
-    p.mcr.store(p.chip.mcr(), std::memory_order_relaxed);
-    p.rx_quiet.store(p.chip.rx_count() == 0 && !p.chip.line_error(), std::memory_order_release);
-}
-
 // The caller holds p.mu.
 void open_link(Port& p, int com)
 {
@@ -229,9 +210,11 @@ void open_link(Port& p, int com)
     p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
     p.direct = fcntl(p.link->out_fd(), F_GETFL) & O_NONBLOCK;
     p.chip.reset();
-    refresh_fast_path(p);
+    p.line_gone = &p.hung_up;
+    p.tx_margin = ToCaller::MAX_OUT;
+    fast_refresh(p, p.chip);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    live[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
+    fast_ports[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     wake_fd();
     ports.start(p, thread_main, close_links);
 }
@@ -553,14 +536,9 @@ void close_links()
     rx_top_up(p);
     if (!had_room && rx_space(p) > held)
         p.poke();  // room again: the thread may read on
-    // Read just now, MSR reads the same until the lines change, and with
-    // no modem lines only the hang-up changes them.
-    if (reg == UART_MSR) {
+    if (reg == UART_MSR)
         p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
-        if (p.fixed_lines && !p.hung_up)
-            p.msr_still.store(int16_t(v & UART_MSR_LINES), std::memory_order_release);
-    }
-    refresh_fast_path(p);
+    fast_after_read(p, p.chip, reg, v, p.fixed_lines);
     return v;
 }
 
@@ -568,11 +546,7 @@ void close_links()
 {
     std::lock_guard<std::mutex> g(p.mu);
     ports.write(p, reg, v);
-    // Written just now, THR stays a plain queue until DLAB or the THRE
-    // interrupt is set: only then does a write of it do more.
-    p.thr_plain.store(reg == UART_TX && !(p.chip.lcr() & UART_LCR_DLAB) && !(p.chip.ier() & UART_IER_THRI),
-                      std::memory_order_release);
-    refresh_fast_path(p);
+    fast_after_write(p, p.chip, reg);
 }
 
 }  // namespace
@@ -642,65 +616,18 @@ using namespace host;
 
 // ---- 5. the seam ---------------------------------------------------------------------
 
-namespace {
-// Off the fast path: a port's first access, a port without a link, and
-// every other port.
-[[gnu::noinline]] uint8_t slow_in(uint16_t addr) { return ports.in(addr, reg_read); }
+// The fast path (the host's half of platform/ports.h) answers the driver's
+// reads of MCR, MSR and LSR and its writes of MCR and THR for every byte
+// while the model's answer cannot differ and the access changes nothing in
+// it; what it cannot answer comes here.
+std::atomic<FastRegs*> host::fast_ports[FAST_BLOCKS];
 
-[[gnu::noinline]] void slow_out(uint16_t addr, uint8_t v) { ports.out(addr, v, reg_write); }
+// A port's first access, a port without a link, and every other port.
+uint8_t host::port_in_slow(uint16_t addr) { return ports.in(addr, reg_read); }
 
-Port* live_port(uint16_t addr)
-{
-    return addr < 0x400 ? live[addr / UART_REGS].load(std::memory_order_acquire) : nullptr;
-}
-}  // namespace
+void host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value, reg_write); }
 
-// The driver reads MCR, MSR and LSR and writes MCR and THR for every byte
-// it sends. While the model's answer cannot differ from the values kept
-// fresh for them and the access changes nothing in the model, no lock is
-// taken.
-uint8_t port_in(uint16_t addr)
-{
-    Port* p = live_port(addr);
-    if (!p)
-        return slow_in(addr);
-    const unsigned reg = addr % UART_REGS;
-    switch (reg) {
-    case UART_MCR:
-        return p->mcr.load(std::memory_order_relaxed);
-    case UART_MSR: {
-        const int16_t still = p->msr_still.load(std::memory_order_acquire);
-        if (still < 0 || p->hung_up.load(std::memory_order_acquire))
-            break;
-        return uint8_t(still);
-    }
-    case UART_LSR: {
-        if (!p->rx_quiet.load(std::memory_order_acquire))
-            break;
-        const size_t used = p->tx_used();
-        return uint8_t((p->tx_full() ? 0 : UART_LSR_THRE) | (used == 0 ? UART_LSR_TEMT : 0));
-    }
-    default:
-        break;
-    }
-    return reg_read(*p, reg);
-}
-
-void port_out(uint16_t addr, uint8_t value)
-{
-    Port* p = live_port(addr);
-    const unsigned reg = addr % UART_REGS;
-    if (!p) {
-        slow_out(addr, value);
-    } else if (reg == UART_MCR && (value & UART_MCR_MASK) == p->mcr.load(std::memory_order_relaxed)) {
-        // no change: nothing to do
-    } else if (reg == UART_TX && p->thr_plain.load(std::memory_order_acquire)) {
-        if (p->tx_room())
-            p->tx(value);  // a full transmitter loses the byte, as the chip would
-    } else {
-        reg_write(*p, reg, value);
-    }
-}
+void host::port_queue(FastRegs& f, uint8_t value) { static_cast<Port&>(f).tx(value); }
 
 int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
 

@@ -1,0 +1,7 @@
+// The Windows host's half of the port services (platform/ports.h): every
+// access goes out of line to the model, under the port's mutex.
+#pragma once
+#include <cstdint>
+
+uint8_t port_in(uint16_t addr);
+void port_out(uint16_t addr, uint8_t value);
