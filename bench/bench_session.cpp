@@ -822,7 +822,8 @@ int waiting(const std::string& door, const std::string& c_prog, const std::strin
             if (!r.until(kind == 0 ? PROMPT_KEY : "x", 30)) {
                 for (Subject& s : subjects)
                     finish(s, SIGKILL);
-                fail("a session never reached its prompt");
+                fail(std::string(names[kind]) + ": session " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                     " never reached its prompt");
             }
         }
         usleep(500000);
