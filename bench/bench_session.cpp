@@ -2,11 +2,13 @@
 // measurement per run; bench/run.sh interleaves the runs and writes the
 // report. Each prints "figure subject value" lines.
 //
-//   bench_session display door|relay BIN FILE
-//       FILE shown to a remote ANSI caller on a pseudo-terminal who reads as
-//       fast as it can; the sysop's screen is kept in memory (no terminal).
-//       From the caller's "N" at the first more-prompt to the next prompt:
-//       speed, processor time, system calls and wake-ups, and peak memory.
+//   bench_session display LINK door|relay|floor BIN FILE
+//       FILE shown to a remote ANSI caller who reads as fast as it can; the
+//       sysop's screen is kept in memory (no terminal). LINK is the line:
+//       pty, telnet, stdio, stdio2, tcp (see Line), or utf8 (a pty and a
+//       caller whose terminal speaks UTF-8). From the caller's "N" at the
+//       first more-prompt to the next prompt: speed, processor time, system
+//       calls, wake-ups and context switches, and peak memory (pty).
 //   bench_session xoff door|relay BIN FILE
 //       The caller lags (stops reading) and then sends XOFF: the bytes that
 //       still reach it.
@@ -16,17 +18,23 @@
 //       plain program that reads the line in 64 KiB reads and discards them
 //       (bench_session sink): processor time of every thread per byte taken
 //       from the line.
+//   bench_session keys door|echo BIN KEYS
+//       A caller's key to the first byte of its answer, in the door's chat
+//       or from poll_echo: median and 99th percentile, system calls and
+//       context switches per key.
 //   bench_session startup DOOR C-PROGRAM RUNS
 //       From exec to the first byte on the line, alternating the two.
-//   bench_session waiting DOOR C-PROGRAM SESSIONS
+//   bench_session waiting DOOR C-PROGRAM POLL-PROGRAM SESSIONS
 //       That many sessions waiting at a prompt: memory per session (PSS),
 //       and processor time and wake-ups over ten seconds.
 //
 // The door runs with SOURCE_DIR's remote DOOR.SYS sample in a directory of
-// its own; the relay is bench_relay. System calls are counted by perf, in
-// the measured stretch only; where perf cannot count them, the read and
-// write calls of /proc/PID/io stand in, and the figure says so.
+// its own; the relay is bench_relay, the floor bench_floor. System calls
+// are counted by perf, in the measured stretch only; where perf cannot
+// count them, the read and write calls of /proc/PID/io stand in, and the
+// figure says so.
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -40,7 +48,6 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <arpa/inet.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
