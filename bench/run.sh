@@ -115,7 +115,16 @@ done
 # do not vary from run to run.
 r=1
 if want waiting; then
-    say "$waiting sessions waiting (ptys in use: $(cat /proc/sys/kernel/pty/nr) of $(cat /proc/sys/kernel/pty/max); descriptors: $(ulimit -n))"
+    # Each session holds a pseudo-terminal, and this side a descriptor for
+    # each: fewer sessions when the machine has not got that many spare.
+    spare=$(($(cat /proc/sys/kernel/pty/max) - $(cat /proc/sys/kernel/pty/nr) - 64))
+    fds=$(($(ulimit -n) - 64))
+    [ "$fds" -lt "$spare" ] && spare=$fds
+    if [ "$spare" -lt "$waiting" ]; then
+        say "only $spare pseudo-terminals or descriptors to spare: $spare sessions waiting, not $waiting"
+        waiting=$spare
+    fi
+    say "$waiting sessions waiting"
     "$session" waiting "$build/kelvane" "$build/first_byte" "$build/poll_echo" "$waiting" | puts
 fi
 if want idle && command -v tmux >/dev/null; then
