@@ -85,14 +85,17 @@ windows-package: windows
 	@echo "Packed $$(ls $(WINDOWS)/kelvane-*-windows.zip)"
 
 # Every benchmark and whole-process measurement, in interleaved rounds;
-# writes docs/performance.md. No figure fails the run.
+# writes docs/performance.md. No figure fails the run. ONLY chooses some
+# of bench/run.sh's groups (make bench ONLY="display-telnet keys"): their
+# rows go to standard output, and docs/performance.md stays as it is.
 ROUNDS ?= 5
+ONLY ?=
 bench: deps
 	@scripts/need-packages bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DKELVANE_BENCH=ON -DBUILD_TESTING=OFF -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD)-bench -j$(JOBS)
-	bench/run.sh $(BUILD)-bench $(ROUNDS) < /dev/null
-	$(BUILD)-bench/bench_watch < /dev/null
+	bench/run.sh $(BUILD)-bench $(ROUNDS) $(ONLY) < /dev/null
+	$(if $(ONLY),,$(BUILD)-bench/bench_watch < /dev/null)
 
 # Coverage-guided fuzzing of every parser (needs clang): each target for
 # FUZZ_SECONDS, from its seeds in tests/fuzz/corpus/; what it finds stays in

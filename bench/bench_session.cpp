@@ -2,11 +2,13 @@
 // measurement per run; bench/run.sh interleaves the runs and writes the
 // report. Each prints "figure subject value" lines.
 //
-//   bench_session display door|relay BIN FILE
-//       FILE shown to a remote ANSI caller on a pseudo-terminal who reads as
-//       fast as it can; the sysop's screen is kept in memory (no terminal).
-//       From the caller's "N" at the first more-prompt to the next prompt:
-//       speed, processor time, system calls and wake-ups, and peak memory.
+//   bench_session display LINK door|relay|floor BIN FILE
+//       FILE shown to a remote ANSI caller who reads as fast as it can; the
+//       sysop's screen is kept in memory (no terminal). LINK is the line:
+//       pty, telnet, stdio, stdio2, tcp (see Line), or utf8 (a pty and a
+//       caller whose terminal speaks UTF-8). From the caller's "N" at the
+//       first more-prompt to the next prompt: speed, processor time, system
+//       calls, wake-ups and context switches, and peak memory (pty).
 //   bench_session xoff door|relay BIN FILE
 //       The caller lags (stops reading) and then sends XOFF: the bytes that
 //       still reach it.
@@ -16,17 +18,24 @@
 //       plain program that reads the line in 64 KiB reads and discards them
 //       (bench_session sink): processor time of every thread per byte taken
 //       from the line.
+//   bench_session keys door|echo BIN KEYS
+//       A caller's key to the first byte of its answer, in the door's chat
+//       or from poll_echo: median and 99th percentile, system calls and
+//       context switches per key.
 //   bench_session startup DOOR C-PROGRAM RUNS
 //       From exec to the first byte on the line, alternating the two.
-//   bench_session waiting DOOR C-PROGRAM SESSIONS
+//   bench_session waiting DOOR C-PROGRAM POLL-PROGRAM SESSIONS
 //       That many sessions waiting at a prompt: memory per session (PSS),
 //       and processor time and wake-ups over ten seconds.
 //
 // The door runs with SOURCE_DIR's remote DOOR.SYS sample in a directory of
-// its own; the relay is bench_relay. System calls are counted by perf, in
-// the measured stretch only; where perf cannot count them, the read and
-// write calls of /proc/PID/io stand in, and the figure says so.
+// its own; the relay is bench_relay, the floor bench_floor. System calls
+// are counted by perf, in the measured stretch only; where perf cannot
+// count them, the read and write calls of /proc/PID/io stand in, and the
+// figure says so.
 #include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -37,6 +46,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -45,6 +56,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -67,27 +79,141 @@ double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock:
 
 // ---- the caller's line ---------------------------------------------------------
 
+// A descriptor of the door's side, and where the door finds it.
+struct Placed {
+    int fd;
+    int at;
+};
+
+// The caller's end of a line of one kind, and the door's end: how it is
+// handed over (descriptors and KELVANE_COM1) as a BBS of that kind does.
+//   pty      a pseudo-terminal (a telnet BBS's node, a serial port's stand-in)
+//   telnet   a TCP connection on descriptor 3, speaking telnet (telnet:3)
+//   stdio    one TCP connection on descriptors 0 and 1
+//   stdio2   a pipe on 0 and another on 1
+//   tcp      a connection the door makes to a port this side listens on
 struct Line {
-    int master = -1;
-    std::string slave;
-    Line()
+    std::string kind;
+    int in = -1, out = -1;  // the caller reads `in` and writes `out`
+    std::string com1;
+    std::vector<Placed> door_fds;
+    int listener = -1;
+
+    explicit Line(const std::string& k = "pty") : kind(k)
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            fail("no pseudo-terminal");
-        slave = ptsname(master);
-        termios t;
-        tcgetattr(master, &t);
-        cfmakeraw(&t);
-        tcsetattr(master, TCSANOW, &t);
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        if (kind == "pty") {
+            in = out = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (in < 0 || grantpt(in) != 0 || unlockpt(in) != 0)
+                fail("no pseudo-terminal");
+            com1 = ptsname(in);
+            termios t;
+            tcgetattr(in, &t);
+            cfmakeraw(&t);
+            tcsetattr(in, TCSANOW, &t);
+        } else if (kind == "telnet" || kind == "stdio") {
+            int door_end = -1;
+            tcp_pair(&in, &door_end);
+            out = in;
+            if (kind == "telnet") {
+                door_fds.push_back({door_end, 3});
+                com1 = "telnet:3";
+            } else {
+                door_fds.push_back({door_end, 0});
+                door_fds.push_back({door_end, 1});
+                com1 = "stdio";
+            }
+        } else if (kind == "stdio2") {
+            int to_door[2], from_door[2];
+            if (pipe2(to_door, O_CLOEXEC) != 0 || pipe2(from_door, O_CLOEXEC) != 0)
+                fail("no pipes");
+            out = to_door[1];
+            in = from_door[0];
+            door_fds.push_back({to_door[0], 0});
+            door_fds.push_back({from_door[1], 1});
+            com1 = "stdio";
+        } else if (kind == "tcp") {
+            listener = listen_local();
+            com1 = "tcp:127.0.0.1:" + std::to_string(port_of(listener));
+        } else {
+            fail("no such line: " + kind);
+        }
+        if (in >= 0)
+            fcntl(in, F_SETFL, O_NONBLOCK);
     }
     Line(const Line&) = delete;
-    ~Line() { close(master); }
+    ~Line()
+    {
+        close_door_end();
+        if (in >= 0)
+            close(in);
+        if (out != in && out >= 0)
+            close(out);
+        if (listener >= 0)
+            close(listener);
+    }
+    // Once the door runs, this side holds only its own end: an end the door
+    // closes is then seen here.
+    void close_door_end()
+    {
+        for (const Placed& p : door_fds)
+            if (p.fd >= 0 && (&p == &door_fds.front() || p.fd != door_fds.front().fd))
+                close(p.fd);
+        door_fds.clear();
+    }
+    // The connect-back line is there once the door has called.
+    void connected(double seconds)
+    {
+        if (listener < 0)
+            return;
+        pollfd p = {listener, POLLIN, 0};
+        if (poll(&p, 1, int(seconds * 1000)) <= 0)
+            fail("the door never connected");
+        in = out = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (in < 0)
+            fail("cannot accept the door's connection");
+        close(listener);
+        listener = -1;
+    }
     void send(const std::string& s) const
     {
-        if (write(master, s.data(), s.size()) != ssize_t(s.size()))
+        if (write(out, s.data(), s.size()) != ssize_t(s.size()))
             fail("cannot write to the line");
+    }
+
+    static int listen_local()
+    {
+        const int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (l < 0 || bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(l, 4) != 0)
+            fail("cannot listen on the loopback");
+        return l;
+    }
+    static int port_of(int fd)
+    {
+        sockaddr_in a = {};
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        return ntohs(a.sin_port);
+    }
+    // A connected pair over the loopback, as a BBS's caller arrives.
+    static void tcp_pair(int* caller, int* door_end)
+    {
+        const int l = listen_local();
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port_of(l)));
+        *caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (*caller < 0 || connect(*caller, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            fail("cannot connect over the loopback");
+        *door_end = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+        if (*door_end < 0)
+            fail("cannot accept over the loopback");
+        const int one = 1;
+        setsockopt(*caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        close(l);
     }
 };
 
@@ -115,7 +241,7 @@ struct Reader {
             const double left = seconds - since(t0);
             if (left <= 0 || ended)
                 return false;
-            pollfd p = {line.master, POLLIN, 0};
+            pollfd p = {line.in, POLLIN, 0};
             if (poll(&p, 1, int(left * 1000) + 1) <= 0)
                 continue;
             if (!take())
@@ -126,7 +252,7 @@ struct Reader {
     bool take()
     {
         static char buf[65536];
-        const ssize_t n = read(line.master, buf, sizeof buf);
+        const ssize_t n = read(line.in, buf, sizeof buf);
         if (n > 0) {
             total += size_t(n);
             seen.append(buf, size_t(n));
@@ -142,7 +268,7 @@ struct Reader {
     {
         const size_t before = total;
         for (;;) {
-            pollfd p = {line.master, POLLIN, 0};
+            pollfd p = {line.in, POLLIN, 0};
             if (poll(&p, 1, int(quiet * 1000)) <= 0 || !take())
                 break;
             seen.clear();
@@ -158,9 +284,11 @@ struct Subject {
     fs::path dir;
 };
 
-// Started without a terminal, as a BBS daemon starts a door; the line is
-// `line`'s pseudo-terminal, or the socket `sock` as descriptor 3.
-Subject start(const std::vector<std::string>& argv, const Line& line, const fs::path& dir, int sock = -1)
+// Started without a terminal, as a BBS daemon starts a door, with the
+// door's end of `line`, or the socket `sock` as descriptor 3; `env` adds
+// NAME=VALUE settings.
+Subject start(const std::vector<std::string>& argv, const Line& line, const fs::path& dir, int sock = -1,
+              const std::vector<std::string>& env = {})
 {
     Subject s{-1, dir};
     const std::string program = fs::absolute(argv[0]).string();  // named from where we are
@@ -172,10 +300,15 @@ Subject start(const std::vector<std::string>& argv, const Line& line, const fs::
         dup2(null, 2);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        for (const Placed& p : line.door_fds)  // each is above 2 and none is 3 but the one placed there
+            if (p.fd == p.at ? fcntl(p.fd, F_SETFD, 0) != 0 : dup2(p.fd, p.at) != p.at)
+                _exit(126);
         if (sock >= 0 && (sock == 3 ? fcntl(3, F_SETFD, 0) == 0 : dup2(sock, 3) == 3))
             setenv("KELVANE_COM1", "fd:3", 1);
         else
-            setenv("KELVANE_COM1", line.slave.c_str(), 1);
+            setenv("KELVANE_COM1", line.com1.c_str(), 1);
+        for (const std::string& e : env)
+            putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args{const_cast<char*>(program.c_str())};
         for (size_t i = 1; i < argv.size(); i++)
             args.push_back(const_cast<char*>(argv[i].c_str()));
@@ -226,19 +359,22 @@ double cpu_seconds(pid_t pid)
     return ns / 1e9;
 }
 
-// Voluntary context switches of every thread: its wake-ups.
-long wakeups(pid_t pid)
+// Context switches of every thread: the voluntary ones (its wake-ups), or
+// with `all` the preemptions too.
+long switches(pid_t pid, bool all)
 {
     long n = 0;
     each_task(pid, "status", [&](std::ifstream& in) {
         std::string key;
         long v;
         while (in >> key)
-            if (key == "voluntary_ctxt_switches:" && in >> v)
+            if ((key == "voluntary_ctxt_switches:" || (all && key == "nonvoluntary_ctxt_switches:")) && in >> v)
                 n += v;
     });
     return n;
 }
+
+long wakeups(pid_t pid) { return switches(pid, false); }
 
 // Read and write calls, the stand-in where perf cannot count.
 long io_calls(pid_t pid)
@@ -396,19 +532,43 @@ size_t after_first_page(const std::string& file)
 const std::string PROMPT_MORE = "<N>onstop or <ENTER> for more? ";
 const std::string PROMPT_KEY = "Press any key to Continue...";
 
-// Starts the subject and brings it to the moment the caller answers "N".
-Subject begin_display(bool door, const std::string& bin, const std::string& file, const Line& line, Reader& r,
-                      const fs::path& work, bool ixon = false)
+// How a display is shown: the line's kind, and the caller's character set.
+struct Link {
+    std::string line;  // a Line's kind
+    bool utf8;
+    std::string prefix;  // of the figures' names
+};
+
+Link link_named(const std::string& name)
 {
-    if (door) {
-        Subject s = start({bin, "door.cfg"}, line, door_dir(work, file));
+    if (name == "utf8")
+        return {"pty", true, "display_utf8"};
+    return {name, false, name == "pty" ? "display" : "display_" + name};
+}
+
+// Starts the subject and brings it to the moment the caller answers "N".
+// The relay is bench_relay, or bench_floor (`floor`).
+Subject begin_display(const std::string& who, const std::string& bin, const std::string& file, Line& line,
+                      Reader& r, const fs::path& work, bool ixon = false, bool utf8 = false)
+{
+    if (who == "door") {
+        Subject s = start({bin, "door.cfg"}, line, door_dir(work, file), -1,
+                          utf8 ? std::vector<std::string>{"KELVANE_CHARSET=utf-8"} : std::vector<std::string>{});
+        line.close_door_end();
+        line.connected(20);
         if (!r.until(PROMPT_MORE, 20))
             fail("the door never showed the more-prompt");
         return s;
     }
+    std::vector<std::string> argv{bin, fs::absolute(file).string()};
     if (ixon)
-        return start({bin, fs::absolute(file).string(), "--ixon"}, line, work);
-    return start({bin, fs::absolute(file).string()}, line, work);
+        argv.push_back("--ixon");
+    if (utf8)
+        argv.push_back("--utf8");
+    Subject s = start(argv, line, work);
+    line.close_door_end();
+    line.connected(20);
+    return s;
 }
 
 // The rest of a session that stands at its "Press any key" prompt: every
@@ -421,38 +581,44 @@ void end_session(bool door, Subject& s, const Line& line, Reader& r)
     finish(s, 0);
 }
 
-int display(bool door, const std::string& bin, const std::string& file)
+int display(const std::string& link_name, const std::string& who_arg, const std::string& bin,
+            const std::string& file)
 {
+    const Link link = link_named(link_name);
+    const bool door = who_arg == "door";
     Work w;
-    Line line;
+    Line line(link.line);
     Reader r(line);
     const std::string content = slurp(file);
-    Subject s = begin_display(door, bin, file, line, r, w.dir);
+    Subject s = begin_display(who_arg, bin, file, line, r, w.dir, false, link.utf8);
     const double bytes = double(door ? after_first_page(content) : content.size());
     if (!door)
         usleep(200000);  // started and waiting for the caller's byte
     Syscalls calls(s.pid, w.dir);
     calls.enable();
     const double cpu0 = cpu_seconds(s.pid);
-    const long wake0 = wakeups(s.pid);
+    const long wake0 = wakeups(s.pid), switch0 = switches(s.pid, true);
     const auto t0 = Clock::now();
     line.send("N");
     if (!r.until(PROMPT_KEY, 60))
         fail("the display never ended");
     const double wall = since(t0);
     const double cpu = cpu_seconds(s.pid) - cpu0;
-    const long wake = wakeups(s.pid) - wake0;
+    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0;
     calls.disable();
     const long peak = status_kb(s.pid, "VmHWM");
     end_session(door, s, line, r);
     const auto [count, what] = calls.result();
-    const char* who = door ? "kelvane" : "relay";
+    const char* who = door ? "kelvane" : who_arg == "floor" ? "floor" : "relay";
+    const char* f = link.prefix.c_str();
     const double mb = bytes / 1e6;
-    printf("display_mb_per_s %s %.3f\n", who, mb / wall);
-    printf("display_cpu_s_per_mb %s %.4f\n", who, cpu / mb);
-    printf("display_%s_per_byte %s %.6f\n", what, who, double(count) / bytes);
-    printf("display_wakeups_per_mb %s %.1f\n", who, double(wake) / mb);
-    printf("display_peak_rss_kb %s %ld\n", who, peak);
+    printf("%s_mb_per_s %s %.3f\n", f, who, mb / wall);
+    printf("%s_cpu_s_per_mb %s %.4f\n", f, who, cpu / mb);
+    printf("%s_%s_per_byte %s %.6f\n", f, what, who, double(count) / bytes);
+    printf("%s_wakeups_per_mb %s %.1f\n", f, who, double(wake) / mb);
+    printf("%s_switches_per_mb %s %.1f\n", f, who, double(switched) / mb);
+    if (link_name == "pty")
+        printf("display_peak_rss_kb %s %ld\n", who, peak);
     return 0;
 }
 
@@ -463,12 +629,12 @@ int xoff(bool door, const std::string& bin, const std::string& file)
     Work w;
     Line line;
     Reader r(line);
-    Subject s = begin_display(door, bin, file, line, r, w.dir, true);
+    Subject s = begin_display(door ? "door" : "relay", bin, file, line, r, w.dir, true);
     if (!door)
         usleep(200000);
     line.send("N");
     while (r.total < 64 * 1024 && r.take()) {
-        pollfd p = {line.master, POLLIN, 0};
+        pollfd p = {line.in, POLLIN, 0};
         poll(&p, 1, 1000);
     }
     usleep(300000);  // the caller lags: everything between fills up
@@ -555,7 +721,7 @@ double first_byte_ms(const std::vector<std::string>& argv, const fs::path& dir)
     Reader r(line);
     const auto t0 = Clock::now();
     Subject s = start(argv, line, dir);
-    pollfd p = {line.master, POLLIN, 0};
+    pollfd p = {line.in, POLLIN, 0};
     if (poll(&p, 1, 10000) <= 0)
         fail("nothing came on the line");
     const double ms = since(t0) * 1000;
@@ -577,20 +743,95 @@ int startup(const std::string& door, const std::string& c_prog, int runs)
     return 0;
 }
 
-// Sessions at a prompt: memory per session, and what waiting costs.
-int waiting(const std::string& door, const std::string& c_prog, int n)
+// A caller's key to the first byte of the answer, `n` keys typed one at a
+// time, each answer let finish before the next key. The door answers in
+// its chat, which the sysop starts with F10 on a terminal of its own (the
+// sysop's screen is painted there); the reference is poll_echo.
+int keys(bool door, const std::string& bin, int n)
+{
+    Work w;
+    Line line, console;
+    Reader r(line);
+    std::atomic<bool> done{false};
+    std::thread sysop_screen([&] {  // the sysop's terminal takes what it is sent
+        char buf[65536];
+        while (!done) {
+            pollfd p = {console.in, POLLIN, 0};
+            if (poll(&p, 1, 50) > 0 && read(console.in, buf, sizeof buf) < 0 && errno != EAGAIN)
+                break;
+        }
+    });
+    Subject s = door ? start({bin, "door.cfg"}, line, door_dir(w.dir, ""), -1,
+                             {"KELVANE_CONSOLE=" + console.com1, "TERM=xterm"})
+                     : start({bin}, line, w.dir);
+    bool ready = door ? r.until(PROMPT_KEY, 20) : r.until("x", 20);
+    if (ready && door) {
+        console.send("\x1b[21~");  // F10
+        ready = r.until("Chat mode entered", 20);
+    }
+    if (!ready) {
+        done = true;
+        sysop_screen.join();
+        finish(s, SIGKILL);
+        fail(door ? "the door's chat never began" : "the echo never started");
+    }
+    r.drain(0.2);
+    const std::string typed = "the quick brown fox jumps over the lazy dog ";
+    std::vector<double> us;
+    Syscalls calls(s.pid, w.dir);
+    calls.enable();
+    const long switch0 = switches(s.pid, true);
+    for (int i = 0; i < n; i++) {
+        const auto t0 = Clock::now();
+        line.send(std::string(1, typed[size_t(i) % typed.size()]));
+        pollfd p = {line.in, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            break;
+        us.push_back(since(t0) * 1e6);
+        r.drain(0.002);  // the rest of the answer
+    }
+    const long switched = switches(s.pid, true) - switch0;
+    calls.disable();
+    done = true;
+    sysop_screen.join();
+    finish(s, SIGTERM);
+    const auto [count, what] = calls.result();
+    if (us.size() < size_t(n))
+        fail("a key went unanswered");
+    std::sort(us.begin(), us.end());
+    const char* who = door ? "kelvane" : "poll_echo";
+    printf("key_median_us %s %.1f\n", who, us[us.size() / 2]);
+    printf("key_p99_us %s %.1f\n", who, us[us.size() * 99 / 100]);
+    printf("key_%s %s %.2f\n", what, who, double(count) / n);
+    printf("key_switches %s %.2f\n", who, double(switched) / n);
+    return 0;
+}
+
+// Sessions at a prompt: memory per session, and what waiting costs, beside
+// a C program that has written its byte and waits (memory) and one that
+// wakes from poll() once a second (processor time and wake-ups).
+int waiting(const std::string& door, const std::string& c_prog, const std::string& poll_prog, int n)
 {
     Work w;
     const fs::path dir = door_dir(w.dir, "");
-    for (int kind = 0; kind < 2; kind++) {
+    const char* names[] = {"kelvane", "c_program", "poll_loop"};
+    for (int kind = 0; kind < 3; kind++) {
         std::vector<Line> lines(static_cast<size_t>(n));
         std::vector<Subject> subjects;
-        for (int i = 0; i < n; i++)
-            subjects.push_back(start({kind == 0 ? door : c_prog, "door.cfg"}, lines[size_t(i)], dir));
+        for (int i = 0; i < n; i++) {
+            const std::vector<std::string> argv = kind == 0   ? std::vector<std::string>{door, "door.cfg"}
+                                                  : kind == 1 ? std::vector<std::string>{c_prog}
+                                                              : std::vector<std::string>{poll_prog, "1000"};
+            subjects.push_back(start(argv, lines[size_t(i)], dir));
+        }
         for (int i = 0; i < n; i++) {
             Reader r(lines[size_t(i)]);
-            if (!r.until(kind == 0 ? PROMPT_KEY : "x", 20))
-                fail("a session never reached its prompt");
+            if (!r.until(kind == 0 ? PROMPT_KEY : "x", 30)) {
+                for (Subject& s : subjects)
+                    finish(s, SIGKILL);
+                fail(std::string(names[kind]) + ": session " + std::to_string(i + 1) + " of " + std::to_string(n) +
+                     " never reached its prompt");
+            }
         }
         usleep(500000);
         long pss = 0, rss = 0;
@@ -602,10 +843,10 @@ int waiting(const std::string& door, const std::string& c_prog, int n)
             cpu0 += cpu_seconds(s.pid);
             wake0 += wakeups(s.pid);
         }
-        const char* who = kind == 0 ? "kelvane" : "c_program";
+        const char* who = names[kind];
         printf("waiting_pss_kb_per_session %s %ld\n", who, pss / n);
         printf("waiting_peak_rss_kb %s %ld\n", who, rss);
-        if (kind == 0) {
+        if (kind != 1) {
             const double window = 10;
             usleep(useconds_t(window * 1e6));
             double cpu = 0;
@@ -629,8 +870,8 @@ int main(int argc, char** argv)
 {
     signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> a(argv + 1, argv + argc);
-    if (a.size() == 4 && a[0] == "display")
-        return display(a[1] == "door", a[2], a[3]);
+    if (a.size() == 5 && a[0] == "display")
+        return display(a[1], a[2], a[3], a[4]);
     if (a.size() == 4 && a[0] == "xoff")
         return xoff(a[1] == "door", a[2], a[3]);
     if (a.size() == 3 && a[0] == "flood" && a[1] == "door")
@@ -645,8 +886,10 @@ int main(int argc, char** argv)
     }
     if (a.size() == 4 && a[0] == "startup")
         return startup(a[1], a[2], atoi(a[3].c_str()));
-    if (a.size() == 4 && a[0] == "waiting")
-        return waiting(a[1], a[2], atoi(a[3].c_str()));
+    if (a.size() == 5 && a[0] == "waiting")
+        return waiting(a[1], a[2], a[3], atoi(a[4].c_str()));
+    if (a.size() == 4 && a[0] == "keys")
+        return keys(a[1] == "door", a[2], atoi(a[3].c_str()));
     fprintf(stderr, "usage: see the head of bench/bench_session.cpp\n");
     return 2;
 }
