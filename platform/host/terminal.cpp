@@ -6,7 +6,6 @@
 #include <term.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
 #include <termios.h>
@@ -23,21 +22,12 @@ volatile Term term_state = Term::NotYet;
 
 namespace {
 
-bool set_up = false;
 SCREEN* scr = nullptr;
 termios saved_tio;
 bool have_tio = false;
 // What gives the terminal back after a crash, written from a signal handler.
 char restore_seq[256];
 size_t restore_len = 0;
-
-void give_back()
-{
-    term_end_screen();
-    if (term_state != Term::None)
-        term_state = Term::Released;
-    term_text_release();
-}
 
 void add_restore(const char* seq)
 {
@@ -132,12 +122,16 @@ void term_resume()
 
 }  // namespace host
 
-void pc::local_setup()
+void pc::local_give_back()
 {
-    if (host::set_up)
-        return;
-    host::set_up = true;
-    atexit(host::give_back);
+    host::term_end_screen();
+    if (host::term_state != host::Term::None)
+        host::term_state = host::Term::Released;
+    host::term_text_release();
+}
+
+void pc::local_handlers()
+{
     host::signals_setup();
     host::wake_fd();
 }

@@ -10,10 +10,15 @@
 
 namespace pc {
 
-// Registers the give-back at exit and the host's handlers; the video mode
-// query and the first call into the keyboard make it, so that it is in
-// place before the door's own exit handler and runs after it.
+// Registers the give-back at exit and the host's handlers, once; the
+// video mode query and the first call into the keyboard make it, so that
+// it is in place before the door's own exit handler and runs after it.
 void local_setup();
+// Each host's, for the set-up: the screen and keyboard given back as the
+// door found them (nothing if never taken), and the host's handlers of
+// signals or console events and its wake-up.
+void local_give_back();
+void local_handlers();
 
 // The text buffer's bytes at a segment, and the cursor as the BIOS keeps
 // it. Both buffers are blank from the start, as a BIOS leaves the screen:

@@ -1,7 +1,9 @@
-// The text buffers, the cursor and the changed-cells rule of the local
-// screen (platform/pc/local_screen.h).
+// The local screen's core: the set-up, the text buffers and the cursor
+// (platform/pc/local.h), the take-over rule and the changed cells
+// (platform/pc/local_screen.h).
 #include "platform/pc/local_screen.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/pc/local.h"
@@ -25,6 +27,16 @@ TextBuffer colour_text = blank_text(), mono_text = blank_text();
 Cursor cursor;
 
 }  // namespace
+
+void local_setup()
+{
+    static bool set_up = false;
+    if (set_up)
+        return;
+    set_up = true;
+    atexit(local_give_back);
+    local_handlers();
+}
 
 // Read and written for every character: nothing to set up first.
 uint8_t* local_text(uint16_t segment) { return segment == 0xB000 ? mono_text.cells : colour_text.cells; }

@@ -1,6 +1,7 @@
-// The local screen's core, the same on every real host: when the screen
-// is taken over, and what it shows already, so that a paint sends only
-// the cells that changed. Each host's renderer (host/terminal_paint.cpp,
+// The local screen's core, the same on every real host (beside the set-up,
+// the text buffers and the cursor of local.h): when the screen is taken
+// over, and what it shows already, so that a paint sends only the cells
+// that changed. Each host's renderer (host/terminal_paint.cpp,
 // win32/console_paint.cpp) paints through it.
 #pragma once
 #include <cstdint>

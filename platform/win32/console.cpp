@@ -6,7 +6,6 @@
 #include "platform/win32/console.h"
 
 #include <atomic>
-#include <cstdlib>
 
 #include "platform/win32/console_state.h"
 #include "platform/win32/wake.h"
@@ -24,7 +23,6 @@ namespace {
 // holds it.
 constexpr DWORD RAW_INPUT = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
 
-bool set_up = false;
 HANDLE out = nullptr;  // the sysop's own standard output
 DWORD saved_in_mode = 0;
 std::atomic<bool> handed_over{false};
@@ -33,18 +31,6 @@ void give_back_screen()
 {
     SetConsoleActiveScreenBuffer(out);
     SetConsoleMode(con_in, saved_in_mode);
-}
-
-void give_back()
-{
-    if (con_state == Con::Active) {
-        give_back_screen();
-        CloseHandle(con_screen);
-        con_screen = nullptr;
-    }
-    if (con_state != Con::None)
-        con_state = Con::Released;
-    con_text_release();
 }
 
 // A crash must not leave the sysop's console raw and on the door's screen.
@@ -128,12 +114,21 @@ void con_resume()
 
 }  // namespace win32
 
-void pc::local_setup()
+void pc::local_give_back()
 {
-    if (win32::set_up)
-        return;
-    win32::set_up = true;
-    atexit(win32::give_back);
+    using namespace win32;
+    if (con_state == Con::Active) {
+        give_back_screen();
+        CloseHandle(con_screen);
+        con_screen = nullptr;
+    }
+    if (con_state != Con::None)
+        con_state = Con::Released;
+    con_text_release();
+}
+
+void pc::local_handlers()
+{
     SetConsoleCtrlHandler(win32::on_control, TRUE);
     SetUnhandledExceptionFilter(win32::on_crash);
     win32::wake_event();
