@@ -3,14 +3,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 #include <ctime>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/common/cp437.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/host/signals.h"
@@ -126,43 +123,3 @@ void speaker_tone(int hz)
 void speaker_off() { sounding = false; }
 
 void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }
-
-namespace {
-// A read the door's signal cut short ends the door; any other is tried again.
-int console_getc()
-{
-    for (;;) {
-        const int c = getchar();
-        if (c != EOF || !ferror(stdin) || errno != EINTR)
-            return c;
-        clearerr(stdin);
-        host::check_signal();
-    }
-}
-}  // namespace
-
-// A typed line arrives in UTF-8 and is kept in CP437, as the door shows it.
-char* dos_console_gets(char* buf, size_t size)
-{
-    std::string line;
-    int c;
-    while ((c = console_getc()) != EOF && c != '\n') {
-        char32_t u = char32_t(c);
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more)
-            u = char32_t(c & (0x3F >> more));
-        for (; more > 0 && (c = console_getc()) != EOF && c != '\n'; more--)
-            u = (u << 6) | char32_t(c & 0x3F);
-        if (c == '\n' && more)
-            break;
-        line += char(cp437_from_unicode(u));
-    }
-    if (c == EOF && line.empty())
-        return nullptr;
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (line.size() > size - 1)
-        line.resize(size - 1);
-    memcpy(buf, line.c_str(), line.size() + 1);
-    return buf;
-}

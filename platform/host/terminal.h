@@ -1,8 +1,9 @@
 // The door's terminal on the host: the sysop's screen and keyboard. What
-// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined with
-// the rest: the set-up also registers the signal handlers, the take-over
-// makes it too, and local_present tells once on standard error why the
-// terminal cannot show the screen (nothing when there is no terminal).
+// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined in the
+// terminal's files (terminal_state.h lists them): the set-up also
+// registers the signal handlers, the take-over makes it too, and
+// local_present tells once on standard error why the terminal cannot show
+// the screen (nothing when there is no terminal).
 #pragma once
 #include <cstdint>
 

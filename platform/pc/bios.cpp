@@ -17,8 +17,8 @@ void bios_set_video_mode(uint8_t)
 {
     uint8_t* t = local_text(0xB800);
     for (int i = 0; i < 4000; i += 2) {
-        t[i] = ' ';
-        t[i + 1] = 7;
+        t[i] = BLANK_CHAR;
+        t[i + 1] = BLANK_ATTR;
     }
     bios_set_cursor(0, 0);
 }

@@ -1,7 +1,8 @@
 // Between the BIOS of a real host (platform/pc/bios.cpp) and the sysop's
-// local screen and keyboard, which each host gives (host/terminal.cpp,
-// win32/console.cpp): a text buffer painted into the door's terminal or
-// console, and the keys typed there.
+// local screen and keyboard: a text buffer painted into the door's
+// terminal or console, and the keys typed there. The buffers and the
+// cursor are the shared core's (platform/pc/local_screen.cpp); the rest
+// each host gives (host/terminal*.cpp, win32/console*.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +10,20 @@
 
 namespace pc {
 
-// Registers the give-back at exit and the host's handlers; the video mode
-// query and the first call into the keyboard make it, so that it is in
-// place before the door's own exit handler and runs after it.
+// Registers the give-back at exit and the host's handlers, once; the
+// video mode query and the first call into the keyboard make it, so that
+// it is in place before the door's own exit handler and runs after it.
 void local_setup();
+// Each host's, for the set-up: the screen and keyboard given back as the
+// door found them (nothing if never taken), and the host's handlers of
+// signals or console events and its wake-up.
+void local_give_back();
+void local_handlers();
 
-// The text buffer's bytes at a segment, and the cursor as the BIOS keeps it.
+// The text buffer's bytes at a segment, and the cursor as the BIOS keeps
+// it. Both buffers are blank from the start, as a BIOS leaves the screen:
+// the door may write before anything is set up.
+constexpr uint8_t BLANK_CHAR = ' ', BLANK_ATTR = 0x07;  // a space in light grey on black
 uint8_t* local_text(uint16_t segment);
 struct Cursor {
     uint8_t row = 0, col = 0, start = 6, end = 7;

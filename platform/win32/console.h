@@ -1,7 +1,7 @@
 // The door's console on Windows: the sysop's screen and keyboard. What
-// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined with
-// the rest: the set-up also registers the control handler, the first call
-// into the text buffer or the cursor makes it too, and the screen is
+// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined in the
+// console's files (console_state.h lists them): the set-up also registers
+// the control handler, the take-over makes it too, and the screen is
 // present when standard input is a console.
 #pragma once
 #include <windows.h>

@@ -71,6 +71,23 @@ TEST(NamedConsole, GoneLeavesTheSessionAlone)
     EXPECT_NE(door.ended_text().find("Carrier Lost!!!!!"), std::string::npos);
 }
 
+// A local logon whose name comes on standard input, from a file, with the
+// screen on a named console: the name arrives in UTF-8 and is kept in the
+// code page; an overlong form, a stray continuation byte and a sequence
+// that the line's end cuts short are no characters, each a '?'.
+TEST(NamedConsole, LocalNameFromAFileInUtf8)
+{
+    SecondTerminal console;
+    DoorRun door(KELVANE_BIN);
+    door.dir.write("name.txt", "J\xc3\xbcrgen \xc0\xaf\xa0Z\xc3\r\n");
+    door.start("door.cfg LOCAL <name.txt", "export KELVANE_CONSOLE=" + shell_quote(console.tty));
+    EXPECT_TRUE(console.pane.wait_for("J\u00fcrgen ???Z?")) << console.pane.screen_text();
+    console.pane.keys("F9");
+    const std::string text = door.ended_text();
+    EXPECT_NE(text.find("EXIT=0"), std::string::npos) << text;
+    EXPECT_TRUE(console.given_back());
+}
+
 struct BadConsole {
     const char* name;
     const char* path;  // in the door's directory
