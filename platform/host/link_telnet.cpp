@@ -65,9 +65,11 @@ public:
         return ssize_t(done);
     }
 
+    bool write_never_waits() const override { return wire_->write_never_waits(); }
     void set_line(const model::LineParams& p) override { wire_->set_line(p); }
     void set_modem(bool dtr, bool rts) override { wire_->set_modem(dtr, rts); }
     uint8_t modem_in() override { return wire_->modem_in(); }
+    bool has_modem_lines() const override { return wire_->has_modem_lines(); }
     size_t queued() override { return wire_->queued() + (owed_iac_ ? 1 : 0); }
     void give_back() override { wire_->give_back(); }
 
