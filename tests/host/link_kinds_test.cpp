@@ -47,6 +47,8 @@ struct Kind {
     bool modem_lines;
 };
 
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
+
 class LinkKind : public ::testing::TestWithParam<Kind> {};
 
 // A link without modem lines is paced by its far side's reading, as a
