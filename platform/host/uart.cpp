@@ -99,9 +99,10 @@ struct Port : pc::ComPort<Link> {
     // it without waiting, so that no thread need be woken for it; when the
     // link is full, the thread waits for room instead.
     bool direct = false;                    // the link's descriptor never blocks
-    // There a short run that no idle point follows still goes out after
-    // the linger: the driver's flow sets this timer at the run's first
-    // byte, and clears it when it sends the run itself.
+    // On such a link a short run that no idle point follows still goes
+    // out after the linger: the driver's flow sets this timer at the run's
+    // first byte and clears it when it sends the run itself; the thread
+    // sends what it finds when the timer runs out.
     int linger = -1;
     std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
