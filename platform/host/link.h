@@ -24,10 +24,13 @@ public:
     virtual int out_fd() const { return fd(); }
     // Bytes from the caller: > 0, 0 at the far side's end, < 0 with errno.
     virtual ssize_t read(uint8_t* buf, size_t n) = 0;
-    // Bytes to the caller, as write(2). Where fd() is non-blocking, the
+    // Bytes to the caller, as write(2). Where writes never wait, the
     // driver's own thread writes whole batches itself, so a write may run
     // while the binding's thread reads; two writes never overlap.
     virtual ssize_t write(const uint8_t* buf, size_t n) = 0;
+    // True when write() returns at once, with EAGAIN, rather than wait for
+    // the far side to read.
+    virtual bool write_never_waits() const { return false; }
     virtual void set_line(const model::LineParams& p) = 0;
     virtual void set_modem(bool dtr, bool rts) = 0;
     // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.

@@ -37,6 +37,7 @@ public:
     int fd() const override { return fd_; }
     ssize_t read(uint8_t* buf, size_t n) override { return ::read(fd_, buf, n); }
     ssize_t write(const uint8_t* buf, size_t n) override { return ::write(fd_, buf, n); }
+    bool write_never_waits() const override { return true; }  // opened O_NONBLOCK
 
     void set_line(const model::LineParams& p) override
     {

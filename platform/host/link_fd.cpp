@@ -1,8 +1,12 @@
 // The inherited link: a terminal or a connected socket that the BBS
 // opened and handed to the door by its number.
+#include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,20 +23,42 @@ namespace {
 
 // The descriptors open when the program was loaded, before the door opened
 // any of its own: a number that names one of the door's own is no line
-// the BBS handed over, however open it is.
+// the BBS handed over, however open it is. Read from the list of those
+// open, not by asking after every number; where there is no such list,
+// numbers the door has marked close-on-exec are its own (whatever it was
+// handed survived an exec, so is not marked).
 struct AtStart {
     static constexpr int COUNT = 1024;
     std::bitset<COUNT> open;
+    bool listed = false;
     AtStart()
     {
-        for (int fd = 0; fd < COUNT; fd++)
-            open[size_t(fd)] = fcntl(fd, F_GETFD) >= 0;
+        const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0)
+            return;
+        alignas(8) char buf[4096];
+        for (ssize_t n; (n = getdents64(dir, buf, sizeof buf)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const dirent64*>(buf + at);
+                const int fd = atoi(d->d_name);
+                if (fd != dir && fd >= 0 && fd < COUNT && d->d_name[0] != '.')
+                    open[size_t(fd)] = true;
+                at += d->d_reclen;
+            }
+        }
+        close(dir);
+        listed = true;
     }
 } at_start;
 
 bool inherited(int fd)
 {
-    return fd >= 0 && (fd >= AtStart::COUNT || at_start.open[size_t(fd)]) && fcntl(fd, F_GETFD) >= 0;
+    const int flags = fd >= 0 ? fcntl(fd, F_GETFD) : -1;
+    if (flags < 0)
+        return false;
+    if (!at_start.listed)
+        return !(flags & FD_CLOEXEC);
+    return fd >= AtStart::COUNT || at_start.open[size_t(fd)];
 }
 
 const char* kind_of(int fd, const struct stat& st)
@@ -70,9 +96,9 @@ const char* not_a_connection(int fd)
 class FdLink : public Link {
 public:
     struct End {
-        int fd = -1;              // the door's own copy, closed on exec
+        int fd = -1;           // the door's own copy, closed on exec
         bool socket = false;
-        int flags_found = -1;     // the shared flags, where the door had to change them; else -1
+        bool waits = false;    // shares the BBS's blocking description: written only when it has room
     };
     FdLink(End in, End out, TtySavedPtr saved) : in_(in), out_(out), saved_(std::move(saved)) {}
     ~FdLink() override
@@ -92,11 +118,16 @@ public:
     }
     ssize_t write(const uint8_t* buf, size_t n) override
     {
-        return out_.socket ? send(out_.fd, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(out_.fd, buf, n);
+        if (out_.socket)
+            return send(out_.fd, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+        // A blocking pipe with room takes PIPE_BUF at once without waiting.
+        return ::write(out_.fd, buf, out_.waits ? std::min<size_t>(n, PIPE_BUF) : n);
     }
+    bool write_never_waits() const override { return !out_.waits; }
     void set_line(const model::LineParams&) override {}
     void set_modem(bool, bool) override {}
     uint8_t modem_in() override { return UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD; }
+    bool has_modem_lines() const override { return false; }
     size_t queued() override
     {
         int n = 0;  // TIOCOUTQ is SIOCOUTQ for a socket; a pipe's bytes are the far side's already
@@ -106,10 +137,6 @@ public:
     {
         if (saved_)
             tty_restore(in_.fd, *saved_);
-        for (const End& e : {in_, out_}) {
-            if (e.flags_found >= 0)
-                fcntl(e.fd, F_SETFL, e.flags_found);
-        }
     }
 
 private:
@@ -120,15 +147,15 @@ private:
 // A terminal or pipe of the door's own, that does not wait: reopened
 // where it can be, so that the BBS's descriptor keeps its flags. `access`
 // is the way the door uses it: a pipe reopened for both ways would keep
-// its own far side open.
-int own_copy(int fd, int access, int* flags_found)
+// its own far side open. Where it cannot be reopened, a copy that shares
+// the BBS's description, whose flags stay the BBS's: `waits` says so.
+int own_copy(int fd, int access, bool* waits)
 {
     const int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0)
         return own;
     const int dup = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (dup >= 0 && (*flags_found = fcntl(dup, F_GETFL)) >= 0)
-        fcntl(dup, F_SETFL, *flags_found | O_NONBLOCK);
+    *waits = dup >= 0 && !(fcntl(dup, F_GETFL) & O_NONBLOCK);
     return dup;
 }
 
@@ -155,7 +182,7 @@ FdLink::End own_end(int fd, bool in)
     struct stat st;
     FdLink::End e;
     e.socket = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-    e.fd = e.socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, in ? O_RDONLY : O_WRONLY, &e.flags_found);
+    e.fd = e.socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, in ? O_RDONLY : O_WRONLY, &e.waits);
     return e;
 }
 
@@ -185,7 +212,7 @@ std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why)
     }
     FdLink::End end;
     end.socket = socket;
-    end.fd = socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, O_RDWR, &end.flags_found);
+    end.fd = socket ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : own_copy(fd, O_RDWR, &end.waits);
     if (end.fd < 0) {
         why->reason = strerror(errno);
         return nullptr;

@@ -110,12 +110,14 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
     std::unique_ptr<Link> link = open_kind(n, why);
     if (!link)
         return link;
-    // Both ends where the caller reads and writes on two (a pipe each way).
-    for (const int fd : {link->fd(), link->out_fd()}) {
+    // Both ends where the caller reads and writes on two (a pipe each way);
+    // one line is looked at once.
+    const int ends[2] = {link->fd(), link->out_fd()};
+    for (int i = 0; i < (ends[1] == ends[0] ? 1 : 2); i++) {
         struct stat st;
-        if (fstat(fd, &st) != 0)
+        if (fstat(ends[i], &st) != 0)
             continue;
-        line_note_callers(st, fd);
+        line_note_callers(st, ends[i]);
         if (line_is_doors_own(st))
             term_is_callers();
     }

@@ -2,6 +2,7 @@
 // both ways, so that the driver sees only the caller's data.
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/host/link.h"
 #include "platform/common/telnet.h"
@@ -22,6 +23,7 @@ public:
         const ssize_t got = wire_->read(raw, std::min(n, sizeof raw));  // no more data bytes than asked
         if (got <= 0)
             return got;
+        std::lock_guard<std::mutex> g(answering_);
         const size_t data = telnet_in(in_, raw, size_t(got), buf, &answer_);
         if (!owed_iac_)
             send_answers();
@@ -37,6 +39,7 @@ public:
     // time, before anything else can come between.
     ssize_t write(const uint8_t* buf, size_t n) override
     {
+        std::lock_guard<std::mutex> g(answering_);
         size_t done = 0;
         if (owed_iac_) {
             const ssize_t w = wire_->write(&TELNET_IAC, 1);
@@ -65,10 +68,16 @@ public:
         return ssize_t(done);
     }
 
+    bool write_never_waits() const override { return wire_->write_never_waits(); }
     void set_line(const model::LineParams& p) override { wire_->set_line(p); }
     void set_modem(bool dtr, bool rts) override { wire_->set_modem(dtr, rts); }
     uint8_t modem_in() override { return wire_->modem_in(); }
-    size_t queued() override { return wire_->queued() + (owed_iac_ ? 1 : 0); }
+    bool has_modem_lines() const override { return wire_->has_modem_lines(); }
+    size_t queued() override
+    {
+        std::lock_guard<std::mutex> g(answering_);
+        return wire_->queued() + (owed_iac_ ? 1 : 0);
+    }
     void give_back() override { wire_->give_back(); }
 
 private:
@@ -86,6 +95,9 @@ private:
 
     std::unique_ptr<Link> wire_;
     TelnetIn in_;
+    // The reader's answers and the writer's data share the wire: where the
+    // driver's flow writes while the binding's thread reads, one at a time.
+    std::mutex answering_;
     std::string answer_;  // acknowledgements not yet sent: a few bytes per option at most
     std::string out_;
     bool owed_iac_ = false;

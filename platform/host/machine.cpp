@@ -72,11 +72,12 @@ void host::run_handler(isr_fn handler)
 isr_fn cpu_get_vector(uint8_t n) { return __atomic_load_n(&vectors[n], __ATOMIC_ACQUIRE); }
 void cpu_set_vector(uint8_t n, isr_fn handler) { __atomic_store_n(&vectors[n], handler, __ATOMIC_RELEASE); }
 
+// The caller's bytes go first, then the screens that show them.
 void dos_delay(int ms)
 {
+    host::uart_flush();
     host::term_paint();
     host::watch_screen();
-    host::uart_flush();
     timespec left = {ms / 1000, (ms % 1000) * 1000000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         host::check_signal();
@@ -84,15 +85,16 @@ void dos_delay(int ms)
     host::check_signal();
 }
 
-// A key that waits already is no news: only a new one ends the wait.
+// A key that waits already is no news: only a new one ends the wait. The
+// caller's answer goes on the line before the screens are painted.
 void platform_idle()
 {
     host::check_signal();
+    const bool room = host::uart_flush();  // a transmitter with room again is news too
     const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
     const int screen_due = host::watch_screen();
-    host::uart_flush();
-    if (news)
+    if (news || room)
         return;
     int64_t timeout = ms_to_next_second();
     if (host::uart_wants_ticks() && timeout > 55)
@@ -109,7 +111,8 @@ void platform_idle()
     host::watch_polled(fds + 2, watched);
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once
-    host::wake_drain();
+    if (fds[0].revents & POLLIN)
+        host::wake_drain();
     host::ticks_after_wait();
     host::check_signal();
 }

@@ -18,6 +18,7 @@
 #include "platform/host/shell.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
+#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 
@@ -165,6 +166,7 @@ int dos_shell_enabled() { return shell_setting() ? 1 : 0; }
 
 int dos_run_shell()
 {
+    host::uart_flush();  // the caller's last words before the wait
     const char* program = shell_setting();
     if (!program)
         return 0;

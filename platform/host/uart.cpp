@@ -13,10 +13,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -93,6 +93,12 @@ struct Port : pc::ComPort<Link>, FastRegs {
     // it without waiting, so that no thread need be woken for it; when the
     // link is full, the thread waits for room instead.
     bool direct = false;                    // the link's descriptor never blocks
+    // On such a link a short run that no idle point follows still goes
+    // out after the linger: the driver's flow sets this timer at the run's
+    // first byte and clears it when it sends the run itself; the thread
+    // sends what it finds when the timer runs out.
+    int linger = -1;
+    std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
@@ -126,8 +132,13 @@ pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
 IrqLock irq_mutex;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
+// The port's own thread, which looks again at everything before it sleeps.
+thread_local const Port* serving = nullptr;
+
 [[gnu::noinline]] void Port::poke()
 {
+    if (serving == this)
+        return;  // the handler it runs changed something: it is awake already
     const uint64_t one = 1;
     if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
         // counter full: the thread is awake anyway
@@ -136,34 +147,42 @@ std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
 size_t transmit(Port& p);
 
-// The driver's flow sends a whole batch itself; false when the link (or
-// the thread, or the caller's XOFF) leaves it to the thread.
-[[gnu::noinline]] bool send_batch(Port& p)
+// The linger timer, due in `ms` (0: not at all).
+void linger_arm(Port& p, int ms)
+{
+    const itimerspec t = {{0, 0}, {0, long(ms) * 1000000}};
+    timerfd_settime(p.linger, 0, &t, nullptr);
+}
+
+// What the link takes now of the queue, sent by whichever flow calls it;
+// false when the caller's XOFF, a full link or another sender leaves the
+// rest to the thread.
+bool send_now(Port& p)
 {
     if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
         p.sending.exchange(true, std::memory_order_acquire))
         return false;
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    size_t sent = 0, more;
-    do {  // twice where the batch wraps round the end of the queue
-        more = transmit(p);
-        sent += more;
-    } while (more && p.tx_used() >= TX_BATCH);
-    p.sending.store(false, std::memory_order_release);
-    if (p.tx_used() >= TX_BATCH) {
-        p.direct_stuck.store(true, std::memory_order_relaxed);
-        return false;
+    while (p.tx_used() && transmit(p)) {
+        // twice where the run wraps round the end of the queue
     }
-    // A batch further on is what a sleeping thread waits for now.
-    size_t want = p.poke_at.load(std::memory_order_relaxed);
-    if (want != NO_POKE)
-        p.poke_at.compare_exchange_strong(want, tail + sent + TX_BATCH, std::memory_order_relaxed);
-    return true;
+    p.sending.store(false, std::memory_order_release);
+    return p.tx_used() == 0;
 }
 
-// The thread is woken only at the count it asked for: the first byte of a
-// run when it sleeps with nothing queued, or a whole batch that the driver
-// could not send itself.
+// A whole batch is sent by the driver's own flow; when the link is full
+// the thread is woken to wait for room.
+[[gnu::noinline]] void send_batch(Port& p)
+{
+    if (!send_now(p) && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
+        !p.direct_stuck.exchange(true, std::memory_order_relaxed))
+        p.poke();
+}
+
+// Where the link never waits, the driver's flow sends: a whole batch at
+// once, a shorter run at its next idle point (uart_flush), so that a key's
+// answer wakes no thread. Elsewhere the thread is woken only at the count
+// it asked for: the first byte of a run when it sleeps with nothing
+// queued.
 void Port::tx(uint8_t b)
 {
     if (hung_up.load(std::memory_order_relaxed))
@@ -175,13 +194,18 @@ void Port::tx(uint8_t b)
         tx_buf[(head + i) % TX_QUEUE] = out[i];
     tx_head.store(head + n, std::memory_order_release);
     const size_t tail = tx_tail.load(std::memory_order_relaxed);
+    if (direct) {
+        if (head + n - tail >= TX_BATCH)
+            send_batch(*this);
+        else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed))
+            linger_arm(*this, TX_LINGER_MS);
+        return;
+    }
     // Into an empty queue: the thread may be going to sleep for good (see
     // sleep_until). It does so only a linger after the last send, so the
     // tail seen here is never stale when it matters.
     if (head == tail)
         std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (head + n - tail >= TX_BATCH && direct && send_batch(*this))
-        return;
     if (head + n >= poke_at.load(std::memory_order_relaxed) &&
         poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
         poke();
@@ -208,12 +232,14 @@ void open_link(Port& p, int com)
     p.on_stdio = term_caller_on_stdio();
     p.fixed_lines = !p.link->has_modem_lines();
     p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
-    p.direct = fcntl(p.link->out_fd(), F_GETFL) & O_NONBLOCK;
+    p.direct = p.link->write_never_waits();
     p.chip.reset();
     p.line_gone = &p.hung_up;
     p.tx_margin = ToCaller::MAX_OUT;
     fast_refresh(p, p.chip);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (p.direct)
+        p.linger = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     fast_ports[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     wake_fd();
     ports.start(p, thread_main, close_links);
@@ -400,6 +426,7 @@ bool sleep_until(Port& p, size_t count)
 void thread_main(Port* pp)
 {
     Port& p = *pp;
+    serving = pp;
     std::unique_lock<std::mutex> g(p.mu);
     int64_t waiting_since = -1;  // the oldest queued byte was first seen then
     size_t waiting_tail = 0;     // and the queue's tail was this
@@ -416,9 +443,11 @@ void thread_main(Port* pp)
         if (settle_ms == 0)
             continue;
         // Two pipes: input on one, output and its far side's end on the other.
-        pollfd fds[3] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}};
-        const int nfds = fds[2].fd == fds[1].fd ? 2 : 3;
-        pollfd& out = fds[nfds - 1];
+        pollfd fds[4] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}, {p.linger, POLLIN, 0}};
+        const bool two = fds[2].fd != fds[1].fd;
+        if (!two)
+            fds[2].fd = -1;  // left out by ppoll
+        pollfd& out = two ? fds[2] : fds[1];
         int timeout = -1;
         if (!p.hung_up) {
             if (rx_space(p) > p.from_caller.held())
@@ -433,6 +462,8 @@ void thread_main(Port* pp)
                 p.poke_at = NO_POKE;  // nothing goes until the caller's XON
             } else if (used >= TX_BATCH || (used && p.flush)) {
                 out.events |= POLLOUT;
+            } else if (p.direct) {
+                // a short run is the driver's flow's to send, at its idle point
             } else if (used || streaming) {
                 const int64_t now = mono_ms();
                 const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
@@ -462,7 +493,7 @@ void thread_main(Port* pp)
             wait_us = rx_us;
         const timespec wait = {time_t(wait_us / 1000000), long(wait_us % 1000000) * 1000};
         g.unlock();
-        ppoll(fds, p.hung_up ? 1 : nfds, wait_us < 0 ? nullptr : &wait, nullptr);
+        ppoll(fds, p.hung_up ? 1 : 4, wait_us < 0 ? nullptr : &wait, nullptr);
         g.lock();
         p.poke_at = NO_POKE;
         if (fds[0].revents & POLLIN) {
@@ -476,7 +507,14 @@ void thread_main(Port* pp)
             receive(p);
         else if (fds[1].revents & (POLLHUP | POLLERR))
             hang_up(p);
-        if (nfds == 3 && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
+        if (fds[3].revents & POLLIN) {  // a short run waited out the linger
+            uint64_t v;
+            if (::read(p.linger, &v, sizeof v) < 0) {
+            }
+            p.linger_set.store(false, std::memory_order_relaxed);
+            p.flush = p.tx_used() != 0;
+        }
+        if (two && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
             hang_up(p);  // a broken pipe: the caller's side stopped reading
         if ((out.revents & POLLOUT) && p.tx_used() && !p.held) {
             g.unlock();
@@ -597,17 +635,27 @@ std::string uart_line_title()
     return "";
 }
 
-void uart_flush()
+bool uart_flush()
 {
+    bool room = false;
     for (Port& p : ports) {
-        if (!p.link)
+        if (!p.link || !p.tx_used())
             continue;
+        const bool full = p.tx_full();
+        const bool sent = p.direct && send_now(p);
+        room = room || (full && !p.tx_full());
+        if (sent) {
+            if (p.linger_set.exchange(false, std::memory_order_relaxed))
+                linger_arm(p, 0);
+            continue;
+        }
         std::lock_guard<std::mutex> g(p.mu);
         if (p.tx_used() && !p.flush) {
             p.flush = true;
             p.poke();
         }
     }
+    return room;
 }
 
 }  // namespace host

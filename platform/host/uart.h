@@ -13,8 +13,10 @@ IrqLock& interrupt_lock();
 // which the handler must not change.
 void run_handler(void (*handler)());
 // Hands bytes written to the transmitter to the link now, not when a batch
-// fills: called at every idle point and delay.
-void uart_flush();
+// fills: called at every idle point and delay, and before the door waits
+// on anything else. True when a transmitter that was full has room again,
+// so that the driver's wait for THRE need not sleep.
+bool uart_flush();
 // What the transmitters hold reaches the links (and leaves the devices'
 // own buffers) within the ending's bound, or two seconds when the ending
 // has not begun; a caller's XOFF or hang-up cuts the wait short.

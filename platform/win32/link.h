@@ -34,6 +34,9 @@ public:
     virtual void set_modem(bool dtr, bool rts) = 0;
     // CTS, DSR, RI and DCD as the UART_MSR_* line bits, hang-up aside.
     virtual uint8_t modem_in() = 0;
+    // False when modem_in never changes: no modem lines, so that the line
+    // is paced by its far side's reading, as a socket is.
+    virtual bool has_modem_lines() const { return true; }
     // Leaves the line as it was found; what is still being sent goes on
     // for at most `ms` milliseconds.
     virtual void give_back(int ms) = 0;

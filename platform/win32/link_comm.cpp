@@ -68,6 +68,8 @@ public:
         return cache_;
     }
 
+    bool has_modem_lines() const override { return modem_lines_; }
+
     // DTR stays up, so that the door's end does not hang the caller up
     // while the handle is open; the port's driver may still drop it when
     // its last handle closes.

@@ -68,6 +68,7 @@ public:
     void set_line(const model::LineParams&) override {}
     void set_modem(bool, bool) override {}
     uint8_t modem_in() override { return UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD; }
+    bool has_modem_lines() const override { return false; }
     void give_back(int ms) override { io_.finish(ms); }
 
 private:

@@ -22,7 +22,11 @@ namespace win32 {
 namespace {
 
 using pc::RX_FIFO;
-constexpr size_t TX_QUEUE = 4096;   // the transmitter takes this much before THRE clears
+// The transmitter takes this much before THRE clears: on a line without
+// modem lines (a socket) the far side's reading paces it and the whole
+// queue rides out its pauses; on a COM port, a modem's share.
+constexpr size_t TX_QUEUE = 65536;
+constexpr size_t TX_MODEM = 4096;
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
@@ -33,6 +37,7 @@ struct Port : pc::ComPort<Link> {
     // thread sends what it finds whenever the link is free, so bytes
     // queued while a write is under way go out together.
     uint8_t tx_buf[TX_QUEUE];
+    size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
     TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
     ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
@@ -49,7 +54,7 @@ struct Port : pc::ComPort<Link> {
     void line_changed(const model::LineParams& p) override { link->set_line(p); }
     // Full when the widest thing one byte can become for the caller's
     // terminal would not fit.
-    bool tx_room() override { return tx_used() + to_caller.max_out() <= TX_QUEUE; }
+    bool tx_room() override { return tx_used() + to_caller.max_out() <= tx_limit; }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
@@ -100,6 +105,7 @@ void open_link(Port& p, int com)
         p.refusal = why.reason;
         return;
     }
+    p.tx_limit = p.link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
     p.chip.reset();
     p.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     wake_event();
@@ -173,7 +179,7 @@ bool transmit(Port& p)
     const int w = p.link->write(p.tx_buf + start, n);
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used + p.to_caller.max_out() > TX_QUEUE)
+        if (used + p.to_caller.max_out() > p.tx_limit)
             wake_up();  // THRE is back
         return true;
     }
