@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -267,16 +268,43 @@ TEST(TelnetLink, DoublesEveryFfToASlowCaller)
                               << std::mismatch(data.begin(), data.end(), sent.begin()).first - data.begin();
 }
 
+// Keys the caller typed before the driver was ready: start-up opens the
+// line first, and the driver's set-up empties the receiver of a stale
+// byte, which must not be one of them.
+TEST(Typeahead, BeforeTheDriverIsReadyArrivesWhole)
+{
+    in_child([] {
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        const std::string keys = "typed ahead";
+        ASSERT_EQ(write(sv[0], keys.data(), keys.size()), ssize_t(keys.size()));
+        ASSERT_GE(dup2(sv[1], STDIN_FILENO), 0);  // a descriptor the door started with
+        close(sv[1]);
+        setenv("KELVANE_COM1", "fd:0", 1);
+        door_session_reset();
+        PortLinkError err;
+        ASSERT_EQ(port_link_open(1, 0, &err), 1) << err.reason;
+        usleep(100 * 1000);  // the link's thread has read the keys by now
+        com_reset();
+        com_open(1);
+        com_configure(115200, 8, 0, 1);
+        std::string got;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (got.size() < keys.size() && std::chrono::steady_clock::now() < until) {
+            for (int16_t c; (c = com_getc()) >= 0;)
+                got += char(c);
+            if (got.size() < keys.size())
+                platform_idle();
+        }
+        EXPECT_EQ(got, keys);
+        com_close();
+    });
+}
+
 // Standard input and output on a pipe each: bytes in on one, out on the
 // other to a slow reader, and the end of the input is the carrier's.
 TEST(StdioPipes, BothWaysThenTheEndOfInputIsCarrierLoss)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // Known fault: on a loaded machine, under the sanitizers' pace, one key
-    // of the thousand is now and then never delivered (2 to 4 runs in 48,
-    // none in the plain build). Run in the plain build until it is mended.
-    GTEST_SKIP() << "a key now and then left undelivered under the sanitizers: a known fault";
-#endif
     std::mt19937 rng(7);
     std::string sent, keys;
     for (int i = 0; i < 32 * 1024; i++)
