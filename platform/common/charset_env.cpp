@@ -40,13 +40,12 @@ bool caller_terminal_from_env(Charset* cs, CallerTerm* ct, std::string* why)
     return caller_terminal_parse(std::getenv("KELVANE_CHARSET"), std::getenv("KELVANE_TERM"), cs, ct, why);
 }
 
-bool caller_filters_from_env(ToCaller* to, FromCaller* from, TermProbe* probe, std::string* why)
+bool caller_filters_from_env(bool telnet, CallerFilters* filters, std::string* why)
 {
     Charset cs;
     CallerTerm term;
     if (!caller_terminal_from_env(&cs, &term, why))
         return false;
-    *to = ToCaller(cs, term, probe);
-    *from = FromCaller(cs, term == CallerTerm::detect ? probe : nullptr);
+    filters->reset(cs, term, telnet);
     return true;
 }

@@ -1,8 +1,10 @@
 // What the caller's terminal is, as the sysop says it: KELVANE_CHARSET and
-// KELVANE_TERM. One reading for every host.
+// KELVANE_TERM. One reading, and one chain of filters built from it, for
+// every host.
 #pragma once
 #include <string>
 
+#include "platform/common/caller_filters.h"
 #include "platform/common/charset.h"
 
 // KELVANE_CHARSET (cp437, utf-8) and KELVANE_TERM (ansi-bbs, xterm, auto)
@@ -11,6 +13,6 @@
 bool caller_terminal_parse(const char* charset, const char* term, Charset* cs, CallerTerm* ct, std::string* why);
 // The same, read from the environment.
 bool caller_terminal_from_env(Charset* cs, CallerTerm* ct, std::string* why);
-// The line's two filters as the environment says, sharing `probe` where
-// the caller's terminal is to be asked. False, with `why`, as above.
-bool caller_filters_from_env(ToCaller* to, FromCaller* from, TermProbe* probe, std::string* why);
+// A line's filters as the environment says, with telnet where the line
+// speaks it. False, with `why`, as above.
+bool caller_filters_from_env(bool telnet, CallerFilters* filters, std::string* why);

@@ -74,10 +74,11 @@ uint8_t link_modem_status(int bits);
 // a terminal. No modem lines: CTS and carrier are on until the far side
 // closes; the line's speed and format are not the door's to set.
 std::unique_ptr<Link> link_open_fd(int fd, bool socket_only, LinkRefusal* why);
-// The same socket speaking telnet.
+// The socket of a telnet line: a socket only. The link carries the
+// line's bytes as they are; the binding's caller filters speak the telnet.
 std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why);
-// Telnet over a link that carries its bytes.
-std::unique_ptr<Link> link_telnet(std::unique_ptr<Link> wire);
+// Whether the line a name gives speaks telnet ("telnet:N", "telnet-tcp:").
+bool link_speaks_telnet(const LinkName& n);
 // Standard input and output: one terminal or socket on both, or a pipe or
 // socket each, read from the first and written to the second.
 std::unique_ptr<Link> link_open_stdio(LinkRefusal* why);

@@ -77,10 +77,8 @@ std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
 {
     if (link_has_prefix(n.name, TCP))
         return link_open_tcp(n.name.substr(strlen(TCP)), why);
-    if (link_has_prefix(n.name, TELNET_TCP)) {
-        std::unique_ptr<Link> wire = link_open_tcp(n.name.substr(strlen(TELNET_TCP)), why);
-        return wire ? link_telnet(std::move(wire)) : nullptr;
-    }
+    if (link_has_prefix(n.name, TELNET_TCP))
+        return link_open_tcp(n.name.substr(strlen(TELNET_TCP)), why);
     const bool fd_kind = link_has_prefix(n.name, FD), telnet_kind = link_has_prefix(n.name, TELNET);
     if (!fd_kind && !telnet_kind && n.name != STDIO)
         return link_open_device(n.name, n.var, n.named, why);
@@ -97,6 +95,11 @@ std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
     return link;
 }
 }  // namespace
+
+bool link_speaks_telnet(const LinkName& n)
+{
+    return link_has_prefix(n.name, TELNET) || link_has_prefix(n.name, TELNET_TCP);
+}
 
 // One rule for every kind: the caller's line, however named, that is the
 // door's own terminal shows the caller's screen, never the sysop's, and

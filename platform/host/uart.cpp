@@ -101,9 +101,7 @@ struct Port : pc::ComPort<Link>, FastRegs {
     std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
-    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
-    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
-    FromCaller from_caller;  // and the door of the caller's
+    CallerFilters filters;  // what the caller's terminal and line need of the bytes, both ways
     // The caller's bytes behind the FIFO, under the mutex.
     uint8_t rx_backlog[RX_BACKLOG];
     size_t backlog_head = 0, backlog_tail = 0;
@@ -121,7 +119,7 @@ struct Port : pc::ComPort<Link>, FastRegs {
     }
     // Full when the widest thing one byte can become for the caller's
     // terminal would not fit.
-    bool tx_full() const { return tx_used() + to_caller.max_out() > tx_limit.load(std::memory_order_relaxed); }
+    bool tx_full() const { return tx_used() + filters.max_out() > tx_limit.load(std::memory_order_relaxed); }
     bool tx_room() override { return !tx_full(); }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
@@ -166,6 +164,8 @@ bool send_now(Port& p)
         // twice where the run wraps round the end of the queue
     }
     p.sending.store(false, std::memory_order_release);
+    if (p.filters.replying())
+        p.poke();  // answers that came while this flow sent: the thread's to send
     return p.tx_used() == 0;
 }
 
@@ -188,8 +188,8 @@ void Port::tx(uint8_t b)
     if (hung_up.load(std::memory_order_relaxed))
         return;
     const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[ToCaller::MAX_OUT];
-    const size_t n = to_caller.put(b, out);
+    uint8_t out[CallerFilters::MAX_OUT];
+    const size_t n = filters.to_caller(b, out);
     for (size_t i = 0; i < n; i++)
         tx_buf[(head + i) % TX_QUEUE] = out[i];
     tx_head.store(head + n, std::memory_order_release);
@@ -222,7 +222,7 @@ void open_link(Port& p, int com)
     const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
-    if (!caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal))
+    if (!caller_filters_from_env(link_speaks_telnet(name), &p.filters, &p.refusal))
         return;
     p.link = link_open(name, &why);
     if (!p.link) {
@@ -235,7 +235,7 @@ void open_link(Port& p, int com)
     p.direct = p.link->write_never_waits();
     p.chip.reset();
     p.line_gone = &p.hung_up;
-    p.tx_margin = ToCaller::MAX_OUT;
+    p.tx_margin = CallerFilters::MAX_OUT;
     fast_refresh(p, p.chip);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (p.direct)
@@ -327,22 +327,20 @@ void rx_in(Port& p, uint8_t b)
 
 void receive(Port& p)
 {
-    uint8_t buf[RX_BACKLOG];
+    uint8_t buf[RX_BACKLOG], in[RX_BACKLOG];
     // A sequence still open may give one byte more than it takes.
-    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.from_caller.held();
+    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.filters.held();
     if (room <= held)
         return;
     const ssize_t n = p.link->read(buf, room - held);
     if (n > 0) {
-        const int64_t now = mono_ms();
-        for (ssize_t i = 0; i < n; i++) {
-            uint8_t in[FromCaller::MAX_OUT];
-            const size_t m = p.from_caller.put(buf[i], in, now);
-            for (size_t j = 0; j < m; j++)
-                rx_in(p, in[j]);
-        }
+        const FromLine got = p.filters.from_caller(buf, size_t(n), mono_ms(), in);
+        if (!got.data)
+            return;  // telnet commands only: nothing for the door
+        for (size_t j = 0; j < got.out; j++)
+            rx_in(p, in[j]);
         rx_top_up(p);
-        p.held.store(buf[n - 1] == XOFF, std::memory_order_relaxed);  // the last byte decides
+        p.held.store(got.last == XOFF, std::memory_order_relaxed);  // the last byte decides
         p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -357,15 +355,15 @@ void receive(Port& p)
 int settle(Port& p)
 {
     const int64_t now = mono_ms();
-    const int64_t due = p.from_caller.due(now);
+    const int64_t due = p.filters.due(now);
     if (due == FromCaller::NEVER)
         return -1;
     if (due > now)
         return int(due - now);
-    if (rx_space(p) < p.from_caller.held())
+    if (rx_space(p) < p.filters.held())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
-    const size_t m = p.from_caller.expire(now, in);
+    const size_t m = p.filters.expire(now, in);
     // Behind what waits already: those bytes came before the ones settled.
     for (size_t j = 0; j < m; j++)
         rx_in(p, in[j]);
@@ -373,8 +371,24 @@ int settle(Port& p)
         rx_top_up(p);
         return 0;
     }
-    const int64_t next = p.from_caller.due(now);
+    const int64_t next = p.filters.due(now);
     return next == FromCaller::NEVER ? -1 : int(std::max<int64_t>(1, next - now));
+}
+
+// The answers the telnet filter owes the far side, before any more of the
+// door's bytes; false while some are left. The caller holds `sending`.
+bool send_replies(Port& p)
+{
+    return p.filters.reply([&](const uint8_t* b, size_t n) { return p.link->write(b, n); });
+}
+
+// The answers owed, sent by the thread where no other flow is sending.
+void answer(Port& p)
+{
+    if (!p.filters.replying() || p.sending.exchange(true, std::memory_order_acquire))
+        return;
+    send_replies(p);
+    p.sending.store(false, std::memory_order_release);
 }
 
 // One write of the queue's contiguous part, without the port's mutex: the
@@ -382,11 +396,14 @@ int settle(Port& p)
 // the link took; 0 when it was full, or gone.
 size_t transmit(Port& p)
 {
+    if (!send_replies(p))
+        return 0;
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
     const size_t start = tail % TX_QUEUE;
     const ssize_t w = p.link->write(p.tx_buf + start, std::min(used, TX_QUEUE - start));
     if (w > 0) {
+        p.filters.sent(p.tx_buf + start, size_t(w));
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
         return size_t(w);
     }
@@ -445,6 +462,8 @@ void thread_main(Port* pp)
         const int settle_ms = p.hung_up ? -1 : settle(p);
         if (settle_ms == 0)
             continue;
+        if (!p.hung_up)
+            answer(p);
         // Two pipes: input on one, output and its far side's end on the other.
         pollfd fds[4] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}, {p.linger, POLLIN, 0}};
         const bool two = fds[2].fd != fds[1].fd;
@@ -453,8 +472,10 @@ void thread_main(Port* pp)
         pollfd& out = two ? fds[2] : fds[1];
         int timeout = -1;
         if (!p.hung_up) {
-            if (rx_space(p) > p.from_caller.held())
+            if (rx_space(p) > p.filters.held())
                 fds[1].events |= POLLIN;
+            if (p.filters.replying() && !p.held)
+                out.events |= POLLOUT;  // answers the link had no room for
             // Writes go out in batches: one system call per byte would
             // cost more than the byte. A short run still goes out on its
             // own after the linger, as a UART's would.
@@ -546,11 +567,12 @@ void close_links()
             if (poll(&f, 1, 100) <= 0)
                 continue;
             if (f.revents & POLLIN) {
-                uint8_t b;
-                if (p.link->read(&b, 1) == 1)
-                    p.held = b == XOFF;
-                else
+                uint8_t b, in[1 + FromCaller::MAX_OUT];
+                if (p.link->read(&b, 1) != 1)
                     break;
+                const FromLine got = p.filters.from_caller(&b, 1, mono_ms(), in);
+                if (got.data)
+                    p.held = got.last == XOFF;
             } else if (f.revents & POLLOUT) {
                 transmit(p);  // the thread has ended: no one else sends
             } else {
@@ -571,7 +593,7 @@ void close_links()
 [[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const size_t held = p.from_caller.held();
+    const size_t held = p.filters.held();
     const bool had_room = rx_space(p) > held;
     const uint8_t v = p.chip.read(reg);
     rx_top_up(p);
@@ -691,5 +713,5 @@ int port_link_places_rows(int com)
     if (com < 1 || com > 4)
         return 0;
     const Port& p = ports.begin()[com - 1];
-    return p.link && p.to_caller.places_rows() ? 1 : 0;
+    return p.link && p.filters.places_rows() ? 1 : 0;
 }

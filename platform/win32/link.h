@@ -47,19 +47,6 @@ struct LinkRefusal {
     std::string reason;
 };
 
-// What a protocol adds to a socket's bytes (telnet): the socket link passes
-// every byte through it, both ways. A link without one moves the bytes as
-// they are.
-class LineCodec {
-public:
-    virtual ~LineCodec() = default;
-    // Bytes from the far side: the caller's own are appended to `data`,
-    // what the protocol must answer to `reply`.
-    virtual void from_line(const uint8_t* in, size_t n, std::string& data, std::string& reply) = 0;
-    // Bytes the door sends, appended to `wire` as they go on the line.
-    virtual void to_line(const uint8_t* in, size_t n, std::string& wire) = 0;
-};
-
 // A serial port by its name ("COM1", or "\\.\COM12"). Null with `why`
 // filled in when it is no usable port.
 std::unique_ptr<Link> link_open_comm(const std::string& name, LinkRefusal* why);
@@ -72,19 +59,19 @@ std::unique_ptr<Link> link_open_comm_handle(const std::string& handle, LinkRefus
 // The handle a BBS names by its number, if this process has it.
 HANDLE inherited_handle(const std::string& number, LinkRefusal* why);
 
-// The telnet protocol, for a socket link.
-std::unique_ptr<LineCodec> telnet_codec();
-
 // Which line a COM port is on: "COMn", "socket:N", "telnet:N" or "comm:N".
 LinkName link_name(int com);
 // The line as start-up's messages name it.
 std::string link_title(const LinkName& n);
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
+// Whether the line a name gives speaks telnet ("telnet:N"): its bytes
+// pass the binding's caller filters' telnet both ways.
+bool link_speaks_telnet(const LinkName& n);
 
-// An inherited socket by its handle's number, as a BBS writes it. Null with
+// An inherited socket by its handle's number, as a BBS writes it; its
+// bytes as they are, telnet or not. Null with
 // `why` filled in when the number is no connected socket of this process.
-std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec,
-                                       LinkRefusal* why);
+std::unique_ptr<Link> link_open_socket(const std::string& handle, LinkRefusal* why);
 
 // The system's words for an error code, without the line break it ends in.
 std::string error_text(DWORD code);

@@ -43,13 +43,15 @@ std::string link_title(const LinkName& n)
                       "port");
 }
 
+bool link_speaks_telnet(const LinkName& n) { return link_has_prefix(n.name, TELNET_KIND); }
+
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
     std::unique_ptr<Link> link;
     if (link_has_prefix(n.name, SOCKET_KIND))
-        link = link_open_socket(n.name.substr(strlen(SOCKET_KIND)), nullptr, why);
+        link = link_open_socket(n.name.substr(strlen(SOCKET_KIND)), why);
     else if (link_has_prefix(n.name, TELNET_KIND))
-        link = link_open_socket(n.name.substr(strlen(TELNET_KIND)), telnet_codec(), why);
+        link = link_open_socket(n.name.substr(strlen(TELNET_KIND)), why);
     else if (link_has_prefix(n.name, COMM_KIND))
         link = link_open_comm_handle(n.name.substr(strlen(COMM_KIND)), why);
     else

@@ -14,7 +14,7 @@ namespace {
 
 class SocketLink : public Link {
 public:
-    SocketLink(HANDLE h, std::unique_ptr<LineCodec> codec) : h_(h), io_(h, true), codec_(std::move(codec)) {}
+    explicit SocketLink(HANDLE h) : h_(h), io_(h, true) {}
     // An inherited socket that this process's Winsock does not list (as
     // under wine) is closed as the handle it also is.
     ~SocketLink() override
@@ -31,18 +31,12 @@ public:
 
     int read(uint8_t* buf, size_t n) override
     {
-        while (data_.empty()) {
+        if (data_.empty()) {
             uint8_t raw[256];
             const int got = io_.read(raw, sizeof raw);
             if (got <= 0)
                 return got;
-            if (!codec_) {
-                data_.append(reinterpret_cast<const char*>(raw), size_t(got));
-                break;
-            }
-            codec_->from_line(raw, size_t(got), data_, wire_);  // an answer goes before what the door sends next
-            if (send_wire() < 0)
-                return -1;
+            data_.append(reinterpret_cast<const char*>(raw), size_t(got));
         }
         const size_t k = n < data_.size() ? n : data_.size();
         data_.copy(reinterpret_cast<char*>(buf), k);
@@ -56,10 +50,7 @@ public:
             return -1;
         if (!wire_.empty() || n == 0)
             return 0;
-        if (codec_)
-            codec_->to_line(buf, n, wire_);
-        else
-            wire_.assign(reinterpret_cast<const char*>(buf), n);
+        wire_.assign(reinterpret_cast<const char*>(buf), n);
         return send_wire() < 0 ? -1 : int(n);
     }
 
@@ -87,7 +78,6 @@ private:
 
     HANDLE h_;
     OverlappedIo io_;
-    std::unique_ptr<LineCodec> codec_;
     std::string data_;  // the caller's bytes, not yet read by the binding
     std::string wire_;  // bytes for the line, not yet taken by the writer
 };
@@ -103,7 +93,7 @@ bool winsock_started()
 
 }  // namespace
 
-std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_ptr<LineCodec> codec, LinkRefusal* why)
+std::unique_ptr<Link> link_open_socket(const std::string& handle, LinkRefusal* why)
 {
     const HANDLE h = inherited_handle(handle, why);
     if (!h)
@@ -126,7 +116,7 @@ std::unique_ptr<Link> link_open_socket(const std::string& handle, std::unique_pt
         why->reason = "a listening socket, not a caller's connection";
         return nullptr;
     }
-    return std::make_unique<SocketLink>(h, std::move(codec));
+    return std::make_unique<SocketLink>(h);
 }
 
 }  // namespace win32

@@ -39,9 +39,7 @@ struct Port : pc::ComPort<Link> {
     uint8_t tx_buf[TX_QUEUE];
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
-    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
-    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
-    FromCaller from_caller;  // and the door of the caller's
+    CallerFilters filters;  // what the caller's terminal and line need of the bytes, both ways
     model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
@@ -54,7 +52,7 @@ struct Port : pc::ComPort<Link> {
     void line_changed(const model::LineParams& p) override { link->set_line(p); }
     // Full when the widest thing one byte can become for the caller's
     // terminal would not fit.
-    bool tx_room() override { return tx_used() + to_caller.max_out() <= tx_limit; }
+    bool tx_room() override { return tx_used() + filters.max_out() <= tx_limit; }
     bool tx_empty() override { return tx_used() == 0; }
     void tx(uint8_t b) override;
 };
@@ -79,8 +77,8 @@ void Port::tx(uint8_t b)
         return;
     const size_t used = tx_used();
     const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[ToCaller::MAX_OUT];
-    const size_t n = to_caller.put(b, out);
+    uint8_t out[CallerFilters::MAX_OUT];
+    const size_t n = filters.to_caller(b, out);
     for (size_t i = 0; i < n; i++)
         tx_buf[(head + i) % TX_QUEUE] = out[i];
     tx_head.store(head + n, std::memory_order_release);
@@ -98,7 +96,7 @@ void open_link(Port& p, int com)
     const LinkName name = link_name(com);
     p.device = link_title(name);
     LinkRefusal why;
-    if (!caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal))
+    if (!caller_filters_from_env(link_speaks_telnet(name), &p.filters, &p.refusal))
         return;
     p.link = link_open(name, &why);
     if (!p.link) {
@@ -123,18 +121,15 @@ void hang_up(Port& p)
 // True when bytes came.
 bool receive(Port& p)
 {
-    uint8_t buf[RX_FIFO];
+    uint8_t buf[RX_FIFO], in[RX_FIFO];
     // A sequence still open may give one byte more than it takes.
-    const int n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
+    const int n = p.link->read(buf, p.chip.rx_room() - p.filters.held());
     if (n > 0) {
-        const int64_t now = int64_t(GetTickCount64());
-        for (int i = 0; i < n; i++) {
-            uint8_t in[FromCaller::MAX_OUT];
-            const size_t m = p.from_caller.put(buf[i], in, now);
-            for (size_t j = 0; j < m; j++)
-                p.chip.rx_push(in[j]);
-        }
-        p.stalled = false;
+        const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
+        for (size_t j = 0; j < got.out; j++)
+            p.chip.rx_push(in[j]);
+        if (got.data)
+            p.stalled = false;  // else telnet commands only: nothing for the door
         return true;
     }
     if (n < 0)
@@ -149,37 +144,52 @@ bool receive(Port& p)
 DWORD settle(Port& p)
 {
     const int64_t now = int64_t(GetTickCount64());
-    const int64_t due = p.from_caller.due(now);
+    const int64_t due = p.filters.due(now);
     if (due == FromCaller::NEVER)
         return INFINITE;
     if (due > now)
         return DWORD(due - now);
-    if (p.chip.rx_room() < p.from_caller.held())
+    if (p.chip.rx_room() < p.filters.held())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
-    const size_t m = p.from_caller.expire(now, in);
+    const size_t m = p.filters.expire(now, in);
     for (size_t j = 0; j < m; j++)
         p.chip.rx_push(in[j]);
     if (m) {
         p.stalled = false;
         return 0;
     }
-    const int64_t next = p.from_caller.due(now);
+    const int64_t next = p.filters.due(now);
     return next == FromCaller::NEVER ? INFINITE : DWORD(next > now ? next - now : 1);
 }
 
 // Runs without the port's mutex: the driver goes on filling the queue.
-// True when the link took bytes.
+// True when the link took bytes. The answers the telnet filter owes go
+// first.
 bool transmit(Port& p)
 {
+    bool gone = false, answered = false;
+    if (!p.filters.reply([&](const uint8_t* b, size_t n) {
+            const int w = p.link->write(b, n);
+            gone = w < 0;
+            answered = answered || w > 0;
+            return w;
+        })) {
+        if (gone) {
+            p.tx_tail.store(p.tx_head.load());
+            hang_up(p);
+        }
+        return answered;
+    }
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
     const size_t start = tail % TX_QUEUE;
     const size_t n = used < TX_QUEUE - start ? used : TX_QUEUE - start;  // the contiguous part
     const int w = p.link->write(p.tx_buf + start, n);
     if (w > 0) {
+        p.filters.sent(p.tx_buf + start, size_t(w));
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used + p.to_caller.max_out() > p.tx_limit)
+        if (used + p.filters.max_out() > p.tx_limit)
             wake_up();  // THRE is back
         return true;
     }
@@ -187,7 +197,7 @@ bool transmit(Port& p)
         p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
         hang_up(p);
     }
-    return false;
+    return answered;
 }
 
 void thread_main(Port* pp)
@@ -200,9 +210,9 @@ void thread_main(Port* pp)
             continue;
         }
         bool moved = false;
-        if (!p.hung_up && p.chip.rx_room() > p.from_caller.held())
+        if (!p.hung_up && p.chip.rx_room() > p.filters.held())
             moved = receive(p);
-        if (!p.hung_up && (p.tx_used() || p.link->sending())) {
+        if (!p.hung_up && (p.tx_used() || p.link->sending() || p.filters.replying())) {
             g.unlock();
             moved = transmit(p) || moved;
             g.lock();
@@ -215,7 +225,8 @@ void thread_main(Port* pp)
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
-            n += p.link->events(waits + 1, p.chip.rx_room() > p.from_caller.held(), p.tx_used() > 0);
+            n += p.link->events(waits + 1, p.chip.rx_room() > p.filters.held(),
+                                p.tx_used() > 0 || p.filters.replying());
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
         g.lock();
@@ -249,7 +260,7 @@ void close_links()
 uint8_t reg_read(Port& p, unsigned reg)
 {
     std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, p.from_caller.held());
+    const uint8_t v = ports.read(p, reg, p.filters.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
@@ -293,5 +304,5 @@ int port_link_places_rows(int com)
     if (com < 1 || com > 4)
         return 0;
     const Port& p = ports.begin()[com - 1];
-    return p.link && p.to_caller.places_rows() ? 1 : 0;
+    return p.link && p.filters.places_rows() ? 1 : 0;
 }

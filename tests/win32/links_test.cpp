@@ -86,7 +86,7 @@ TEST_P(SocketRefused, WithTheReason)
     if (h)
         number = std::to_string(reinterpret_cast<uintptr_t>(h));
     LinkRefusal why;
-    EXPECT_EQ(win32::link_open_socket(number, nullptr, &why), nullptr);
+    EXPECT_EQ(win32::link_open_socket(number, &why), nullptr);
     EXPECT_EQ(why.reason, c.reason);
     if (kind == "listening")
         closesocket(SOCKET(h));
@@ -112,7 +112,7 @@ TEST(SocketLink, BytesBothWaysAndTheFarSideClosing)
     SOCKET door, caller;
     ASSERT_TRUE(loopback_pair(&door, &caller));
     LinkRefusal why;
-    auto link = win32::link_open_socket(handle_number(door), nullptr, &why);
+    auto link = win32::link_open_socket(handle_number(door), &why);
     ASSERT_NE(link, nullptr) << why.reason;
     EXPECT_EQ(link->modem_in(), UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD);
     const std::string all("\xff\x00\x11\x13 every byte as it is", 24);
@@ -122,44 +122,6 @@ TEST(SocketLink, BytesBothWaysAndTheFarSideClosing)
     EXPECT_EQ(read_some(*link), "\xff\r\n");
     closesocket(caller);
     EXPECT_EQ(read_some(*link), "<gone>");
-}
-
-// As telnet would: what comes in is filtered and may want an answer, what
-// goes out is encoded.
-class TestCodec : public win32::LineCodec {
-public:
-    void from_line(const uint8_t* in, size_t n, std::string& data, std::string& reply) override
-    {
-        for (size_t i = 0; i < n; i++) {
-            if (in[i] == '?')
-                reply += "!";
-            else
-                data += char(in[i]);
-        }
-    }
-    void to_line(const uint8_t* in, size_t n, std::string& wire) override
-    {
-        for (size_t i = 0; i < n; i++)
-            wire += in[i] == 0xFF ? std::string("\xff\xff") : std::string(1, char(in[i]));
-    }
-};
-
-TEST(SocketLink, ThroughACodec)
-{
-    SOCKET door, caller;
-    ASSERT_TRUE(loopback_pair(&door, &caller));
-    LinkRefusal why;
-    auto link = win32::link_open_socket(handle_number(door), std::make_unique<TestCodec>(), &why);
-    ASSERT_NE(link, nullptr) << why.reason;
-    write_all(*link, "a\xff");
-    EXPECT_EQ(receive(caller, 3), "a\xff\xff");
-    send(caller, "x?y", 3, 0);
-    std::string got = read_some(*link);
-    if (got.size() < 2)
-        got += read_some(*link);
-    EXPECT_EQ(got, "xy");
-    EXPECT_EQ(receive(caller, 1), "!") << "the codec's answer, with nothing of the door's to send";
-    closesocket(caller);
 }
 
 // A serial handle from the drop file that is none is refused and left to
