@@ -104,11 +104,13 @@ const int ending_signals[] = {
     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
 };
 
+// One call a signal: set, and put back the few that were ignored. The
+// signals are blocked meanwhile, so an ignored one that comes in between
+// is still ignored.
 void handle(int sig, const struct sigaction& sa)
 {
-    if (sigaction(sig, nullptr, &previous[sig]) != 0 || previous[sig].sa_handler == SIG_IGN)
-        return;  // ignored by whoever started the door: it stays so
-    sigaction(sig, &sa, nullptr);
+    if (sigaction(sig, &sa, &previous[sig]) == 0 && previous[sig].sa_handler == SIG_IGN)
+        sigaction(sig, &previous[sig], nullptr);  // ignored by whoever started the door: it stays so
 }
 
 }  // namespace
@@ -121,10 +123,14 @@ void signals_setup()
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look
     sigemptyset(&sa.sa_mask);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (int sig : ending_signals)
         handle(sig, sa);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         handle(sig, sa);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
 }
 
