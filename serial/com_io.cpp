@@ -50,25 +50,27 @@ struct TickBudget {
     }
 };
 
-bool status_set(uint16_t reg, uint8_t bit) { return port_in(com.base_port + reg) & bit; }
+// The port's base is read once a byte: the status reads are inline, on a
+// fixed address.
+inline bool status_set(uint16_t base, uint16_t reg, uint8_t bit) { return port_in(uint16_t(base + reg)) & bit; }
 
 // The waits before a byte; each pass is also the door's watch over the
 // sysop's keys, the time limit and the ending. False: the byte is given up.
-bool wait_to_send(TickBudget& budget)
+bool wait_to_send(uint16_t base, TickBudget& budget)
 {
     // CTS: ends when the modem is clear to send, or the budget is spent
-    while (!status_set(UART_MSR, UART_MSR_CTS))
+    while (!status_set(base, UART_MSR, UART_MSR_CTS))
         if (!budget.spend() || !door_output_wait())
             return false;
     // XOFF: ends at XON or any other byte (com_isr clears the flag) or when
     // carrier drops; held without a byte as long as the inactivity limit,
     // the session ends (a byte that came and went with an XOFF behind it
     // shows as a new XOFF)
-    while (com.xoff_received.load() && status_set(UART_MSR, UART_MSR_DCD))
+    while (com.xoff_received.load() && status_set(base, UART_MSR, UART_MSR_DCD))
         if (!door_output_held(com.xoff_count.load()))
             return false;
     // transmitter: ends when THR is empty, or the budget is spent
-    while (!status_set(UART_LSR, UART_LSR_THRE))
+    while (!status_set(base, UART_LSR, UART_LSR_THRE))
         if (!budget.spend() || !door_output_wait())
             return false;
     return true;
@@ -80,14 +82,14 @@ int16_t com_putc(int16_t ch)
     if (com.timed_out)  // not waited for again, byte by byte
         return 0;
     TickBudget budget;
-    port_out(com.base_port + UART_MCR,
-             uint8_t(port_in(com.base_port + UART_MCR) | UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2));
-    const bool ready = wait_to_send(budget);
+    const uint16_t base = com.base_port;
+    port_out(uint16_t(base + UART_MCR), uint8_t(port_in(uint16_t(base + UART_MCR)) | UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2));
+    const bool ready = wait_to_send(base, budget);
     door_output_resume();
     if (!ready)
         return 0;
     cpu_disable();  // the byte written as one access
-    port_out(com.base_port + UART_TX, uint8_t(ch));
+    port_out(uint16_t(base + UART_TX), uint8_t(ch));
     cpu_enable();
     return ch;
 }

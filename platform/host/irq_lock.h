@@ -49,7 +49,7 @@ public:
     void leave_handler();
 
 private:
-    void wait_for_handler();
+    [[gnu::cold, gnu::noinline]] void wait_for_handler();  // off the main flow's path: its pair stays a leaf
     std::atomic<bool> held_{false};        // written by the main flow only
     std::atomic<bool> in_handler_{false};  // written by the handler's thread only
     std::mutex handlers_;                  // one handler at a time

@@ -41,21 +41,20 @@ int64_t ms_to_next_second()
 
 // "Interrupts disabled" is the lock the serial link's thread takes around
 // the handler.
+// The two misuses are told apart only once one is found: a byte's pair
+// costs one test each.
 void cpu_disable()
 {
-    if (in_handler)
-        fault("cpu_disable inside an interrupt handler");
-    if (interrupts_off)
-        fault("cpu_disable while interrupts are off: the pairs do not nest");
+    if (in_handler || interrupts_off) [[unlikely]]
+        fault(in_handler ? "cpu_disable inside an interrupt handler"
+                         : "cpu_disable while interrupts are off: the pairs do not nest");
     host::interrupt_lock().lock();
     interrupts_off = true;
 }
 void cpu_enable()
 {
-    if (in_handler)
-        fault("cpu_enable inside an interrupt handler");
-    if (!interrupts_off)
-        fault("cpu_enable while interrupts are on");
+    if (in_handler || !interrupts_off) [[unlikely]]
+        fault(in_handler ? "cpu_enable inside an interrupt handler" : "cpu_enable while interrupts are on");
     interrupts_off = false;
     host::interrupt_lock().unlock();
 }

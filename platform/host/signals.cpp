@@ -34,7 +34,6 @@ volatile sig_atomic_t ending = 0;    // no signal ends the door again
 volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
 int64_t ending_since_ms = -1;
 volatile sig_atomic_t hup_is_carrier = 0;  // the caller is on the door's own terminal
-struct sigaction previous[NSIG];
 
 int64_t mono_ms()
 {
@@ -43,21 +42,25 @@ int64_t mono_ms()
     return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+// The signals a fault of an instruction, or abort, raises, and the action
+// the door found on each (the default, or a sanitizer's report). Every
+// other signal it handles it found at its default, since no handler
+// outlives exec: only these few actions are kept.
+const int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
+struct sigaction found[sizeof fault_signals / sizeof fault_signals[0]];
+
+struct sigaction* found_for(int sig)
+{
+    for (size_t i = 0; i < sizeof fault_signals / sizeof fault_signals[0]; i++)
+        if (fault_signals[i] == sig)
+            return &found[i];
+    return nullptr;
+}
+
 // Raised by the program itself: a fault of an instruction, or abort.
 bool is_fault(int sig, const siginfo_t* info)
 {
-    switch (sig) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGSYS:
-    case SIGABRT:
-        return info->si_code > 0 || info->si_pid == getpid();
-    default:
-        return false;
-    }
+    return found_for(sig) && (info->si_code > 0 || info->si_pid == getpid());
 }
 
 // The action the door found (the default, or a sanitizer's report) takes
@@ -67,7 +70,10 @@ void die_by(int sig)
 {
     term_crash_restore();
     watch_crash_cleanup();
-    sigaction(sig, &previous[sig], nullptr);
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    const struct sigaction* was = found_for(sig);
+    sigaction(sig, was ? was : &dfl, nullptr);
     raise(sig);
 }
 
@@ -104,11 +110,17 @@ const int ending_signals[] = {
     SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
 };
 
+// One call a signal: set, and put back the few that were ignored. The
+// signals are blocked meanwhile, so an ignored one that comes in between
+// is still ignored.
 void handle(int sig, const struct sigaction& sa)
 {
-    if (sigaction(sig, nullptr, &previous[sig]) != 0 || previous[sig].sa_handler == SIG_IGN)
-        return;  // ignored by whoever started the door: it stays so
-    sigaction(sig, &sa, nullptr);
+    struct sigaction other;
+    struct sigaction* was = found_for(sig);
+    if (!was)
+        was = &other;
+    if (sigaction(sig, &sa, was) == 0 && was->sa_handler == SIG_IGN)
+        sigaction(sig, was, nullptr);  // ignored by whoever started the door: it stays so
 }
 
 }  // namespace
@@ -121,10 +133,14 @@ void signals_setup()
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look
     sigemptyset(&sa.sa_mask);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     for (int sig : ending_signals)
         handle(sig, sa);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         handle(sig, sa);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
 }
 

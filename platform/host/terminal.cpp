@@ -63,6 +63,7 @@ void term_take_over()
     raw();
     noecho();
     nonl();
+    typeahead(-1);  // a paint runs to its end: no poll of the keyboard between lines
     term_keys_start();
     term_paint_start();
 }

@@ -50,9 +50,11 @@ struct FastRegs {
         if (v >= NO_ANSWER) [[likely]]
             return v;
         if (v == FROM_QUEUE) {
-            if (!rx_quiet.load(std::memory_order_acquire) || !tx_fits())
+            // One look at the queue serves both bits: what TEMT says THRE says too.
+            const size_t used = tx_used();
+            if (!rx_quiet.load(std::memory_order_acquire) || used + tx_margin > tx_limit.load(std::memory_order_relaxed))
                 return NO_ANSWER;
-            return UART_LSR_THRE | (tx_used() == 0 ? UART_LSR_TEMT : 0);
+            return UART_LSR_THRE | (used == 0 ? UART_LSR_TEMT : 0);
         }
         if (line_gone->load(std::memory_order_acquire))
             return NO_ANSWER;
