@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/host/terminal.h"
-#include "platform/host/uart.h"
+#include "platform/host/com_ports.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 #include "platform/idle.h"
