@@ -10,22 +10,22 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/common/charset_env.h"
 #include "platform/host/link.h"
 #include "platform/pc/com_ports.h"
+#include "platform/pc/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
 namespace host {
 
 using pc::RX_FIFO;
+using pc::TX_QUEUE;
 
 // The transmitter takes up to `tx_limit` bytes before THRE clears: on a
 // line without modem lines (a pseudo-terminal, a socket) the far side's
 // reading paces it and the whole queue rides out its pauses; on a serial
 // device, a quarter of a second at the line's speed, so that little is
 // still on its way when the driver stops for CTS or the door ends.
-constexpr size_t TX_QUEUE = 65536;
 constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
 constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
@@ -57,7 +57,7 @@ struct Port final : pc::ComPort, FastRegs {
     // holds `sending` empties it into the link (one producer, one consumer
     // at a time); its counters are FastRegs'. The thread asks to be woken
     // when the queue reaches `poke_at`.
-    uint8_t tx_buf[TX_QUEUE];
+    pc::TxRing tx_ring;
     std::atomic<size_t> poke_at{NO_POKE};
     // The caller's XOFF stops the transmitter, as an enhanced 16550's
     // does; XON or any other byte starts it again, by the driver's rule.
@@ -74,15 +74,13 @@ struct Port final : pc::ComPort, FastRegs {
     std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
-    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
-    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
-    FromCaller from_caller;  // and the door of the caller's
     // The caller's bytes behind the FIFO, under the mutex.
     uint8_t rx_backlog[RX_BACKLOG];
     size_t backlog_head = 0, backlog_tail = 0;
     size_t rx_allowed = RX_BURST;  // what the FIFO may take now
     int64_t rx_earned_us = 0;      // the allowance was last counted then
 
+    std::string title(int com) override;
     bool bind(int com) override;
     void serve() override;
     void poke() override;

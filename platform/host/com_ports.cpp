@@ -49,12 +49,8 @@ thread_local const Port* serving = nullptr;
 // The caller holds p.mu.
 bool open_link(Port& p, int com)
 {
-    const LinkName name = link_name(com);
-    p.device = link_title(name);
     LinkRefusal why;
-    if (!caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal))
-        return false;
-    p.link = link_open(name, &why);
+    p.link = link_open(link_name(com), &why);
     if (!p.link) {
         p.refusal = why.reason;
         return false;
@@ -380,6 +376,8 @@ void close_links()
 
 bool Port::bind(int com) { return open_link(*this, com); }
 
+std::string Port::title(int com) { return link_title(link_name(com)); }
+
 void Port::serve() { thread_main(this); }
 
 IrqLock& interrupt_lock() { return irq_mutex; }
@@ -482,10 +480,4 @@ void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com,
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
 
-int port_link_places_rows(int com)
-{
-    if (com < 1 || com > 4)
-        return 0;
-    const Port& p = port[com - 1];
-    return p.link && p.to_caller.places_rows() ? 1 : 0;
-}
+int port_link_places_rows(int com) { return ports.places_rows(com); }

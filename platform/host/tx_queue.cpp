@@ -1,6 +1,5 @@
 #include "platform/host/tx_queue.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/timerfd.h>
@@ -50,14 +49,11 @@ void Port::tx(uint8_t b)
     if (hung_up.load(std::memory_order_relaxed))
         return;
     const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[ToCaller::MAX_OUT];
-    const size_t n = to_caller.put(b, out);
-    for (size_t i = 0; i < n; i++)
-        tx_buf[(head + i) % TX_QUEUE] = out[i];
-    tx_head.store(head + n, std::memory_order_release);
+    const size_t next = tx_ring.put(head, to_caller, b);
+    tx_head.store(next, std::memory_order_release);
     const size_t tail = tx_tail.load(std::memory_order_relaxed);
     if (direct) {
-        if (head + n - tail >= TX_BATCH)
+        if (next - tail >= TX_BATCH)
             send_batch(*this);
         else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed))
             linger_arm(*this, TX_LINGER_MS);
@@ -68,7 +64,7 @@ void Port::tx(uint8_t b)
     // tail seen here is never stale when it matters.
     if (head == tail)
         std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (head + n >= poke_at.load(std::memory_order_relaxed) &&
+    if (next >= poke_at.load(std::memory_order_relaxed) &&
         poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
         poke();
 }
@@ -77,8 +73,9 @@ size_t transmit(Port& p)
 {
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    const size_t start = tail % TX_QUEUE;
-    const ssize_t w = p.link->write(p.tx_buf + start, std::min(used, TX_QUEUE - start));
+    size_t n;
+    const uint8_t* run = p.tx_ring.run(tail, used, &n);
+    const ssize_t w = p.link->write(run, n);
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
         return size_t(w);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/common/charset_env.h"
 #include "platform/model/interrupt.h"
 #include "platform/uart_regs.h"
 
@@ -37,7 +38,10 @@ bool ComPorts::bound(ComPort& p)
             while (ports_[com - 1] != &p)
                 com++;
             p.irq = STANDARD_IRQ[com - 1];
-            p.linked = p.bind(com);
+            p.device = p.title(com);
+            // The caller's terminal's needs are known before the line is
+            // opened: a setting that cannot be met leaves it closed.
+            p.linked = caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal) && p.bind(com);
             if (p.linked) {
                 // The first port's thread has the links closed at exit.
                 if (!closing_registered_) {
@@ -64,6 +68,14 @@ int ComPorts::link_open(int com, int irq, PortLinkError* err)
     snprintf(err->device, sizeof err->device, "%s", p.device.c_str());
     snprintf(err->reason, sizeof err->reason, "%s", p.refusal.c_str());
     return usable ? 1 : 0;
+}
+
+int ComPorts::places_rows(int com) const
+{
+    if (com < 1 || com > 4)
+        return 0;
+    const ComPort& p = *ports_[com - 1];
+    return p.tried.load(std::memory_order_acquire) && p.linked && p.to_caller.places_rows() ? 1 : 0;
 }
 
 uint8_t ComPorts::in(uint16_t addr)

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/common/charset.h"
 #include "platform/cpu.h"
 #include "platform/model/pic.h"
 #include "platform/model/uart.h"
@@ -44,12 +45,17 @@ public:
     bool stop = false;
     bool stalled = false;  // the handler took nothing: wait for a register change
     std::thread thread;
+    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
+    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
+    FromCaller from_caller;  // and the door of the caller's
     // Made once the port is bound, its line whole: its power-on reset
     // reads the lines.
     std::optional<model::Uart> chip;
 
+    // COMn's line as the messages name it.
+    virtual std::string title(int com) = 0;
     // Binds the link for COMn (under the port's mutex) and makes the chip;
-    // false where no link can be had.
+    // false, the reason in `refusal`, where no link can be had.
     virtual bool bind(int com) = 0;
     // The port's thread, started once the port is whole.
     virtual void serve() = 0;
@@ -77,8 +83,9 @@ public:
     // had: no UART answers there.
     bool bound(ComPort& p);
 
-    // port_link_open for COMn (1-4).
+    // port_link_open and port_link_places_rows for COMn (1-4).
     int link_open(int com, int irq, PortLinkError* err);
+    int places_rows(int com) const;
 
     // port_in and port_out where the host's own path leaves them: a port's
     // register through the port, or the controllers'.

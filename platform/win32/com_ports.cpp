@@ -1,51 +1,57 @@
-// The COM ports on Windows: the COM ports both real hosts share
-// (platform/pc/com_port.h) bound to the links, with one thread per open
+// The COM ports on Windows: the ports both real hosts share
+// (platform/pc/com_ports.h) bound to the links, with one thread per open
 // link that reads the line, delivers the receive interrupt and hands the
 // transmit queue to the link.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-#include "platform/common/charset_env.h"
 #include "platform/model/uart.h"
-#include "platform/pc/com_port.h"
+#include "platform/pc/com_ports.h"
+#include "platform/pc/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
+#include "platform/win32/com_ports.h"
 #include "platform/win32/link.h"
-#include "platform/win32/uart.h"
 #include "platform/win32/wake.h"
 
 namespace win32 {
 namespace {
 
 using pc::RX_FIFO;
+using pc::TX_QUEUE;
 // The transmitter takes this much before THRE clears: on a line without
 // modem lines (a socket) the far side's reading paces it and the whole
 // queue rides out its pauses; on a COM port, a modem's share.
-constexpr size_t TX_QUEUE = 65536;
 constexpr size_t TX_MODEM = 4096;
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
-struct Port : pc::ComPort<Link> {
+struct Port final : pc::ComPort {
+    std::unique_ptr<Link> link;
     HANDLE event = nullptr;  // wakes the thread
     // The transmitter: the driver fills it, the thread empties it into the
     // link without taking the mutex (one producer, one consumer). The
     // thread sends what it finds whenever the link is free, so bytes
     // queued while a write is under way go out together.
-    uint8_t tx_buf[TX_QUEUE];
+    pc::TxRing tx_ring;
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
-    TermProbe probe;         // KELVANE_TERM=auto: what the caller's terminal turned out to be
-    ToCaller to_caller;      // what the caller's terminal needs of the door's bytes
-    FromCaller from_caller;  // and the door of the caller's
-    model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
+
+    std::string title(int com) override;
+    bool bind(int com) override;
+    void serve() override;
+    uint8_t reg_read(unsigned reg) override;
+    void reg_write(unsigned reg, uint8_t v) override;
+    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
-    void poke() const
+    void poke() override
     {
         if (event)
             SetEvent(event);
@@ -68,8 +74,8 @@ void run_handler(isr_fn handler)
     handler();
 }
 
-void open_link(Port& p, int com);
-pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
+Port port[4];
+pc::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
 std::atomic<bool> wants_ticks{false};
 
 // The thread hears of the queue's first byte; later ones it finds.
@@ -78,38 +84,26 @@ void Port::tx(uint8_t b)
     if (hung_up)
         return;
     const size_t used = tx_used();
-    const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[ToCaller::MAX_OUT];
-    const size_t n = to_caller.put(b, out);
-    for (size_t i = 0; i < n; i++)
-        tx_buf[(head + i) % TX_QUEUE] = out[i];
-    tx_head.store(head + n, std::memory_order_release);
+    tx_head.store(tx_ring.put(tx_head.load(std::memory_order_relaxed), to_caller, b), std::memory_order_release);
     wants_ticks = false;
     if (used == 0)
         poke();
 }
 
-void thread_main(Port* p);
-void close_links();
-
 // The caller holds p.mu.
-void open_link(Port& p, int com)
+bool open_link(Port& p, int com)
 {
-    const LinkName name = link_name(com);
-    p.device = link_title(name);
     LinkRefusal why;
-    if (!caller_filters_from_env(&p.to_caller, &p.from_caller, &p.probe, &p.refusal))
-        return;
-    p.link = link_open(name, &why);
+    p.link = link_open(link_name(com), &why);
     if (!p.link) {
         p.refusal = why.reason;
-        return;
+        return false;
     }
     p.tx_limit = p.link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
-    p.chip.reset();
+    p.chip.emplace(p, RX_FIFO);
     p.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     wake_event();
-    ports.start(p, thread_main, close_links);
+    return true;  // its thread starts now
 }
 
 // ---- the thread ----------------------------------------------------------------
@@ -125,14 +119,14 @@ bool receive(Port& p)
 {
     uint8_t buf[RX_FIFO];
     // A sequence still open may give one byte more than it takes.
-    const int n = p.link->read(buf, p.chip.rx_room() - p.from_caller.held());
+    const int n = p.link->read(buf, p.chip->rx_room() - p.from_caller.held());
     if (n > 0) {
         const int64_t now = int64_t(GetTickCount64());
         for (int i = 0; i < n; i++) {
             uint8_t in[FromCaller::MAX_OUT];
             const size_t m = p.from_caller.put(buf[i], in, now);
             for (size_t j = 0; j < m; j++)
-                p.chip.rx_push(in[j]);
+                p.chip->rx_push(in[j]);
         }
         p.stalled = false;
         return true;
@@ -154,12 +148,12 @@ DWORD settle(Port& p)
         return INFINITE;
     if (due > now)
         return DWORD(due - now);
-    if (p.chip.rx_room() < p.from_caller.held())
+    if (p.chip->rx_room() < p.from_caller.held())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.from_caller.expire(now, in);
     for (size_t j = 0; j < m; j++)
-        p.chip.rx_push(in[j]);
+        p.chip->rx_push(in[j]);
     if (m) {
         p.stalled = false;
         return 0;
@@ -174,9 +168,9 @@ bool transmit(Port& p)
 {
     const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
     const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    const size_t start = tail % TX_QUEUE;
-    const size_t n = used < TX_QUEUE - start ? used : TX_QUEUE - start;  // the contiguous part
-    const int w = p.link->write(p.tx_buf + start, n);
+    size_t n;
+    const uint8_t* run = p.tx_ring.run(tail, used, &n);
+    const int w = p.link->write(run, n);
     if (w > 0) {
         p.tx_tail.store(tail + size_t(w), std::memory_order_release);
         if (used + p.to_caller.max_out() > p.tx_limit)
@@ -200,7 +194,7 @@ void thread_main(Port* pp)
             continue;
         }
         bool moved = false;
-        if (!p.hung_up && p.chip.rx_room() > p.from_caller.held())
+        if (!p.hung_up && p.chip->rx_room() > p.from_caller.held())
             moved = receive(p);
         if (!p.hung_up && (p.tx_used() || p.link->sending())) {
             g.unlock();
@@ -215,7 +209,7 @@ void thread_main(Port* pp)
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
-            n += p.link->events(waits + 1, p.chip.rx_room() > p.from_caller.held(), p.tx_used() > 0);
+            n += p.link->events(waits + 1, p.chip->rx_room() > p.from_caller.held(), p.tx_used() > 0);
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
         g.lock();
@@ -226,7 +220,7 @@ void thread_main(Port* pp)
 // caller, within two seconds; the line is left as found, DTR up.
 void close_links()
 {
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (!p.link)
             continue;
         ports.end_thread(p);
@@ -246,10 +240,10 @@ void close_links()
 
 // ---- the registers ---------------------------------------------------------------
 
-uint8_t reg_read(Port& p, unsigned reg)
+uint8_t Port::reg_read(unsigned reg)
 {
-    std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, p.from_caller.held());
+    std::lock_guard<std::mutex> g(mu);
+    const uint8_t v = pc::ComPorts::read(*this, reg, from_caller.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
@@ -259,11 +253,17 @@ uint8_t reg_read(Port& p, unsigned reg)
     return v;
 }
 
-void reg_write(Port& p, unsigned reg, uint8_t v)
+void Port::reg_write(unsigned reg, uint8_t v)
 {
-    std::lock_guard<std::mutex> g(p.mu);
-    ports.write(p, reg, v);
+    std::lock_guard<std::mutex> g(mu);
+    pc::ComPorts::write(*this, reg, v);
 }
+
+bool Port::bind(int com) { return open_link(*this, com); }
+
+std::string Port::title(int com) { return link_title(link_name(com)); }
+
+void Port::serve() { thread_main(this); }
 
 }  // namespace
 
@@ -277,9 +277,15 @@ using namespace win32;
 
 // ---- the seam ---------------------------------------------------------------------
 
-uint8_t port_in(uint16_t addr) { return ports.in(addr, reg_read); }
+void pc::com_run_handler(isr_fn handler) { run_handler(handler); }
 
-void port_out(uint16_t addr, uint8_t value) { ports.out(addr, value, reg_write); }
+void pc::com_wake_up() { wake_up(); }
+
+void pc::com_close_links() { close_links(); }
+
+uint8_t port_in(uint16_t addr) { return ports.in(addr); }
+
+void port_out(uint16_t addr, uint8_t value) { ports.out(addr, value); }
 
 int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
 
@@ -288,10 +294,4 @@ void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com,
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
 
 // The Windows line sends the door's bytes as they are: a BBS terminal's.
-int port_link_places_rows(int com)
-{
-    if (com < 1 || com > 4)
-        return 0;
-    const Port& p = ports.begin()[com - 1];
-    return p.link && p.to_caller.places_rows() ? 1 : 0;
-}
+int port_link_places_rows(int com) { return ports.places_rows(com); }

@@ -1,0 +1,40 @@
+// The transmit ring of a real host's port: the door's bytes, as the
+// caller's terminal needs them, between the driver, which puts them in,
+// and the sender, which hands the link runs of them. The indices count
+// bytes since the start (the ring is a power of two) and are the port's
+// to keep, one producer and one consumer at a time.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/common/charset.h"
+
+namespace pc {
+
+constexpr size_t TX_QUEUE = 65536;
+static_assert((TX_QUEUE & (TX_QUEUE - 1)) == 0, "the indices wrap with the ring");
+
+struct TxRing {
+    uint8_t buf[TX_QUEUE];
+
+    // `b`, as `to` makes it for the caller, in at `head`: the head after it.
+    // Inline: the driver's every byte comes this way.
+    size_t put(size_t head, ToCaller& to, uint8_t b)
+    {
+        uint8_t out[ToCaller::MAX_OUT];
+        const size_t n = to.put(b, out);
+        for (size_t i = 0; i < n; i++)
+            buf[(head + i) % TX_QUEUE] = out[i];
+        return head + n;
+    }
+    // Of the `used` bytes queued from `tail`, the part that runs on without
+    // wrapping: where it starts; its length in `*n`.
+    const uint8_t* run(size_t tail, size_t used, size_t* n) const
+    {
+        const size_t start = tail % TX_QUEUE;
+        *n = used < TX_QUEUE - start ? used : TX_QUEUE - start;
+        return buf + start;
+    }
+};
+
+}  // namespace pc
