@@ -71,17 +71,14 @@ void Port::tx(uint8_t b)
 
 size_t transmit(Port& p)
 {
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    size_t n;
-    const uint8_t* run = p.tx_ring.run(tail, used, &n);
-    const ssize_t w = p.link->write(run, n);
+    const pc::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
+    const ssize_t w = p.link->write(run.at, run.n);
     if (w > 0) {
-        p.tx_tail.store(tail + size_t(w), std::memory_order_release);
+        pc::TxRing::sent(p.tx_tail, size_t(w));
         return size_t(w);
     }
     if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        p.tx_tail.store(p.tx_head.load());
+        pc::TxRing::drop(p.tx_head, p.tx_tail);
         hang_up(p);
     }
     return 0;

@@ -4,6 +4,7 @@
 // bytes since the start (the ring is a power of two) and are the port's
 // to keep, one producer and one consumer at a time.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,14 +28,26 @@ struct TxRing {
             buf[(head + i) % TX_QUEUE] = out[i];
         return head + n;
     }
-    // Of the `used` bytes queued from `tail`, the part that runs on without
-    // wrapping: where it starts; its length in `*n`.
-    const uint8_t* run(size_t tail, size_t used, size_t* n) const
+    // What waits between the sender's `tail` and the driver's `head`: the
+    // part that runs on without wrapping, and all of it.
+    struct Run {
+        const uint8_t* at;
+        size_t n, used;
+    };
+    Run waiting(const std::atomic<size_t>& head, const std::atomic<size_t>& tail) const
     {
-        const size_t start = tail % TX_QUEUE;
-        *n = used < TX_QUEUE - start ? used : TX_QUEUE - start;
-        return buf + start;
+        const size_t from = tail.load(std::memory_order_relaxed);
+        const size_t used = head.load(std::memory_order_acquire) - from;
+        const size_t start = from % TX_QUEUE;
+        return {buf + start, used < TX_QUEUE - start ? used : TX_QUEUE - start, used};
     }
+    // The sender's: `n` of them went out.
+    static void sent(std::atomic<size_t>& tail, size_t n)
+    {
+        tail.store(tail.load(std::memory_order_relaxed) + n, std::memory_order_release);
+    }
+    // The line is gone: what was queued goes with it.
+    static void drop(const std::atomic<size_t>& head, std::atomic<size_t>& tail) { tail.store(head.load()); }
 };
 
 }  // namespace pc

@@ -90,22 +90,6 @@ void Port::tx(uint8_t b)
         poke();
 }
 
-// The caller holds p.mu.
-bool open_link(Port& p, int com)
-{
-    LinkRefusal why;
-    p.link = link_open(link_name(com), &why);
-    if (!p.link) {
-        p.refusal = why.reason;
-        return false;
-    }
-    p.tx_limit = p.link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
-    p.chip.emplace(p, RX_FIFO);
-    p.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    wake_event();
-    return true;  // its thread starts now
-}
-
 // ---- the thread ----------------------------------------------------------------
 
 void hang_up(Port& p)
@@ -166,19 +150,16 @@ DWORD settle(Port& p)
 // True when the link took bytes.
 bool transmit(Port& p)
 {
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    size_t n;
-    const uint8_t* run = p.tx_ring.run(tail, used, &n);
-    const int w = p.link->write(run, n);
+    const pc::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
+    const int w = p.link->write(run.at, run.n);
     if (w > 0) {
-        p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used + p.to_caller.max_out() > p.tx_limit)
+        pc::TxRing::sent(p.tx_tail, size_t(w));
+        if (run.used + p.to_caller.max_out() > p.tx_limit)
             wake_up();  // THRE is back
         return true;
     }
     if (w < 0) {
-        p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
+        pc::TxRing::drop(p.tx_head, p.tx_tail);
         hang_up(p);
     }
     return false;
@@ -259,7 +240,21 @@ void Port::reg_write(unsigned reg, uint8_t v)
     pc::ComPorts::write(*this, reg, v);
 }
 
-bool Port::bind(int com) { return open_link(*this, com); }
+// Under the mutex.
+bool Port::bind(int com)
+{
+    LinkRefusal why;
+    link = link_open(link_name(com), &why);
+    if (!link) {
+        refusal = why.reason;
+        return false;
+    }
+    tx_limit = link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
+    chip.emplace(*this, RX_FIFO);
+    event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    wake_event();
+    return true;  // its thread starts now
+}
 
 std::string Port::title(int com) { return link_title(link_name(com)); }
 
