@@ -5,16 +5,10 @@
 #include <ctime>
 
 #include "platform/dos.h"
+#include "platform/host/mono_clock.h"
 
 namespace {
 constexpr int64_t DAY_CS = 86400 * 100;  // hundredths of a second in a day
-
-int64_t monotonic_cs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 100 + ts.tv_nsec / 10000000;
-}
 
 struct Start {
     int64_t day_cs;  // local time of day, in hundredths
@@ -25,7 +19,7 @@ Start take_start()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    const int64_t mono = monotonic_cs();
+    const int64_t mono = host::mono_us() / 10000;
     tm local;
     localtime_r(&ts.tv_sec, &local);
     return {(int64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + ts.tv_nsec / 10000000, mono};
@@ -35,7 +29,7 @@ Start take_start()
 void dos_get_time(DosTime* t)
 {
     static const Start start = take_start();
-    const int64_t cs = (start.day_cs + monotonic_cs() - start.mono_cs) % DAY_CS;  // midnight wraps to 0
+    const int64_t cs = (start.day_cs + host::mono_us() / 10000 - start.mono_cs) % DAY_CS;  // midnight wraps to 0
     t->hour = uint8_t(cs / 360000);
     t->minute = uint8_t(cs / 6000 % 60);
     t->second = uint8_t(cs / 100 % 60);

@@ -7,10 +7,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/host/link.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/tty_line.h"
 #include "platform/uart_regs.h"
 
@@ -18,13 +18,6 @@ namespace host {
 namespace {
 
 constexpr int64_t MODEM_CACHE_MS = 5;  // the driver polls MSR for every byte
-
-int64_t mono_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 class DeviceLink : public Link {
 public:

@@ -7,11 +7,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/host/link.h"
+#include "platform/host/mono_clock.h"
 
 namespace host {
 namespace {
@@ -19,13 +19,6 @@ namespace {
 // Start-up ends within five seconds however the BBS answers, or fails to.
 constexpr int CONNECT_MS = 4000;
 constexpr size_t HOST_MAX = 253;  // the longest DNS name
-
-int64_t mono_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The addresses to try, in order. The door is one static program, which
 // cannot load the C library's name services: a BBS on this machine is

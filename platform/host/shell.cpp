@@ -18,7 +18,7 @@
 #include "platform/host/shell.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
-#include "platform/host/uart.h"
+#include "platform/host/com_ports.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 

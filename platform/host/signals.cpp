@@ -11,11 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <unistd.h>
 
+#include "platform/host/com_ports.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/terminal.h"
-#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 #include "platform/idle.h"
@@ -34,13 +34,6 @@ volatile sig_atomic_t ending = 0;    // no signal ends the door again
 volatile sig_atomic_t backstop = 0;  // the alarm is the backstop's
 int64_t ending_since_ms = -1;
 volatile sig_atomic_t hup_is_carrier = 0;  // the caller is on the door's own terminal
-
-int64_t mono_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 // The signals a fault of an instruction, or abort, raises, and the action
 // the door found on each (the default, or a sanitizer's report). Every

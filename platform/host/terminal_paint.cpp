@@ -8,9 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/common/cp437.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
 #include "platform/host/watch.h"
@@ -29,13 +29,6 @@ int64_t last_paint_ms = 0;
 bool colours16 = false;
 bool colours8 = false;
 int small_rows = 0, small_cols = 0;  // the size the too-small notice was drawn for
-
-int64_t now_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 void init_colours()
 {
@@ -170,7 +163,7 @@ void term_paint()
     cursor_shown_hidden = hidden;
     wmove(stdscr, cursor.row > top ? cursor.row - top : 0, cursor.col < TEXT_COLS ? cursor.col : TEXT_COLS - 1);
     wrefresh(stdscr);
-    last_paint_ms = now_ms();
+    last_paint_ms = mono_ms(COARSE);
 }
 
 void term_bell()
@@ -186,6 +179,6 @@ void pc::local_touched()
     host::watch_screen();
     if (host::term_state == host::Term::NotYet)
         host::term_take_over();
-    if (host::term_state == host::Term::Active && host::now_ms() - host::last_paint_ms >= 50)
+    if (host::term_state == host::Term::Active && host::mono_ms(host::COARSE) - host::last_paint_ms >= 50)
         host::term_paint();
 }

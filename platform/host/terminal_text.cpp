@@ -12,7 +12,7 @@
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
 #include "platform/host/terminal_state.h"
-#include "platform/host/uart.h"
+#include "platform/host/com_ports.h"
 #include "platform/host/watch.h"
 #include "platform/pc/console_line.h"
 

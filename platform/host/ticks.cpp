@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "platform/bios.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/ticks.h"
 
 namespace {
@@ -15,8 +16,7 @@ int tick_reads_left = 0;
 uint16_t ticks_now()
 {
     constexpr uint64_t PIT_HZ = 1193182, NS = 1000000000;
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    const timespec ts = host::mono_now(host::COARSE);
     const uint64_t whole = uint64_t(ts.tv_sec) * PIT_HZ;
     return uint16_t((whole >> 16) + ((whole & 0xFFFF) * NS + uint64_t(ts.tv_nsec) * PIT_HZ) / (NS << 16));
 }

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,10 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/host/com_ports.h"
 #include "platform/host/console_out.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
-#include "platform/host/uart.h"
 #include "platform/host/wake.h"
 #include "platform/host/watch.h"
 #include "platform/watch.h"
@@ -47,13 +47,6 @@ bool frame_valid = false;
 int64_t last_frame_ms = -WATCH_FRAME_MS;
 int shell_from = -1;  // the watcher whose Alt-D the door has not acted on yet
 constexpr uint16_t ALT_D = 0x2000;
-
-int64_t now_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool fill_address(const std::string& path, sockaddr_un* a)
 {
@@ -147,7 +140,7 @@ std::string info_packet()
 {
     const std::string line = local_session ? "local" : uart_line_title();
     return std::string(1, char(WATCH_INFO)) + caller_name + '\0' + line + '\0' +
-           std::to_string((now_ms() - started_ms) / 60000) + '\0';
+           std::to_string((mono_ms(COARSE) - started_ms) / 60000) + '\0';
 }
 
 void accept_watchers()
@@ -272,8 +265,8 @@ void watch_polled(const pollfd* fds, int n)
 void watch_pump()
 {
     static int64_t last_accept_ms = 0;
-    if (listen_fd >= 0 && now_ms() - last_accept_ms >= WATCH_FRAME_MS) {
-        last_accept_ms = now_ms();
+    if (listen_fd >= 0 && mono_ms(COARSE) - last_accept_ms >= WATCH_FRAME_MS) {
+        last_accept_ms = mono_ms(COARSE);
         accept_watchers();
     }
     if (!watchers.empty())
@@ -285,7 +278,7 @@ int watch_screen()
     if (watchers.empty())
         return -1;
     // Within the pace nothing is compared: the idle point looks again then.
-    const int64_t t = now_ms();
+    const int64_t t = mono_ms(COARSE);
     if (t - last_frame_ms < WATCH_FRAME_MS)
         return int(last_frame_ms + WATCH_FRAME_MS - t);
     uint8_t now[WATCH_SCREEN_SIZE];
@@ -415,6 +408,6 @@ void platform_session(int node, int local, const char* caller)
     memcpy(crash_path, path.c_str(), path.size() + 1);
     caller_name = caller ? caller : "";
     local_session = local != 0;
-    started_ms = now_ms();
+    started_ms = mono_ms(COARSE);
     atexit(close_watch);
 }

@@ -1,6 +1,7 @@
 // Simulated port space: the CGA, two 8259s and four UARTs on scripted
 // lines. Every access is logged in order.
 #include "platform/cpu.h"
+#include "platform/model/interrupt.h"
 #include "platform/ports.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/uart_regs.h"
@@ -42,7 +43,7 @@ uint8_t raw_in(uint16_t addr)
     return PORT_NOTHING;
 }
 
-bool wants_interrupt(sim::Uart& u) { return !u.missing && u.chip.interrupt_due() && m.pic.line_open(u.irq); }
+bool wants_interrupt(sim::Uart& u) { return !u.missing && model::interrupt_reaches(u.chip, m.pic, u.irq); }
 }  // namespace
 
 namespace sim {
@@ -55,17 +56,16 @@ void deliver_interrupts()
         return;
     for (auto& u : m.uart) {
         while (wants_interrupt(u) && !m.irq_off) {
-            const isr_fn handler = cpu_get_vector(model::Pic::vector_of(u.irq));
+            const size_t before = u.chip.rx_taken();
+            const isr_fn handler = model::interrupt_take(m.pic, u.irq);
             if (!handler)
                 break;
-            const size_t before = u.chip.rx_count();
-            m.pic.acknowledge(u.irq);
             m.in_isr = true;
             m.irq_off = true;  // the processor enters the handler with interrupts off
             handler();
             m.irq_off = false;
             m.in_isr = false;
-            if (u.chip.rx_count() == before)
+            if (!model::interrupt_served(u.chip, before))
                 break;
         }
     }

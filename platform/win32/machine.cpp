@@ -10,7 +10,7 @@
 #include "platform/speaker.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/console.h"
-#include "platform/win32/uart.h"
+#include "platform/win32/com_ports.h"
 #include "platform/win32/wake.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/host/link.h"
-#include "platform/host/uart.h"
+#include "platform/host/com_ports.h"
 #include "serial/com.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/in_child.h"

@@ -1,7 +1,7 @@
 // The host's half of the port services (platform/ports.h). The registers
 // the driver touches for every byte it sends answer here, inline, from
 // plain memory that the port's side keeps current under the port's mutex
-// (platform/host/uart.cpp, by the rules of platform/host/fast_regs.h); a
+// (platform/host/com_ports.cpp, by the rules of platform/host/fast_regs.h); a
 // THR write is a store into the transmit queue. Every other access, and
 // these whenever the memory cannot speak for the model, go to the model.
 #pragma once

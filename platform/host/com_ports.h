@@ -1,5 +1,5 @@
-// The host's 16550 and 8259 model, bound to serial devices and
-// pseudo-terminals.
+// The COM ports on Linux: the shared 16550 and 8259 model bound to serial
+// devices, pseudo-terminals, pipes and sockets (platform/host/com_ports.cpp).
 #pragma once
 #include <string>
 

@@ -1,49 +1,58 @@
-// The COM ports on Windows: the COM ports both real hosts share
-// (platform/pc/com_port.h) bound to the links, with one thread per open
+// The COM ports on Windows: the ports both real hosts share
+// (platform/pc/com_ports.h) bound to the links, with one thread per open
 // link that reads the line, delivers the receive interrupt and hands the
 // transmit queue to the link.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
-#include "platform/common/charset_env.h"
 #include "platform/model/uart.h"
-#include "platform/pc/com_port.h"
+#include "platform/pc/com_ports.h"
+#include "platform/pc/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
+#include "platform/win32/com_ports.h"
 #include "platform/win32/link.h"
-#include "platform/win32/uart.h"
 #include "platform/win32/wake.h"
 
 namespace win32 {
 namespace {
 
 using pc::RX_FIFO;
+using pc::TX_QUEUE;
 // The transmitter takes this much before THRE clears: on a line without
 // modem lines (a socket) the far side's reading paces it and the whole
 // queue rides out its pauses; on a COM port, a modem's share.
-constexpr size_t TX_QUEUE = 65536;
 constexpr size_t TX_MODEM = 4096;
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
-struct Port : pc::ComPort<Link> {
+struct Port final : pc::ComPort {
+    std::unique_ptr<Link> link;
     HANDLE event = nullptr;  // wakes the thread
     // The transmitter: the driver fills it, the thread empties it into the
     // link without taking the mutex (one producer, one consumer). The
     // thread sends what it finds whenever the link is free, so bytes
     // queued while a write is under way go out together.
-    uint8_t tx_buf[TX_QUEUE];
+    pc::TxRing tx_ring;
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
-    CallerFilters filters;  // what the caller's terminal and line need of the bytes, both ways
-    model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
+
+    std::string title(int com) override;
+    bool speaks_telnet(int com) override;
+    bool bind(int com) override;
+    void serve() override;
+    uint8_t reg_read(unsigned reg) override;
+    void reg_write(unsigned reg, uint8_t v) override;
+    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
-    void poke() const
+    void poke() override
     {
         if (event)
             SetEvent(event);
@@ -66,8 +75,8 @@ void run_handler(isr_fn handler)
     handler();
 }
 
-void open_link(Port& p, int com);
-pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
+Port port[4];
+pc::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
 std::atomic<bool> wants_ticks{false};
 
 // The thread hears of the queue's first byte; later ones it finds.
@@ -76,38 +85,10 @@ void Port::tx(uint8_t b)
     if (hung_up)
         return;
     const size_t used = tx_used();
-    const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[CallerFilters::MAX_OUT];
-    const size_t n = filters.to_caller(b, out);
-    for (size_t i = 0; i < n; i++)
-        tx_buf[(head + i) % TX_QUEUE] = out[i];
-    tx_head.store(head + n, std::memory_order_release);
+    tx_head.store(tx_ring.put(tx_head.load(std::memory_order_relaxed), filters, b), std::memory_order_release);
     wants_ticks = false;
     if (used == 0)
         poke();
-}
-
-void thread_main(Port* p);
-void close_links();
-
-// The caller holds p.mu.
-void open_link(Port& p, int com)
-{
-    const LinkName name = link_name(com);
-    p.device = link_title(name);
-    LinkRefusal why;
-    if (!caller_filters_from_env(link_speaks_telnet(name), &p.filters, &p.refusal))
-        return;
-    p.link = link_open(name, &why);
-    if (!p.link) {
-        p.refusal = why.reason;
-        return;
-    }
-    p.tx_limit = p.link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
-    p.chip.reset();
-    p.event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    wake_event();
-    ports.start(p, thread_main, close_links);
 }
 
 // ---- the thread ----------------------------------------------------------------
@@ -123,11 +104,11 @@ bool receive(Port& p)
 {
     uint8_t buf[RX_FIFO], in[RX_FIFO];
     // A sequence still open may give one byte more than it takes.
-    const int n = p.link->read(buf, p.chip.rx_room() - p.filters.held());
+    const int n = p.link->read(buf, p.chip->rx_room() - p.filters.held());
     if (n > 0) {
         const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
         for (size_t j = 0; j < got.out; j++)
-            p.chip.rx_push(in[j]);
+            p.chip->rx_push(in[j]);
         if (got.data)
             p.stalled = false;  // else telnet commands only: nothing for the door
         return true;
@@ -149,12 +130,12 @@ DWORD settle(Port& p)
         return INFINITE;
     if (due > now)
         return DWORD(due - now);
-    if (p.chip.rx_room() < p.filters.held())
+    if (p.chip->rx_room() < p.filters.held())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.filters.expire(now, in);
     for (size_t j = 0; j < m; j++)
-        p.chip.rx_push(in[j]);
+        p.chip->rx_push(in[j]);
     if (m) {
         p.stalled = false;
         return 0;
@@ -176,25 +157,24 @@ bool transmit(Port& p)
             return w;
         })) {
         if (gone) {
-            p.tx_tail.store(p.tx_head.load());
+            pc::TxRing::drop(p.tx_head, p.tx_tail);
             hang_up(p);
         }
         return answered;
     }
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    const size_t start = tail % TX_QUEUE;
-    const size_t n = used < TX_QUEUE - start ? used : TX_QUEUE - start;  // the contiguous part
-    const int w = p.link->write(p.tx_buf + start, n);
+    const pc::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
+    if (!run.n)
+        return answered;
+    const int w = p.link->write(run.at, run.n);
     if (w > 0) {
-        p.filters.sent(p.tx_buf + start, size_t(w));
-        p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        if (used + p.filters.max_out() > p.tx_limit)
+        p.filters.sent(run.at, size_t(w));
+        pc::TxRing::sent(p.tx_tail, size_t(w));
+        if (run.used + p.filters.max_out() > p.tx_limit)
             wake_up();  // THRE is back
         return true;
     }
     if (w < 0) {
-        p.tx_tail.store(p.tx_head.load());  // the line is gone: what was queued goes with it
+        pc::TxRing::drop(p.tx_head, p.tx_tail);
         hang_up(p);
     }
     return answered;
@@ -210,7 +190,11 @@ void thread_main(Port* pp)
             continue;
         }
         bool moved = false;
-        if (!p.hung_up && p.chip.rx_room() > p.filters.held())
+        // Until the driver asks for the receive interrupt, the caller's bytes
+        // wait in the line: the driver's set-up empties the receiver, and
+        // typeahead from before the door was ready would be lost with it.
+        const bool taking = !p.hung_up && (p.chip->ier() & UART_IER_RDI);
+        if (taking && p.chip->rx_room() > p.filters.held())
             moved = receive(p);
         if (!p.hung_up && (p.tx_used() || p.link->sending() || p.filters.replying())) {
             g.unlock();
@@ -225,7 +209,7 @@ void thread_main(Port* pp)
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
-            n += p.link->events(waits + 1, p.chip.rx_room() > p.filters.held(),
+            n += p.link->events(waits + 1, taking && p.chip->rx_room() > p.filters.held(),
                                 p.tx_used() > 0 || p.filters.replying());
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
@@ -237,7 +221,7 @@ void thread_main(Port* pp)
 // caller, within two seconds; the line is left as found, DTR up.
 void close_links()
 {
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (!p.link)
             continue;
         ports.end_thread(p);
@@ -257,10 +241,10 @@ void close_links()
 
 // ---- the registers ---------------------------------------------------------------
 
-uint8_t reg_read(Port& p, unsigned reg)
+uint8_t Port::reg_read(unsigned reg)
 {
-    std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = ports.read(p, reg, p.filters.held());
+    std::lock_guard<std::mutex> g(mu);
+    const uint8_t v = pc::ComPorts::read(*this, reg, filters.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
@@ -270,11 +254,33 @@ uint8_t reg_read(Port& p, unsigned reg)
     return v;
 }
 
-void reg_write(Port& p, unsigned reg, uint8_t v)
+void Port::reg_write(unsigned reg, uint8_t v)
 {
-    std::lock_guard<std::mutex> g(p.mu);
-    ports.write(p, reg, v);
+    std::lock_guard<std::mutex> g(mu);
+    pc::ComPorts::write(*this, reg, v);
 }
+
+// Under the mutex.
+bool Port::bind(int com)
+{
+    LinkRefusal why;
+    link = link_open(link_name(com), &why);
+    if (!link) {
+        refusal = why.reason;
+        return false;
+    }
+    tx_limit = link->has_modem_lines() ? TX_MODEM : TX_QUEUE;
+    chip.emplace(*this, RX_FIFO);
+    event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    wake_event();
+    return true;  // its thread starts now
+}
+
+std::string Port::title(int com) { return link_title(link_name(com)); }
+
+bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
+
+void Port::serve() { thread_main(this); }
 
 }  // namespace
 
@@ -288,9 +294,15 @@ using namespace win32;
 
 // ---- the seam ---------------------------------------------------------------------
 
-uint8_t port_in(uint16_t addr) { return ports.in(addr, reg_read); }
+void pc::com_run_handler(isr_fn handler) { run_handler(handler); }
 
-void port_out(uint16_t addr, uint8_t value) { ports.out(addr, value, reg_write); }
+void pc::com_wake_up() { wake_up(); }
+
+void pc::com_close_links() { close_links(); }
+
+uint8_t port_in(uint16_t addr) { return ports.in(addr); }
+
+void port_out(uint16_t addr, uint8_t value) { ports.out(addr, value); }
 
 int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
 
@@ -299,10 +311,4 @@ void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com,
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
 
 // The Windows line sends the door's bytes as they are: a BBS terminal's.
-int port_link_places_rows(int com)
-{
-    if (com < 1 || com > 4)
-        return 0;
-    const Port& p = ports.begin()[com - 1];
-    return p.link && p.filters.places_rows() ? 1 : 0;
-}
+int port_link_places_rows(int com) { return ports.places_rows(com); }

@@ -1,4 +1,5 @@
-// The shared 16550 and 8259 model, bound to serial ports and sockets.
+// The COM ports on Windows: the shared 16550 and 8259 model bound to serial
+// ports and sockets (platform/win32/com_ports.cpp).
 #pragma once
 #include <mutex>
 

@@ -1,10 +1,11 @@
-// The UARTs of COM1-4 and the interrupt controllers on the host: the COM
-// ports both real hosts share (platform/pc/com_port.h) bound to the host's
-// links, with one thread per open link that reads the line, delivers the
-// receive interrupt and sends the transmit queue.
+// The COM ports on Linux: the ports both real hosts share
+// (platform/pc/com_ports.h) bound to the host's links, with one thread per
+// open link that reads the line, delivers the receive interrupt and sends
+// the transmit queue (platform/host/tx_queue.cpp); the registers' fast
+// answers are platform/host/fast_regs.h's.
 //
 // Sections, in this order; keep it:
-//   1. the port and its transmitter
+//   1. the ports
 //   2. binding a link
 //   3. the thread
 //   4. the registers under the port's mutex
@@ -12,243 +13,69 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
-#include <thread>
-#include <time.h>
 #include <unistd.h>
 
-#include "platform/common/charset_env.h"
+#include "platform/host/com_port.h"
+#include "platform/host/com_ports.h"
 #include "platform/host/fast_regs.h"
 #include "platform/host/irq_lock.h"
-#include "platform/host/link.h"
+#include "platform/host/mono_clock.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal.h"
-#include "platform/host/uart.h"
+#include "platform/host/tx_queue.h"
 #include "platform/host/wake.h"
-#include "platform/model/uart.h"
-#include "platform/pc/com_port.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
 namespace host {
 namespace {
 
-// ---- 1. the port and its transmitter -----------------------------------------------
+// ---- 1. the ports -------------------------------------------------------------------
 
-using pc::RX_FIFO;
-
-// The transmitter takes up to `tx_limit` bytes before THRE clears: on a
-// line without modem lines (a pseudo-terminal, a socket) the far side's
-// reading paces it and the whole queue rides out its pauses; on a serial
-// device, a quarter of a second at the line's speed, so that little is
-// still on its way when the driver stops for CTS or the door ends.
-constexpr size_t TX_QUEUE = 65536;
-constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
-constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
-constexpr int TX_LINGER_MS = 2;     // or after this long, however few
-constexpr size_t NO_POKE = SIZE_MAX;
-// What one read of the line takes: it waits here and goes into the
-// receiver's FIFO as the handler empties it, so that a flood costs one
-// interrupt for hundreds of bytes, not for every sixteen. A link brings a
-// burst at once, and the driver's ring drops what the door has not read:
-// the FIFO is filled no faster than the door's slowest key loop (the
-// chat, which echoes every key) takes keys: 125 KB a second, RX_BURST at
-// once, far above any serial line; the rest of a burst waits in the
-// kernel.
-constexpr size_t RX_BACKLOG = 8192;
-constexpr size_t RX_BURST = 512;
-constexpr int64_t RX_BYTES_PER_MS = 125;
-
-int64_t mono_ms()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
-// One COM port. As the model's line it also keeps the transmit queue;
-// as FastRegs, what the fast path answers from (section 5).
-struct Port : pc::ComPort<Link>, FastRegs {
-    int event = -1;  // wakes the thread
-    std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
-    bool flush = false;    // send what is queued, batch or not
-
-    std::atomic<bool> cts_off{false};     // as MSR last read
-    bool fixed_lines = false;             // the link has no modem lines
-
-    // The transmitter, without the mutex: the driver fills it, and whoever
-    // holds `sending` empties it into the link (one producer, one consumer
-    // at a time); its counters are FastRegs'. The thread asks to be woken
-    // when the queue reaches `poke_at`.
-    uint8_t tx_buf[TX_QUEUE];
-    std::atomic<size_t> poke_at{NO_POKE};
-    // The caller's XOFF stops the transmitter, as an enhanced 16550's
-    // does; XON or any other byte starts it again, by the driver's rule.
-    std::atomic<bool> held{false};
-    // A whole batch is sent by the driver's own flow when the link takes
-    // it without waiting, so that no thread need be woken for it; when the
-    // link is full, the thread waits for room instead.
-    bool direct = false;                    // the link's descriptor never blocks
-    // On such a link a short run that no idle point follows still goes
-    // out after the linger: the driver's flow sets this timer at the run's
-    // first byte and clears it when it sends the run itself; the thread
-    // sends what it finds when the timer runs out.
-    int linger = -1;
-    std::atomic<bool> linger_set{false};
-    std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
-    std::atomic<bool> sending{false};       // in transmit(): one writer at a time
-    CallerFilters filters;  // what the caller's terminal and line need of the bytes, both ways
-    // The caller's bytes behind the FIFO, under the mutex.
-    uint8_t rx_backlog[RX_BACKLOG];
-    size_t backlog_head = 0, backlog_tail = 0;
-    size_t rx_allowed = RX_BURST;  // what the FIFO may take now
-    int64_t rx_earned_us = 0;      // the allowance was last counted then
-    model::Uart chip{*this, RX_FIFO};  // last: its reset asks the members above
-
-    void poke();
-
-    void line_changed(const model::LineParams& p) override
-    {
-        link->set_line(p);
-        if (!fixed_lines && p.bps)
-            tx_limit = std::clamp<size_t>(size_t(p.bps / TX_LIMIT_DIVISOR), RX_FIFO, TX_QUEUE);
-    }
-    // Full when the widest thing one byte can become for the caller's
-    // terminal would not fit.
-    bool tx_full() const { return tx_used() + filters.max_out() > tx_limit.load(std::memory_order_relaxed); }
-    bool tx_room() override { return !tx_full(); }
-    bool tx_empty() override { return tx_used() == 0; }
-    void tx(uint8_t b) override;
-};
-
-void open_link(Port& p, int com);
-pc::ComPorts<Port> ports(open_link, run_handler, wake_up);
+Port port[4];
+pc::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
 IrqLock irq_mutex;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
 // The port's own thread, which looks again at everything before it sleeps.
 thread_local const Port* serving = nullptr;
 
-[[gnu::noinline]] void Port::poke()
-{
-    if (serving == this)
-        return;  // the handler it runs changed something: it is awake already
-    const uint64_t one = 1;
-    if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
-        // counter full: the thread is awake anyway
-    }
-}
-
-size_t transmit(Port& p);
-
-// The linger timer, due in `ms` (0: not at all).
-void linger_arm(Port& p, int ms)
-{
-    const itimerspec t = {{0, 0}, {0, long(ms) * 1000000}};
-    timerfd_settime(p.linger, 0, &t, nullptr);
-}
-
-// What the link takes now of the queue, sent by whichever flow calls it;
-// false when the caller's XOFF, a full link or another sender leaves the
-// rest to the thread.
-bool send_now(Port& p)
-{
-    if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
-        p.sending.exchange(true, std::memory_order_acquire))
-        return false;
-    while (p.tx_used() && transmit(p)) {
-        // twice where the run wraps round the end of the queue
-    }
-    p.sending.store(false, std::memory_order_release);
-    if (p.filters.replying())
-        p.poke();  // answers that came while this flow sent: the thread's to send
-    return p.tx_used() == 0;
-}
-
-// A whole batch is sent by the driver's own flow; when the link is full
-// the thread is woken to wait for room.
-[[gnu::noinline]] void send_batch(Port& p)
-{
-    if (!send_now(p) && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
-        !p.direct_stuck.exchange(true, std::memory_order_relaxed))
-        p.poke();
-}
-
-// Where the link never waits, the driver's flow sends: a whole batch at
-// once, a shorter run at its next idle point (uart_flush), so that a key's
-// answer wakes no thread. Elsewhere the thread is woken only at the count
-// it asked for: the first byte of a run when it sleeps with nothing
-// queued.
-void Port::tx(uint8_t b)
-{
-    if (hung_up.load(std::memory_order_relaxed))
-        return;
-    const size_t head = tx_head.load(std::memory_order_relaxed);
-    uint8_t out[CallerFilters::MAX_OUT];
-    const size_t n = filters.to_caller(b, out);
-    for (size_t i = 0; i < n; i++)
-        tx_buf[(head + i) % TX_QUEUE] = out[i];
-    tx_head.store(head + n, std::memory_order_release);
-    const size_t tail = tx_tail.load(std::memory_order_relaxed);
-    if (direct) {
-        if (head + n - tail >= TX_BATCH)
-            send_batch(*this);
-        else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed))
-            linger_arm(*this, TX_LINGER_MS);
-        return;
-    }
-    // Into an empty queue: the thread may be going to sleep for good (see
-    // sleep_until). It does so only a linger after the last send, so the
-    // tail seen here is never stale when it matters.
-    if (head == tail)
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (head + n >= poke_at.load(std::memory_order_relaxed) &&
-        poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
-        poke();
-}
-
 // ---- 2. binding a link ---------------------------------------------------------------
 
-void thread_main(Port* p);
-void close_links();
-
 // The caller holds p.mu.
-void open_link(Port& p, int com)
+bool open_link(Port& p, int com)
 {
-    const LinkName name = link_name(com);
-    p.device = link_title(name);
     LinkRefusal why;
-    if (!caller_filters_from_env(link_speaks_telnet(name), &p.filters, &p.refusal))
-        return;
-    p.link = link_open(name, &why);
+    p.link = link_open(link_name(com), &why);
     if (!p.link) {
         p.refusal = why.reason;
-        return;
+        return false;
     }
     p.on_stdio = term_caller_on_stdio();
     p.fixed_lines = !p.link->has_modem_lines();
     p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
     p.direct = p.link->write_never_waits();
-    p.chip.reset();
+    p.chip.emplace(p, RX_FIFO);
     p.line_gone = &p.hung_up;
     p.tx_margin = CallerFilters::MAX_OUT;
-    fast_refresh(p, p.chip);
+    fast_refresh(p, *p.chip);
     p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (p.direct)
         p.linger = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     fast_ports[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     wake_fd();
-    ports.start(p, thread_main, close_links);
+    return true;  // its thread starts now
 }
 
 // ---- 3. the thread ----------------------------------------------------------------
 
-// The line is gone: what was queued goes with it, so that THRE comes back
-// and no byte waits for a taker who has left. The queue is the sender's:
+}  // namespace
+
+// The queue is the sender's:
 // it is dropped here unless a send is under way, which then finds the
 // line gone and drops it itself.
 void hang_up(Port& p)
@@ -261,12 +88,7 @@ void hang_up(Port& p)
     wake_up();
 }
 
-int64_t mono_us()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
-}
+namespace {
 
 size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
 
@@ -292,15 +114,15 @@ void rx_top_up(Port& p)
     // Until the driver asks for the receive interrupt, the caller's bytes
     // wait here: the driver's set-up empties the receiver, and typeahead
     // from before the door was ready would be lost with it.
-    if (p.backlog_head == p.backlog_tail || !p.chip.rx_room() || !(p.chip.ier() & UART_IER_RDI))
+    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !(p.chip->ier() & UART_IER_RDI))
         return;
     if (p.rx_allowed == RX_BURST)
         p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use
     else if (p.rx_allowed == 0)
         rx_earn(p);
     const size_t before = p.backlog_tail;
-    while (p.backlog_head != p.backlog_tail && p.chip.rx_room() && p.rx_allowed) {
-        p.chip.rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
+    while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_allowed) {
+        p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
         p.rx_allowed--;
     }
     if (p.backlog_tail != before) {
@@ -313,7 +135,7 @@ void rx_top_up(Port& p)
 // FIFO may take a byte now or nothing waits for it.
 int64_t rx_wait_us(const Port& p)
 {
-    if (p.backlog_head == p.backlog_tail || !p.chip.rx_room() || p.rx_allowed)
+    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || p.rx_allowed)
         return 0;
     const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
     return std::max<int64_t>(1, due - mono_us());
@@ -375,13 +197,6 @@ int settle(Port& p)
     return next == FromCaller::NEVER ? -1 : int(std::max<int64_t>(1, next - now));
 }
 
-// The answers the telnet filter owes the far side, before any more of the
-// door's bytes; false while some are left. The caller holds `sending`.
-bool send_replies(Port& p)
-{
-    return p.filters.reply([&](const uint8_t* b, size_t n) { return p.link->write(b, n); });
-}
-
 // The answers owed, sent by the thread where no other flow is sending.
 void answer(Port& p)
 {
@@ -389,58 +204,6 @@ void answer(Port& p)
         return;
     send_replies(p);
     p.sending.store(false, std::memory_order_release);
-}
-
-// One write of the queue's contiguous part, without the port's mutex: the
-// driver goes on filling the queue. The caller holds `sending`. The bytes
-// the link took; 0 when it was full, or gone.
-size_t transmit(Port& p)
-{
-    if (!send_replies(p))
-        return 0;
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    const size_t used = p.tx_head.load(std::memory_order_acquire) - tail;
-    const size_t start = tail % TX_QUEUE;
-    const ssize_t w = p.link->write(p.tx_buf + start, std::min(used, TX_QUEUE - start));
-    if (w > 0) {
-        p.filters.sent(p.tx_buf + start, size_t(w));
-        p.tx_tail.store(tail + size_t(w), std::memory_order_release);
-        return size_t(w);
-    }
-    if (w < 0 && errno != EAGAIN && errno != EINTR) {
-        p.tx_tail.store(p.tx_head.load());
-        hang_up(p);
-    }
-    return 0;
-}
-
-// The thread's send, when the link has room.
-void send_waiting(Port& p)
-{
-    const bool full = p.tx_full();
-    if (p.sending.exchange(true, std::memory_order_acquire))
-        return;  // the driver is sending
-    const size_t sent = transmit(p);
-    p.sending.store(false, std::memory_order_release);
-    if (sent) {
-        p.direct_stuck.store(false, std::memory_order_relaxed);
-        if (full)
-            wake_up();  // THRE is back
-    }
-}
-
-// Asks the driver to poke at `count` queued bytes; false when the queue
-// holds that many already, so that the thread must not sleep. With the
-// fence in Port::tx, a first byte queued meanwhile is never missed.
-bool sleep_until(Port& p, size_t count)
-{
-    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
-    p.poke_at.store(tail + count, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (p.tx_head.load(std::memory_order_relaxed) - tail < count)
-        return true;
-    p.poke_at.store(NO_POKE, std::memory_order_relaxed);
-    return false;
 }
 
 void thread_main(Port* pp)
@@ -558,7 +321,7 @@ void close_links()
 {
     const int64_t left = ending_left_ms();
     const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (!p.link)
             continue;
         ports.end_thread(p);
@@ -587,32 +350,52 @@ void close_links()
     }
 }
 
+}  // namespace
+
 // ---- 4. the registers ---------------------------------------------------------------
 
 // Out of line: the fast path stays a leaf.
-[[gnu::noinline]] uint8_t reg_read(Port& p, unsigned reg)
+[[gnu::noinline]] uint8_t Port::reg_read(unsigned reg)
 {
+    Port& p = *this;
     std::lock_guard<std::mutex> g(p.mu);
     const size_t held = p.filters.held();
     const bool had_room = rx_space(p) > held;
-    const uint8_t v = p.chip.read(reg);
+    const uint8_t v = p.chip->read(reg);
     rx_top_up(p);
     if (!had_room && rx_space(p) > held)
         p.poke();  // room again: the thread may read on
     if (reg == UART_MSR)
         p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
-    fast_after_read(p, p.chip, reg, v, p.fixed_lines);
+    fast_after_read(p, *p.chip, reg, v, p.fixed_lines);
     return v;
 }
 
-[[gnu::noinline]] void reg_write(Port& p, unsigned reg, uint8_t v)
+[[gnu::noinline]] void Port::reg_write(unsigned reg, uint8_t v)
 {
+    Port& p = *this;
     std::lock_guard<std::mutex> g(p.mu);
-    ports.write(p, reg, v);
-    fast_after_write(p, p.chip, reg);
+    pc::ComPorts::write(p, reg, v);
+    fast_after_write(p, *p.chip, reg);
 }
 
-}  // namespace
+[[gnu::noinline]] void Port::poke()
+{
+    if (serving == this)
+        return;  // the handler it runs changed something: it is awake already
+    const uint64_t one = 1;
+    if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
+        // counter full: the thread is awake anyway
+    }
+}
+
+bool Port::bind(int com) { return open_link(*this, com); }
+
+std::string Port::title(int com) { return link_title(link_name(com)); }
+
+bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
+
+void Port::serve() { thread_main(this); }
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
@@ -621,7 +404,7 @@ void uart_drain()
     uart_flush();
     const int64_t left = ending_left_ms();
     const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (!p.link)
             continue;
         while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
@@ -633,7 +416,7 @@ void uart_drain()
 void uart_stdio_hung_up()
 {
     stdio_hangup = true;
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (p.on_stdio)
             p.poke();
     }
@@ -644,7 +427,7 @@ void uart_stdio_hung_up()
 // (the fast path of MSR answers what that read found).
 bool uart_wants_ticks()
 {
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
             return true;
     }
@@ -653,7 +436,7 @@ bool uart_wants_ticks()
 
 std::string uart_line_title()
 {
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (p.link)
             return p.device;
     }
@@ -663,7 +446,7 @@ std::string uart_line_title()
 bool uart_flush()
 {
     bool room = false;
-    for (Port& p : ports) {
+    for (Port& p : port) {
         if (!p.link || !p.tx_used())
             continue;
         const bool full = p.tx_full();
@@ -687,6 +470,12 @@ bool uart_flush()
 
 using namespace host;
 
+void pc::com_run_handler(isr_fn handler) { run_handler(handler); }
+
+void pc::com_wake_up() { wake_up(); }
+
+void pc::com_close_links() { close_links(); }
+
 // ---- 5. the seam ---------------------------------------------------------------------
 
 // The fast path (the host's half of platform/ports.h) answers the driver's
@@ -696,9 +485,9 @@ using namespace host;
 std::atomic<FastRegs*> host::fast_ports[FAST_BLOCKS];
 
 // A port's first access, a port without a link, and every other port.
-uint8_t host::port_in_slow(uint16_t addr) { return ports.in(addr, reg_read); }
+uint8_t host::port_in_slow(uint16_t addr) { return ports.in(addr); }
 
-void host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value, reg_write); }
+void host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value); }
 
 void host::port_queue(FastRegs& f, uint8_t value) { static_cast<Port&>(f).tx(value); }
 
@@ -708,10 +497,4 @@ void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com,
 
 int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
 
-int port_link_places_rows(int com)
-{
-    if (com < 1 || com > 4)
-        return 0;
-    const Port& p = ports.begin()[com - 1];
-    return p.link && p.filters.places_rows() ? 1 : 0;
-}
+int port_link_places_rows(int com) { return ports.places_rows(com); }
