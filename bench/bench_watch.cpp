@@ -10,8 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/host/watch.h"
-#include "platform/pc/local.h"
+#include "platform/linux/watch.h"
+#include "platform/real_hosts/local.h"
 #include "platform/watch.h"
 
 namespace {
@@ -20,9 +20,9 @@ namespace {
 // hears of it.
 void write_cell(int64_t n)
 {
-    uint8_t* text = pc::local_text(0xB800);
+    uint8_t* text = real_hosts::local_text(0xB800);
     text[(n % 2000) * 2] = uint8_t('A' + n % 26);
-    pc::local_touched();
+    real_hosts::local_touched();
 }
 
 void BM_ScreenChangeNobodyWatching(benchmark::State& state)

@@ -33,11 +33,11 @@ set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
 # sees those rooms, so they are portable and see only the seam. The
 # hardware model and the portable helpers see only the seam, and so do the
 # DOS file services over each machine's own files (files); what the real
-# hosts share (pc) sees the model and the helpers; each platform sees the
-# seam, the model, the helpers and the files, the real hosts also pc,
-# never another platform.
+# hosts share (real_hosts) sees the model and the helpers; each platform
+# sees the seam, the model, the helpers and the files, the real hosts
+# (linux, win32) also real_hosts, never another platform.
 set(ALLOW_platform        "${SEAM}|ports_platform\\.h")
-set(SEAM_ROOMS platform/host/seam platform/sim/seam platform/win32/seam)
+set(SEAM_ROOMS platform/linux/seam platform/sim/seam platform/win32/seam)
 foreach(room ${SEAM_ROOMS})
   string(REPLACE "/" "_" key ${room})
   set(ALLOW_${key} "${SEAM}")
@@ -48,10 +48,10 @@ endforeach()
 set(ALLOW_platform_model  "platform/model/.*|${SEAM}")
 set(ALLOW_platform_common "platform/common/.*|${SEAM}")
 set(ALLOW_platform_files  "platform/files/.*|${SEAM}")
-set(ALLOW_platform_pc     "platform/pc/.*|platform/model/.*|platform/common/.*|${SEAM}")
-set(ALLOW_platform_host   "platform/host/.*|platform/pc/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
+set(ALLOW_platform_real_hosts "platform/real_hosts/.*|platform/model/.*|platform/common/.*|${SEAM}")
+set(ALLOW_platform_linux  "platform/linux/.*|platform/real_hosts/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
 set(ALLOW_platform_sim    "platform/sim/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
-set(ALLOW_platform_win32  "platform/win32/.*|platform/pc/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
+set(ALLOW_platform_win32  "platform/win32/.*|platform/real_hosts/.*|platform/model/.*|platform/common/.*|platform/files/.*|${SEAM}")
 
 # The headers of either system; the portable rooms also go without threads,
 # and what the real hosts share has them but neither system's own headers.
@@ -59,8 +59,8 @@ set(OS_HEADERS "termios\\.h|ncurses|curses\\.h|unistd\\.h|sys/|fcntl\\.h|poll\\.
 set(SYSTEM_HEADERS "${OS_HEADERS}|<thread>|<mutex>")
 set(PORTABLE_ROOMS app door dropfiles serial console platform/model platform/common ${SEAM_ROOMS})
 
-foreach(room app door dropfiles serial console platform platform/model platform/common platform/files platform/pc
-             platform/host platform/sim platform/win32 ${SEAM_ROOMS})
+foreach(room app door dropfiles serial console platform platform/model platform/common platform/files platform/real_hosts
+             platform/linux platform/sim platform/win32 ${SEAM_ROOMS})
   string(REPLACE "/" "_" key ${room})
   file(GLOB files ${ROOT}/${room}/*.cpp ${ROOT}/${room}/*.h)
   foreach(f ${files})
@@ -73,7 +73,7 @@ foreach(room app door dropfiles serial console platform platform/model platform/
         endif()
       elseif(room IN_LIST PORTABLE_ROOMS AND line MATCHES "${SYSTEM_HEADERS}")
         message(FATAL_ERROR "${f}: ${room}/ must not include a header of the host system: ${line}")
-      elseif(room STREQUAL "platform/pc" AND line MATCHES "${OS_HEADERS}")
+      elseif(room STREQUAL "platform/real_hosts" AND line MATCHES "${OS_HEADERS}")
         message(FATAL_ERROR "${f}: ${room}/ is shared by Linux and Windows and must not include either's headers: ${line}")
       endif()
     endforeach()

@@ -3,18 +3,18 @@
 set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
 
-file(GLOB HOST_SOURCES CONFIGURE_DEPENDS platform/host/*.cpp)
-add_library(platform_host STATIC ${HOST_SOURCES} ${PC_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
-target_include_directories(platform_host PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/host/seam
+file(GLOB LINUX_SOURCES CONFIGURE_DEPENDS platform/linux/*.cpp)
+add_library(platform_linux STATIC ${LINUX_SOURCES} ${REAL_HOST_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
+target_include_directories(platform_linux PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/linux/seam
                            ${CURSES_INCLUDE_DIRS})
-door_layer(door_core_host host)
+door_layer(door_core_linux linux)
 # By name, so that a static link takes the archives: ncursesw and, where
 # it is a library of its own, the terminfo reader.
 find_library(TINFO_LIBRARY tinfo)
-target_link_libraries(platform_host PUBLIC ncursesw $<$<BOOL:${TINFO_LIBRARY}>:tinfo> Threads::Threads)
+target_link_libraries(platform_linux PUBLIC ncursesw $<$<BOOL:${TINFO_LIBRARY}>:tinfo> Threads::Threads)
 
 add_executable(kelvane app/main.cpp)
-target_link_libraries(kelvane door_core_host platform_host)
+target_link_libraries(kelvane door_core_linux platform_linux)
 # One static executable: a session maps no shared library at all, which
 # halves its memory and its start-up. A distribution that wants its
 # libraries shared turns this off.
@@ -26,9 +26,9 @@ endif()
 # session layer is left out: inlining its status bar into the emulator's
 # rare screen repair only weighs down every character.
 if(KELVANE_LTO)
-  set_target_properties(door_core_host platform_host kelvane PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-  target_compile_options(door_core_host PRIVATE -ffat-lto-objects)
-  target_compile_options(platform_host PRIVATE -ffat-lto-objects)
+  set_target_properties(door_core_linux platform_linux kelvane PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  target_compile_options(door_core_linux PRIVATE -ffat-lto-objects)
+  target_compile_options(platform_linux PRIVATE -ffat-lto-objects)
   file(GLOB SESSION_SOURCES CONFIGURE_DEPENDS door/*.cpp dropfiles/*.cpp app/*.cpp)
   set_source_files_properties(${SESSION_SOURCES} PROPERTIES COMPILE_OPTIONS -fno-lto)
 endif()

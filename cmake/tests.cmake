@@ -32,7 +32,7 @@ elseif(BUILD_TESTING)
   file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
   if(HOST_TEST_SOURCES)
     add_executable(host_tests ${HOST_TEST_SOURCES} tests/guard/exit_guard.cpp)
-    target_link_libraries(host_tests door_core_host platform_host test_support GTest::gtest_main)
+    target_link_libraries(host_tests door_core_linux platform_linux test_support GTest::gtest_main)
     gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 

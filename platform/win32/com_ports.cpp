@@ -1,5 +1,5 @@
 // The COM ports on Windows: the ports both real hosts share
-// (platform/pc/com_ports.h) bound to the links, with one thread per open
+// (platform/real_hosts/com_ports.h) bound to the links, with one thread per open
 // link that reads the line, delivers the receive interrupt and hands the
 // transmit queue to the link.
 #include <windows.h>
@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/model/uart.h"
-#include "platform/pc/com_ports.h"
-#include "platform/pc/tx_ring.h"
+#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 #include "platform/win32/com_ports.h"
@@ -22,8 +22,8 @@
 namespace win32 {
 namespace {
 
-using pc::RX_FIFO;
-using pc::TX_QUEUE;
+using real_hosts::RX_FIFO;
+using real_hosts::TX_QUEUE;
 // The transmitter takes this much before THRE clears: on a line without
 // modem lines (a socket) the far side's reading paces it and the whole
 // queue rides out its pauses; on a COM port, a modem's share.
@@ -31,14 +31,14 @@ constexpr size_t TX_MODEM = 4096;
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
-struct Port final : pc::ComPort {
+struct Port final : real_hosts::ComPort {
     std::unique_ptr<Link> link;
     HANDLE event = nullptr;  // wakes the thread
     // The transmitter: the driver fills it, the thread empties it into the
     // link without taking the mutex (one producer, one consumer). The
     // thread sends what it finds whenever the link is free, so bytes
     // queued while a write is under way go out together.
-    pc::TxRing tx_ring;
+    real_hosts::TxRing tx_ring;
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
 
@@ -76,7 +76,7 @@ void run_handler(isr_fn handler)
 }
 
 Port port[4];
-pc::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
 std::atomic<bool> wants_ticks{false};
 
 // The thread hears of the queue's first byte; later ones it finds.
@@ -157,24 +157,24 @@ bool transmit(Port& p)
             return w;
         })) {
         if (gone) {
-            pc::TxRing::drop(p.tx_head, p.tx_tail);
+            real_hosts::TxRing::drop(p.tx_head, p.tx_tail);
             hang_up(p);
         }
         return answered;
     }
-    const pc::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
+    const real_hosts::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
     if (!run.n)
         return answered;
     const int w = p.link->write(run.at, run.n);
     if (w > 0) {
         p.filters.sent(run.at, size_t(w));
-        pc::TxRing::sent(p.tx_tail, size_t(w));
+        real_hosts::TxRing::sent(p.tx_tail, size_t(w));
         if (run.used + p.filters.max_out() > p.tx_limit)
             wake_up();  // THRE is back
         return true;
     }
     if (w < 0) {
-        pc::TxRing::drop(p.tx_head, p.tx_tail);
+        real_hosts::TxRing::drop(p.tx_head, p.tx_tail);
         hang_up(p);
     }
     return answered;
@@ -244,7 +244,7 @@ void close_links()
 uint8_t Port::reg_read(unsigned reg)
 {
     std::lock_guard<std::mutex> g(mu);
-    const uint8_t v = pc::ComPorts::read(*this, reg, filters.held());
+    const uint8_t v = real_hosts::ComPorts::read(*this, reg, filters.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
@@ -257,7 +257,7 @@ uint8_t Port::reg_read(unsigned reg)
 void Port::reg_write(unsigned reg, uint8_t v)
 {
     std::lock_guard<std::mutex> g(mu);
-    pc::ComPorts::write(*this, reg, v);
+    real_hosts::ComPorts::write(*this, reg, v);
 }
 
 // Under the mutex.
@@ -294,11 +294,11 @@ using namespace win32;
 
 // ---- the seam ---------------------------------------------------------------------
 
-void pc::com_run_handler(isr_fn handler) { run_handler(handler); }
+void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
 
-void pc::com_wake_up() { wake_up(); }
+void real_hosts::com_wake_up() { wake_up(); }
 
-void pc::com_close_links() { close_links(); }
+void real_hosts::com_close_links() { close_links(); }
 
 uint8_t port_in(uint16_t addr) { return ports.in(addr); }
 

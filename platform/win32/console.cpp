@@ -66,7 +66,7 @@ BOOL WINAPI on_control(DWORD type)
 
 void con_take_over()
 {
-    pc::local_setup();  // the give-back is registered before the console is taken
+    real_hosts::local_setup();  // the give-back is registered before the console is taken
     con_state = Con::None;
     con_in = GetStdHandle(STD_INPUT_HANDLE);
     out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -114,7 +114,7 @@ void con_resume()
 
 }  // namespace win32
 
-void pc::local_give_back()
+void real_hosts::local_give_back()
 {
     using namespace win32;
     if (con_state == Con::Active) {
@@ -127,14 +127,14 @@ void pc::local_give_back()
     con_text_release();
 }
 
-void pc::local_handlers()
+void real_hosts::local_handlers()
 {
     SetConsoleCtrlHandler(win32::on_control, TRUE);
     SetUnhandledExceptionFilter(win32::on_crash);
     win32::wake_event();
 }
 
-bool pc::local_present()
+bool real_hosts::local_present()
 {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);

@@ -1,5 +1,5 @@
 // The door's console on Windows: the sysop's screen and keyboard. What
-// the BIOS sees of it is pc::local_* (platform/pc/local.h), defined in the
+// the BIOS sees of it is real_hosts::local_* (platform/real_hosts/local.h), defined in the
 // console's files (console_state.h lists them): the set-up also registers
 // the control handler, the take-over makes it too, and the screen is
 // present when standard input is a console.
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/pc/local.h"
+#include "platform/real_hosts/local.h"
 
 namespace win32 {
 

@@ -14,7 +14,7 @@
 namespace win32 {
 namespace {
 
-std::deque<uint16_t>& keys = pc::key_buffer;
+std::deque<uint16_t>& keys = real_hosts::key_buffer;
 bool keyboard_gone = false;
 // A key's repeats that did not fit: typed as the buffer empties.
 uint16_t held_code = 0;
@@ -29,7 +29,7 @@ void pump_keys()
         con_take_over();
     if (con_state != Con::Active || keyboard_gone)
         return;
-    while (keys.size() < pc::KEY_BUFFER) {
+    while (keys.size() < real_hosts::KEY_BUFFER) {
         if (held_repeats) {
             keys.push_back(held_code);
             held_repeats--;
@@ -58,9 +58,9 @@ void pump_keys()
 // Not while the buffer is full: what waits in the console is taken as it empties.
 HANDLE con_key_handle()
 {
-    return con_state == Con::Active && !keyboard_gone && keys.size() < pc::KEY_BUFFER ? con_in : nullptr;
+    return con_state == Con::Active && !keyboard_gone && keys.size() < real_hosts::KEY_BUFFER ? con_in : nullptr;
 }
 
 }  // namespace win32
 
-void pc::local_keys_in() { win32::pump_keys(); }
+void real_hosts::local_keys_in() { win32::pump_keys(); }

@@ -7,18 +7,18 @@
 #include <cstdint>
 
 #include "platform/common/cp437.h"
-#include "platform/pc/local_screen.h"
+#include "platform/real_hosts/local_screen.h"
 #include "platform/win32/console.h"
 #include "platform/win32/console_state.h"
 
 namespace win32 {
 namespace {
 
-using pc::TEXT_COLS;
+using real_hosts::TEXT_COLS;
 
-pc::ShownCells shown;  // what the console shows of the colour buffer
-CHAR_INFO cells[pc::TEXT_CELLS];  // the same as the console takes it
-pc::Cursor cursor_shown;
+real_hosts::ShownCells shown;  // what the console shows of the colour buffer
+CHAR_INFO cells[real_hosts::TEXT_CELLS];  // the same as the console takes it
+real_hosts::Cursor cursor_shown;
 bool cursor_shape_valid = false;
 ULONGLONG last_paint_ms = 0;
 SHORT rows = 25, cols = 80;  // of the door's screen that the buffer holds
@@ -35,7 +35,7 @@ void measure()
 // `moved`: the place is sent whether it changed or not.
 void paint_cursor(bool moved)
 {
-    const pc::Cursor& cursor = pc::local_cursor();
+    const real_hosts::Cursor& cursor = real_hosts::local_cursor();
     if (!cursor_shape_valid || cursor.start != cursor_shown.start || cursor.end != cursor_shown.end) {
         // Scan lines of eight, as a CGA cell has them: 6-7 is a quarter.
         const int start = cursor.start & 0x1F, end = cursor.end & 0x1F;
@@ -91,12 +91,12 @@ CHAR_INFO con_cell(uint8_t ch, uint8_t attr)
 
 void con_paint()
 {
-    if (con_state == Con::NotYet && pc::local_written())
+    if (con_state == Con::NotYet && real_hosts::local_written())
         con_take_over();  // written to: the first screen write
     if (con_state != Con::Active)
         return;
     const bool whole = !shown.valid();
-    const uint8_t* text = pc::local_text(0xB800);
+    const uint8_t* text = real_hosts::local_text(0xB800);
     const int end = rows * TEXT_COLS;
     int first = -1, last = -1;
     for (int i = shown.next_changed(0, end); i < end; i = shown.next_changed(i + 1, end)) {
@@ -123,7 +123,7 @@ void con_bell()
 
 }  // namespace win32
 
-void pc::local_touched()
+void real_hosts::local_touched()
 {
     if (win32::con_state == win32::Con::NotYet)
         win32::con_take_over();

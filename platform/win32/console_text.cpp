@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/common/cp437.h"
-#include "platform/pc/console_line.h"
+#include "platform/real_hosts/console_line.h"
 #include "platform/win32/console.h"
 #include "platform/win32/console_state.h"
 #include "platform/win32/wake.h"
@@ -83,7 +83,7 @@ bool con_read_line(char* buf, unsigned long size)
         std::string line;
         if (!console_line(h, &line))
             return false;
-        pc::console_line_keep(std::move(line), buf, size);
+        real_hosts::console_line_keep(std::move(line), buf, size);
         return true;
     }
     // From a pipe or a file: UTF-8, as on Linux.
@@ -93,7 +93,7 @@ bool con_read_line(char* buf, unsigned long size)
         bytes += char(c);
     if (c == EOF && bytes.empty())
         return false;
-    pc::console_line_utf8(bytes, buf, size);
+    real_hosts::console_line_utf8(bytes, buf, size);
     return true;
 }
 

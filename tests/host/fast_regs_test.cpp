@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "platform/host/fast_regs.h"
+#include "platform/linux/fast_regs.h"
 #include "platform/model/uart.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/host/irq_lock.h"
+#include "platform/linux/irq_lock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <curses.h>
 #include <string>
 
-#include "platform/host/keymap.h"
+#include "platform/linux/keymap.h"
 
 namespace {
 

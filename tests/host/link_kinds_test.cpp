@@ -11,8 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "platform/host/link.h"
-#include "platform/host/com_ports.h"
+#include "platform/linux/link.h"
+#include "platform/linux/com_ports.h"
 #include "serial/com.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/in_child.h"

@@ -1,4 +1,4 @@
-// What both real hosts share of the local screen (platform/pc): when the
+// What both real hosts share of the local screen (platform/real_hosts): when the
 // screen is taken over, which cells a paint sends, and the console's typed
 // line as the door keeps it.
 #include <gtest/gtest.h>
@@ -6,21 +6,21 @@
 #include <cstring>
 #include <string>
 
-#include "platform/pc/console_line.h"
-#include "platform/pc/local.h"
-#include "platform/pc/local_screen.h"
+#include "platform/real_hosts/console_line.h"
+#include "platform/real_hosts/local.h"
+#include "platform/real_hosts/local_screen.h"
 
 namespace {
 
-uint8_t* colour() { return pc::local_text(0xB800); }
+uint8_t* colour() { return real_hosts::local_text(0xB800); }
 
 void blank_all()
 {
-    for (int i = 0; i < pc::TEXT_CELLS * 2; i += 2) {
-        colour()[i] = pc::BLANK_CHAR;
-        colour()[i + 1] = pc::BLANK_ATTR;
-        pc::local_text(0xB000)[i] = pc::BLANK_CHAR;
-        pc::local_text(0xB000)[i + 1] = pc::BLANK_ATTR;
+    for (int i = 0; i < real_hosts::TEXT_CELLS * 2; i += 2) {
+        colour()[i] = real_hosts::BLANK_CHAR;
+        colour()[i + 1] = real_hosts::BLANK_ATTR;
+        real_hosts::local_text(0xB000)[i] = real_hosts::BLANK_CHAR;
+        real_hosts::local_text(0xB000)[i + 1] = real_hosts::BLANK_ATTR;
     }
 }
 
@@ -29,7 +29,7 @@ void blank_all()
 TEST(LocalScreen, WrittenAtTheFirstCellThatIsNotBlank)
 {
     blank_all();
-    EXPECT_FALSE(pc::local_written());
+    EXPECT_FALSE(real_hosts::local_written());
     const struct {
         const char* name;
         uint16_t segment;
@@ -44,8 +44,8 @@ TEST(LocalScreen, WrittenAtTheFirstCellThatIsNotBlank)
     };
     for (const auto& c : cases) {
         blank_all();
-        pc::local_text(c.segment)[c.offset] = c.value;
-        EXPECT_EQ(pc::local_written(), c.written) << c.name;
+        real_hosts::local_text(c.segment)[c.offset] = c.value;
+        EXPECT_EQ(real_hosts::local_written(), c.written) << c.name;
     }
     blank_all();
 }
@@ -55,22 +55,22 @@ TEST(LocalScreen, WrittenAtTheFirstCellThatIsNotBlank)
 TEST(LocalScreen, PaintFindsTheChangedCells)
 {
     blank_all();
-    pc::ShownCells shown;
+    real_hosts::ShownCells shown;
     EXPECT_FALSE(shown.valid());
     EXPECT_EQ(shown.next_changed(5, 10), 5) << "nothing shown yet: every cell";
     shown.painted();
     EXPECT_TRUE(shown.valid());
-    EXPECT_EQ(shown.next_changed(0, pc::TEXT_CELLS), pc::TEXT_CELLS);
+    EXPECT_EQ(shown.next_changed(0, real_hosts::TEXT_CELLS), real_hosts::TEXT_CELLS);
 
     colour()[2 * 100] = 'x';
     colour()[2 * 1999 + 1] = 0x4F;
-    EXPECT_EQ(shown.next_changed(0, pc::TEXT_CELLS), 100);
-    EXPECT_EQ(shown.next_changed(101, pc::TEXT_CELLS), 1999);
+    EXPECT_EQ(shown.next_changed(0, real_hosts::TEXT_CELLS), 100);
+    EXPECT_EQ(shown.next_changed(101, real_hosts::TEXT_CELLS), 1999);
     EXPECT_EQ(shown.next_changed(0, 100), 100) << "the end is not searched";
     shown.painted();
-    EXPECT_EQ(shown.next_changed(0, pc::TEXT_CELLS), pc::TEXT_CELLS);
+    EXPECT_EQ(shown.next_changed(0, real_hosts::TEXT_CELLS), real_hosts::TEXT_CELLS);
     shown.forget();
-    EXPECT_EQ(shown.next_changed(0, pc::TEXT_CELLS), 0);
+    EXPECT_EQ(shown.next_changed(0, real_hosts::TEXT_CELLS), 0);
     blank_all();
 }
 
@@ -95,7 +95,7 @@ TEST(ConsoleLine, KeptAsTheDoorReadsIt)
     for (const auto& c : cases) {
         char buf[81];
         memset(buf, '#', sizeof buf);
-        const char* got = c.utf8 ? pc::console_line_utf8(c.in, buf, c.size) : pc::console_line_keep(c.in, buf, c.size);
+        const char* got = c.utf8 ? real_hosts::console_line_utf8(c.in, buf, c.size) : real_hosts::console_line_keep(c.in, buf, c.size);
         EXPECT_EQ(got, buf);
         EXPECT_EQ(std::string(buf), c.want) << c.in;
     }

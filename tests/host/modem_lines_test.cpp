@@ -4,7 +4,7 @@
 
 #include <sys/ioctl.h>
 
-#include "platform/host/link.h"
+#include "platform/linux/link.h"
 #include "platform/uart_regs.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "door/session.h"
-#include "platform/host/com_ports.h"
+#include "platform/linux/com_ports.h"
 #include "platform/ports.h"
 #include "platform/idle.h"
 #include "platform/uart_regs.h"

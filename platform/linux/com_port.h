@@ -1,0 +1,111 @@
+// One COM port on Linux: the shared binding's port (platform/real_hosts/com_ports.h)
+// with the host's link, its transmit queue (platform/linux/tx_queue.cpp), the
+// memory of its register fast answers (FastRegs) and the caller's bytes
+// behind the receiver's FIFO. The binding and its thread are
+// platform/linux/com_ports.cpp.
+#pragma once
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/linux/link.h"
+#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/tx_ring.h"
+#include "platform/ports.h"
+#include "platform/uart_regs.h"
+
+namespace host {
+
+using real_hosts::RX_FIFO;
+using real_hosts::TX_QUEUE;
+
+// The transmitter takes up to `tx_limit` bytes before THRE clears: on a
+// line without modem lines (a pseudo-terminal, a socket) the far side's
+// reading paces it and the whole queue rides out its pauses; on a serial
+// device, a quarter of a second at the line's speed, so that little is
+// still on its way when the driver stops for CTS or the door ends.
+constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
+constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
+constexpr int TX_LINGER_MS = 2;     // or after this long, however few
+constexpr size_t NO_POKE = SIZE_MAX;
+// What one read of the line takes: it waits here and goes into the
+// receiver's FIFO as the handler empties it, so that a flood costs one
+// interrupt for hundreds of bytes, not for every sixteen. A link brings a
+// burst at once, and the driver's ring drops what the door has not read:
+// the FIFO is filled no faster than the door's slowest key loop (the
+// chat, which echoes every key) takes keys: 125 KB a second, RX_BURST at
+// once, far above any serial line; the rest of a burst waits in the
+// kernel.
+constexpr size_t RX_BACKLOG = 8192;
+constexpr size_t RX_BURST = 512;
+constexpr int64_t RX_BYTES_PER_MS = 125;
+
+// As the model's line it also keeps the transmit queue; as FastRegs,
+// what the fast path answers from.
+struct Port final : real_hosts::ComPort, FastRegs {
+    std::unique_ptr<Link> link;
+    int event = -1;  // wakes the thread
+    std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
+    bool flush = false;    // send what is queued, batch or not
+
+    std::atomic<bool> cts_off{false};     // as MSR last read
+    bool fixed_lines = false;             // the link has no modem lines
+
+    // The transmitter, without the mutex: the driver fills it, and whoever
+    // holds `sending` empties it into the link (one producer, one consumer
+    // at a time); its counters are FastRegs'. The thread asks to be woken
+    // when the queue reaches `poke_at`.
+    real_hosts::TxRing tx_ring;
+    std::atomic<size_t> poke_at{NO_POKE};
+    // The caller's XOFF stops the transmitter, as an enhanced 16550's
+    // does; XON or any other byte starts it again, by the driver's rule.
+    std::atomic<bool> held{false};
+    // A whole batch is sent by the driver's own flow when the link takes
+    // it without waiting, so that no thread need be woken for it; when the
+    // link is full, the thread waits for room instead.
+    bool direct = false;                    // the link's descriptor never blocks
+    // On such a link a short run that no idle point follows still goes
+    // out after the linger: the driver's flow sets this timer at the run's
+    // first byte and clears it when it sends the run itself; the thread
+    // sends what it finds when the timer runs out.
+    int linger = -1;
+    std::atomic<bool> linger_set{false};
+    std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
+    std::atomic<bool> sending{false};       // in transmit(): one writer at a time
+    // The caller's bytes behind the FIFO, under the mutex.
+    uint8_t rx_backlog[RX_BACKLOG];
+    size_t backlog_head = 0, backlog_tail = 0;
+    size_t rx_allowed = RX_BURST;  // what the FIFO may take now
+    int64_t rx_earned_us = 0;      // the allowance was last counted then
+
+    std::string title(int com) override;
+    bool speaks_telnet(int com) override;
+    bool bind(int com) override;
+    void serve() override;
+    void poke() override;
+    uint8_t reg_read(unsigned reg) override;
+    void reg_write(unsigned reg, uint8_t v) override;
+    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+
+    void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
+    void line_changed(const model::LineParams& p) override
+    {
+        link->set_line(p);
+        if (!fixed_lines && p.bps)
+            tx_limit = std::clamp<size_t>(size_t(p.bps / TX_LIMIT_DIVISOR), RX_FIFO, TX_QUEUE);
+    }
+    // Full when the widest thing one byte can become for the caller's
+    // terminal would not fit.
+    bool tx_full() const { return tx_used() + filters.max_out() > tx_limit.load(std::memory_order_relaxed); }
+    bool tx_room() override { return !tx_full(); }
+    bool tx_empty() override { return tx_used() == 0; }
+    void tx(uint8_t b) override;
+};
+
+// The line is gone: what was queued goes with it, so that THRE comes back
+// and no byte waits for a taker who has left.
+void hang_up(Port& p);
+
+}  // namespace host

@@ -1,0 +1,500 @@
+// The COM ports on Linux: the ports both real hosts share
+// (platform/real_hosts/com_ports.h) bound to the host's links, with one thread per
+// open link that reads the line, delivers the receive interrupt and sends
+// the transmit queue (platform/linux/tx_queue.cpp); the registers' fast
+// answers are platform/linux/fast_regs.h's.
+//
+// Sections, in this order; keep it:
+//   1. the ports
+//   2. binding a link
+//   3. the thread
+//   4. the registers under the port's mutex
+//   5. the seam: what its fast path (the host's half of platform/ports.h) leaves
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include "platform/linux/com_port.h"
+#include "platform/linux/com_ports.h"
+#include "platform/linux/fast_regs.h"
+#include "platform/linux/irq_lock.h"
+#include "platform/linux/mono_clock.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/linux/tx_queue.h"
+#include "platform/linux/wake.h"
+#include "platform/ports.h"
+#include "platform/uart_regs.h"
+
+namespace host {
+namespace {
+
+// ---- 1. the ports -------------------------------------------------------------------
+
+Port port[4];
+real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+IrqLock irq_mutex;
+std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
+
+// The port's own thread, which looks again at everything before it sleeps.
+thread_local const Port* serving = nullptr;
+
+// ---- 2. binding a link ---------------------------------------------------------------
+
+// The caller holds p.mu.
+bool open_link(Port& p, int com)
+{
+    LinkRefusal why;
+    p.link = link_open(link_name(com), &why);
+    if (!p.link) {
+        p.refusal = why.reason;
+        return false;
+    }
+    p.on_stdio = term_caller_on_stdio();
+    p.fixed_lines = !p.link->has_modem_lines();
+    p.tx_limit = p.fixed_lines ? TX_QUEUE : TX_BATCH;  // until the driver sets the speed
+    p.direct = p.link->write_never_waits();
+    p.chip.emplace(p, RX_FIFO);
+    p.line_gone = &p.hung_up;
+    p.tx_margin = CallerFilters::MAX_OUT;
+    fast_refresh(p, *p.chip);
+    p.event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (p.direct)
+        p.linger = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    fast_ports[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
+    wake_fd();
+    return true;  // its thread starts now
+}
+
+// ---- 3. the thread ----------------------------------------------------------------
+
+}  // namespace
+
+// The queue is the sender's:
+// it is dropped here unless a send is under way, which then finds the
+// line gone and drops it itself.
+void hang_up(Port& p)
+{
+    p.hung_up = true;  // the fast path of MSR ends here
+    if (!p.sending.exchange(true, std::memory_order_acquire)) {  // else the sender finds the line gone
+        p.tx_tail.store(p.tx_head.load());
+        p.sending.store(false, std::memory_order_release);
+    }
+    wake_up();
+}
+
+namespace {
+
+size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
+
+// Room for the caller's bytes; the caller holds p.mu.
+size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
+
+// The allowance earned since it was last counted, up to a burst; in half
+// bursts at least, so that each interrupt still brings many bytes.
+void rx_earn(Port& p)
+{
+    const int64_t now = mono_us();
+    const int64_t earned = (now - p.rx_earned_us) * RX_BYTES_PER_MS / 1000;
+    if (earned < int64_t(RX_BURST / 2))
+        return;
+    p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
+    p.rx_earned_us = now;
+}
+
+// The FIFO takes what waits behind it, in order, as far as the allowance
+// goes; the caller holds p.mu.
+void rx_top_up(Port& p)
+{
+    // Until the driver asks for the receive interrupt, the caller's bytes
+    // wait here: the driver's set-up empties the receiver, and typeahead
+    // from before the door was ready would be lost with it.
+    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !(p.chip->ier() & UART_IER_RDI))
+        return;
+    if (p.rx_allowed == RX_BURST)
+        p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use
+    else if (p.rx_allowed == 0)
+        rx_earn(p);
+    const size_t before = p.backlog_tail;
+    while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_allowed) {
+        p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
+        p.rx_allowed--;
+    }
+    if (p.backlog_tail != before) {
+        p.rx_quiet.store(false, std::memory_order_release);  // LSR has DR now
+        p.stalled = false;  // new bytes: the handler may take them
+    }
+}
+
+// Microseconds until the allowance has half a burst again; 0 when the
+// FIFO may take a byte now or nothing waits for it.
+int64_t rx_wait_us(const Port& p)
+{
+    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || p.rx_allowed)
+        return 0;
+    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
+    return std::max<int64_t>(1, due - mono_us());
+}
+
+void rx_in(Port& p, uint8_t b)
+{
+    if (backlog_used(p) < RX_BACKLOG)
+        p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
+}
+
+void receive(Port& p)
+{
+    uint8_t buf[RX_BACKLOG], in[RX_BACKLOG];
+    // A sequence still open may give one byte more than it takes.
+    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.filters.held();
+    if (room <= held)
+        return;
+    const ssize_t n = p.link->read(buf, room - held);
+    if (n > 0) {
+        const FromLine got = p.filters.from_caller(buf, size_t(n), mono_ms(), in);
+        if (!got.data)
+            return;  // telnet commands only: nothing for the door
+        for (size_t j = 0; j < got.out; j++)
+            rx_in(p, in[j]);
+        rx_top_up(p);
+        p.held.store(got.last == XOFF, std::memory_order_relaxed);  // the last byte decides
+        p.rx_quiet.store(false, std::memory_order_release);
+        p.stalled = false;
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        hang_up(p);  // EIO: the far side of a pseudo-terminal closed
+    }
+}
+
+// What time settles among the caller's bytes (a lone UTF-8 lead byte's
+// "?", keys held while they might be the answer to the door's question,
+// the question's bound) once the receiver has room for it. Returns 0 when
+// bytes came of it, else how long until it is due again (-1: never).
+int settle(Port& p)
+{
+    const int64_t now = mono_ms();
+    const int64_t due = p.filters.due(now);
+    if (due == FromCaller::NEVER)
+        return -1;
+    if (due > now)
+        return int(due - now);
+    if (rx_space(p) < p.filters.held())
+        return 10;  // the driver is emptying the receiver
+    uint8_t in[FromCaller::MAX_OUT];
+    const size_t m = p.filters.expire(now, in);
+    // Behind what waits already: those bytes came before the ones settled.
+    for (size_t j = 0; j < m; j++)
+        rx_in(p, in[j]);
+    if (m) {
+        rx_top_up(p);
+        return 0;
+    }
+    const int64_t next = p.filters.due(now);
+    return next == FromCaller::NEVER ? -1 : int(std::max<int64_t>(1, next - now));
+}
+
+// The answers owed, sent by the thread where no other flow is sending.
+void answer(Port& p)
+{
+    if (!p.filters.replying() || p.sending.exchange(true, std::memory_order_acquire))
+        return;
+    send_replies(p);
+    p.sending.store(false, std::memory_order_release);
+}
+
+void thread_main(Port* pp)
+{
+    Port& p = *pp;
+    serving = pp;
+    std::unique_lock<std::mutex> g(p.mu);
+    int64_t waiting_since = -1;  // the oldest queued byte was first seen then
+    size_t waiting_tail = 0;     // and the queue's tail was this
+    bool streaming = false;      // the last pass sent a batch: more is likely
+    while (!p.stop) {
+        if (p.on_stdio && stdio_hangup && !p.hung_up)
+            hang_up(p);
+        rx_top_up(p);
+        if (ports.interrupt_due(p)) {
+            ports.raise_interrupt(p, g);
+            continue;
+        }
+        const int settle_ms = p.hung_up ? -1 : settle(p);
+        if (settle_ms == 0)
+            continue;
+        if (!p.hung_up)
+            answer(p);
+        // Two pipes: input on one, output and its far side's end on the other.
+        pollfd fds[4] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}, {p.linger, POLLIN, 0}};
+        const bool two = fds[2].fd != fds[1].fd;
+        if (!two)
+            fds[2].fd = -1;  // left out by ppoll
+        pollfd& out = two ? fds[2] : fds[1];
+        int timeout = -1;
+        if (!p.hung_up) {
+            if (rx_space(p) > p.filters.held())
+                fds[1].events |= POLLIN;
+            if (p.filters.replying() && !p.held)
+                out.events |= POLLOUT;  // answers the link had no room for
+            // Writes go out in batches: one system call per byte would
+            // cost more than the byte. A short run still goes out on its
+            // own after the linger, as a UART's would.
+            const size_t used = p.tx_used();
+            if (used == 0)
+                p.flush = false;
+            if (p.held) {
+                p.poke_at = NO_POKE;  // nothing goes until the caller's XON
+            } else if (used >= TX_BATCH || (used && p.flush)) {
+                out.events |= POLLOUT;
+            } else if (p.direct) {
+                // a short run is the driver's flow's to send, at its idle point
+            } else if (used || streaming) {
+                const int64_t now = mono_ms();
+                const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+                if (waiting_since < 0 || tail != waiting_tail) {
+                    waiting_since = now;  // the driver sent meanwhile: what waits is newer
+                    waiting_tail = tail;
+                }
+                timeout = int(std::max<int64_t>(0, waiting_since + TX_LINGER_MS - now));
+                if (timeout == 0) {
+                    p.flush = used != 0;
+                    streaming = false;
+                    waiting_since = -1;
+                    continue;
+                }
+                if (!sleep_until(p, TX_BATCH))
+                    continue;
+            } else if (!sleep_until(p, 1)) {
+                continue;
+            }
+        }
+        if (settle_ms > 0 && (timeout < 0 || settle_ms < timeout))
+            timeout = settle_ms;
+        // Or until the FIFO may take the next of the caller's bytes.
+        int64_t wait_us = timeout < 0 ? -1 : int64_t(timeout) * 1000;
+        const int64_t rx_us = rx_wait_us(p);
+        if (rx_us > 0 && (wait_us < 0 || rx_us < wait_us))
+            wait_us = rx_us;
+        const timespec wait = {time_t(wait_us / 1000000), long(wait_us % 1000000) * 1000};
+        g.unlock();
+        ppoll(fds, p.hung_up ? 1 : 4, wait_us < 0 ? nullptr : &wait, nullptr);
+        g.lock();
+        p.poke_at = NO_POKE;
+        if (fds[0].revents & POLLIN) {
+            uint64_t v;
+            if (::read(p.event, &v, sizeof v) < 0) {
+            }
+        }
+        if (p.hung_up)
+            continue;
+        if (fds[1].revents & POLLIN)
+            receive(p);
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hang_up(p);
+        if (fds[3].revents & POLLIN) {  // a short run waited out the linger
+            uint64_t v;
+            if (::read(p.linger, &v, sizeof v) < 0) {
+            }
+            p.linger_set.store(false, std::memory_order_relaxed);
+            p.flush = p.tx_used() != 0;
+        }
+        if (two && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
+            hang_up(p);  // a broken pipe: the caller's side stopped reading
+        if ((out.revents & POLLOUT) && p.tx_used() && !p.held) {
+            g.unlock();
+            send_waiting(p);
+            g.lock();
+            streaming = true;
+            waiting_since = -1;
+        }
+    }
+}
+
+// At exit: what the driver sent last (the colour reset) still reaches the
+// caller within the door's ending (two seconds), or is dropped, and a
+// caller's XOFF still holds it (its XON lets it go); the line is left as
+// found, DTR up.
+void close_links()
+{
+    const int64_t left = ending_left_ms();
+    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
+    for (Port& p : port) {
+        if (!p.link)
+            continue;
+        ports.end_thread(p);
+        while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
+            pollfd f = {p.held ? p.link->fd() : p.link->out_fd(), short(p.held ? POLLIN : POLLOUT), 0};
+            if (poll(&f, 1, 100) <= 0)
+                continue;
+            if (f.revents & POLLIN) {
+                uint8_t b, in[1 + FromCaller::MAX_OUT];
+                if (p.link->read(&b, 1) != 1)
+                    break;
+                const FromLine got = p.filters.from_caller(&b, 1, mono_ms(), in);
+                if (got.data)
+                    p.held = got.last == XOFF;
+            } else if (f.revents & POLLOUT) {
+                transmit(p);  // the thread has ended: no one else sends
+            } else {
+                break;
+            }
+        }
+        // The device's own buffer too, but not a caller who takes nothing:
+        // a draining close would wait for it without a limit.
+        while (!p.hung_up && !p.held && p.link->queued() && mono_ms() < deadline)
+            usleep(10000);
+        p.link->give_back();
+    }
+}
+
+}  // namespace
+
+// ---- 4. the registers ---------------------------------------------------------------
+
+// Out of line: the fast path stays a leaf.
+[[gnu::noinline]] uint8_t Port::reg_read(unsigned reg)
+{
+    Port& p = *this;
+    std::lock_guard<std::mutex> g(p.mu);
+    const size_t held = p.filters.held();
+    const bool had_room = rx_space(p) > held;
+    const uint8_t v = p.chip->read(reg);
+    rx_top_up(p);
+    if (!had_room && rx_space(p) > held)
+        p.poke();  // room again: the thread may read on
+    if (reg == UART_MSR)
+        p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
+    fast_after_read(p, *p.chip, reg, v, p.fixed_lines);
+    return v;
+}
+
+[[gnu::noinline]] void Port::reg_write(unsigned reg, uint8_t v)
+{
+    Port& p = *this;
+    std::lock_guard<std::mutex> g(p.mu);
+    real_hosts::ComPorts::write(p, reg, v);
+    fast_after_write(p, *p.chip, reg);
+}
+
+[[gnu::noinline]] void Port::poke()
+{
+    if (serving == this)
+        return;  // the handler it runs changed something: it is awake already
+    const uint64_t one = 1;
+    if (event >= 0 && ::write(event, &one, sizeof one) < 0) {
+        // counter full: the thread is awake anyway
+    }
+}
+
+bool Port::bind(int com) { return open_link(*this, com); }
+
+std::string Port::title(int com) { return link_title(link_name(com)); }
+
+bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
+
+void Port::serve() { thread_main(this); }
+
+IrqLock& interrupt_lock() { return irq_mutex; }
+
+void uart_drain()
+{
+    uart_flush();
+    const int64_t left = ending_left_ms();
+    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
+    for (Port& p : port) {
+        if (!p.link)
+            continue;
+        while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
+               mono_ms() < deadline)
+            usleep(5000);  // the port's thread sends
+    }
+}
+
+void uart_stdio_hung_up()
+{
+    stdio_hangup = true;
+    for (Port& p : port) {
+        if (p.on_stdio)
+            p.poke();
+    }
+}
+
+// Only time or the far side can end the driver's wait: a full transmitter
+// that the caller's XOFF does not hold, or CTS off when MSR was last read
+// (the fast path of MSR answers what that read found).
+bool uart_wants_ticks()
+{
+    for (Port& p : port) {
+        if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
+            return true;
+    }
+    return false;
+}
+
+std::string uart_line_title()
+{
+    for (Port& p : port) {
+        if (p.link)
+            return p.device;
+    }
+    return "";
+}
+
+bool uart_flush()
+{
+    bool room = false;
+    for (Port& p : port) {
+        if (!p.link || !p.tx_used())
+            continue;
+        const bool full = p.tx_full();
+        const bool sent = p.direct && send_now(p);
+        room = room || (full && !p.tx_full());
+        if (sent) {
+            if (p.linger_set.exchange(false, std::memory_order_relaxed))
+                linger_arm(p, 0);
+            continue;
+        }
+        std::lock_guard<std::mutex> g(p.mu);
+        if (p.tx_used() && !p.flush) {
+            p.flush = true;
+            p.poke();
+        }
+    }
+    return room;
+}
+
+}  // namespace host
+
+using namespace host;
+
+void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
+
+void real_hosts::com_wake_up() { wake_up(); }
+
+void real_hosts::com_close_links() { close_links(); }
+
+// ---- 5. the seam ---------------------------------------------------------------------
+
+// The fast path (the host's half of platform/ports.h) answers the driver's
+// reads of MCR, MSR and LSR and its writes of MCR and THR for every byte
+// while the model's answer cannot differ and the access changes nothing in
+// it; what it cannot answer comes here.
+std::atomic<FastRegs*> host::fast_ports[FAST_BLOCKS];
+
+// A port's first access, a port without a link, and every other port.
+uint8_t host::port_in_slow(uint16_t addr) { return ports.in(addr); }
+
+void host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value); }
+
+void host::port_queue(FastRegs& f, uint8_t value) { static_cast<Port&>(f).tx(value); }
+
+int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
+
+void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
+
+int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
+
+int port_link_places_rows(int com) { return ports.places_rows(com); }

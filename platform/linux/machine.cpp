@@ -1,0 +1,127 @@
+// Processor, clock, speaker, idle and console services on the host.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/cpu.h"
+#include "platform/dos.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/linux/ticks.h"
+#include "platform/linux/com_ports.h"
+#include "platform/linux/wake.h"
+#include "platform/linux/watch.h"
+#include "platform/idle.h"
+#include "platform/speaker.h"
+
+namespace {
+isr_fn vectors[256];
+bool sounding = false;
+thread_local bool interrupts_off = false;  // this thread said cpu_disable
+thread_local bool in_handler = false;      // this thread runs an interrupt handler
+
+[[noreturn]] void fault(const char* what)
+{
+    fprintf(stderr, "kelvane: %s\n", what);
+    abort();
+}
+
+int64_t ms_to_next_second()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return 1000 - ts.tv_nsec / 1000000;
+}
+}  // namespace
+
+// "Interrupts disabled" is the lock the serial link's thread takes around
+// the handler.
+// The two misuses are told apart only once one is found: a byte's pair
+// costs one test each.
+void cpu_disable()
+{
+    if (in_handler || interrupts_off) [[unlikely]]
+        fault(in_handler ? "cpu_disable inside an interrupt handler"
+                         : "cpu_disable while interrupts are off: the pairs do not nest");
+    host::interrupt_lock().lock();
+    interrupts_off = true;
+}
+void cpu_enable()
+{
+    if (in_handler || !interrupts_off) [[unlikely]]
+        fault(in_handler ? "cpu_enable inside an interrupt handler" : "cpu_enable while interrupts are on");
+    interrupts_off = false;
+    host::interrupt_lock().unlock();
+}
+
+void host::run_handler(isr_fn handler)
+{
+    interrupt_lock().enter_handler();
+    in_handler = true;
+    handler();
+    in_handler = false;
+    interrupt_lock().leave_handler();
+}
+
+isr_fn cpu_get_vector(uint8_t n) { return __atomic_load_n(&vectors[n], __ATOMIC_ACQUIRE); }
+void cpu_set_vector(uint8_t n, isr_fn handler) { __atomic_store_n(&vectors[n], handler, __ATOMIC_RELEASE); }
+
+// The caller's bytes go first, then the screens that show them.
+void dos_delay(int ms)
+{
+    host::uart_flush();
+    host::term_paint();
+    host::watch_screen();
+    timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+        host::check_signal();
+    host::ticks_after_wait();
+    host::check_signal();
+}
+
+// A key that waits already is no news: only a new one ends the wait. The
+// caller's answer goes on the line before the screens are painted.
+void platform_idle()
+{
+    host::check_signal();
+    const bool room = host::uart_flush();  // a transmitter with room again is news too
+    const bool news = host::term_key_news();  // before the paint: a resize is taken in here
+    host::term_paint();
+    const int screen_due = host::watch_screen();
+    if (news || room)
+        return;
+    int64_t timeout = ms_to_next_second();
+    if (host::uart_wants_ticks() && timeout > 55)
+        timeout = 55;  // a status bit that only time changes: count real ticks
+    const int64_t ending = host::ending_left_ms();
+    if (ending > 0 && timeout > ending)
+        timeout = ending;
+    if (screen_due >= 0 && timeout > screen_due)
+        timeout = screen_due;
+    // A negative descriptor (no keyboard) is left out by poll.
+    pollfd fds[2 + host::WATCH_POLL_FDS] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
+    const int watched = host::watch_poll_fds(fds + 2, host::WATCH_POLL_FDS);
+    poll(fds, 2 + nfds_t(watched), int(timeout));
+    host::watch_polled(fds + 2, watched);
+    if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+        host::term_keyboard_gone();  // or every later idle would return at once
+    if (fds[0].revents & POLLIN)
+        host::wake_drain();
+    host::ticks_after_wait();
+    host::check_signal();
+}
+
+void speaker_tone(int hz)
+{
+    if (hz > 0 && !sounding)
+        host::term_bell();
+    sounding = hz > 0;
+}
+void speaker_off() { sounding = false; }
+
+void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }

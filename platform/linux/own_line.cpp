@@ -1,0 +1,117 @@
+// Telling lines apart by what they are, not by what they are called.
+#include "platform/linux/own_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// The controlling terminal's device number from the kernel's own word for
+// it (the tty_nr of /proc/self/stat); 0 when there is none.
+dev_t controlling_terminal()
+{
+    FILE* f = fopen("/proc/self/stat", "re");
+    if (!f)
+        return 0;
+    char buf[1024];
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    const char* p = strrchr(buf, ')');  // the command's name may hold anything
+    unsigned long nr = 0;
+    if (!p || sscanf(p + 1, " %*c %*d %*d %*d %lu", &nr) != 1)
+        return 0;
+    return makedev((nr >> 8) & 0xFFF, (nr & 0xFF) | ((nr >> 12) & 0xFFF00));
+}
+
+// /dev/tty opened or named is the controlling terminal itself.
+dev_t terminal_of(const struct stat& st)
+{
+    return st.st_rdev == makedev(5, 0) ? controlling_terminal() : st.st_rdev;
+}
+
+// The socket's peer as bytes; empty where it has none worth comparing (a
+// Unix socket's peer is often unnamed, so that unrelated ones would match).
+bool peer_of(int fd, sockaddr_storage* peer, socklen_t* len)
+{
+    *len = sizeof *peer;
+    return getpeername(fd, reinterpret_cast<sockaddr*>(peer), len) == 0 &&
+           (peer->ss_family == AF_INET || peer->ss_family == AF_INET6);
+}
+
+struct Noted {
+    struct stat st;
+    sockaddr_storage peer;
+    socklen_t peer_len;  // 0: no peer to compare
+};
+constexpr int NOTED_MAX = 8;
+Noted noted[NOTED_MAX];
+int noted_count = 0;
+
+}  // namespace
+
+bool line_same(const struct stat& a, const struct stat& b)
+{
+    if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) {
+        const dev_t ta = terminal_of(a), tb = terminal_of(b);
+        return ta && ta == tb;
+    }
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool link_same_line(int a, int b)
+{
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && line_same(sa, sb);
+}
+
+bool line_is_doors_own(const struct stat& st)
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        struct stat own;
+        if (fstat(fd, &own) == 0 && line_same(st, own))
+            return true;
+    }
+    const dev_t ctty = controlling_terminal();
+    return ctty && S_ISCHR(st.st_mode) && terminal_of(st) == ctty;
+}
+
+bool line_fd_is_doors_own(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && line_is_doors_own(st);
+}
+
+void line_note_callers(const struct stat& st, int fd)
+{
+    if (noted_count >= NOTED_MAX)
+        return;
+    Noted& n = noted[noted_count++];
+    n.st = st;
+    if (fd < 0 || !S_ISSOCK(st.st_mode) || !peer_of(fd, &n.peer, &n.peer_len))
+        n.peer_len = 0;
+}
+
+bool line_fd_is_callers(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    sockaddr_storage peer;
+    socklen_t len = 0;
+    if (!S_ISSOCK(st.st_mode) || !peer_of(fd, &peer, &len))
+        len = 0;
+    for (int i = 0; i < noted_count; i++) {
+        const Noted& n = noted[i];
+        if (line_same(st, n.st) || (len && len == n.peer_len && memcmp(&peer, &n.peer, len) == 0))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace host

@@ -1,0 +1,138 @@
+// The door's terminal through ncursesw: who holds it. It is taken over at
+// the first screen write, handed to a program and taken back, and given
+// back at every end, a crash's included.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <term.h>
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/linux/terminal_state.h"
+#include "platform/linux/wake.h"
+
+namespace host {
+
+volatile Term term_state = Term::NotYet;
+
+namespace {
+
+SCREEN* scr = nullptr;
+termios saved_tio;
+bool have_tio = false;
+// What gives the terminal back after a crash, written from a signal handler.
+char restore_seq[256];
+size_t restore_len = 0;
+
+void add_restore(const char* seq)
+{
+    if (!seq || seq == reinterpret_cast<char*>(-1))
+        return;
+    const size_t n = strlen(seq);
+    if (restore_len + n < sizeof restore_seq) {
+        memcpy(restore_seq + restore_len, seq, n);
+        restore_len += n;
+    }
+}
+
+}  // namespace
+
+void term_take_over()
+{
+    real_hosts::local_setup();  // the give-back is registered before the terminal is taken
+    term_state = Term::None;
+    if (!term_console_check())
+        return;
+    if (!setlocale(LC_ALL, "") || strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
+    have_tio = tcgetattr(sysop_tty.in, &saved_tio) == 0;
+    set_escdelay(25);
+    scr = newterm(nullptr, sysop_tty.out_file, sysop_tty.in_file);
+    if (!scr)
+        return;
+    term_state = Term::Active;
+    // As endwin would: attributes, cursor, keypad mode, alternate screen.
+    for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"})
+        add_restore(tigetstr(cap));
+    add_restore("\r\n");
+    raw();
+    noecho();
+    nonl();
+    typeahead(-1);  // a paint runs to its end: no poll of the keyboard between lines
+    term_keys_start();
+    term_paint_start();
+}
+
+void term_end_screen()
+{
+    if (term_state != Term::Active)
+        return;
+    endwin();
+    delscreen(scr);
+    scr = nullptr;
+}
+
+// Async-signal-safe: only writes of what the take-over prepared.
+void term_crash_restore()
+{
+    if (term_state != Term::Active)
+        return;
+    if (write(sysop_tty.out, restore_seq, restore_len) < 0) {
+        // the terminal is gone: nothing to give back
+    }
+    if (have_tio)
+        tcsetattr(sysop_tty.in, TCSANOW, &saved_tio);
+}
+
+bool term_suspend()
+{
+    if (term_state != Term::Active)
+        return false;
+    term_paint();  // the screen as the door left it for the program
+    def_prog_mode();
+    endwin();
+    term_text_release();
+    return true;
+}
+
+namespace {
+// Modes a program may leave behind (killed, or careless) that taking the
+// terminal back does not reset: the G0 character set, origin mode,
+// autowrap, the three kinds of mouse report, bracketed paste.
+constexpr char sane_modes[] = "\033(B\017\033[?6l\033[?7h\033[?1000l\033[?1002l\033[?1003l\033[?2004l";
+}  // namespace
+
+void term_resume()
+{
+    if (term_state != Term::Active)
+        return;
+    reset_prog_mode();  // raw again, whatever the program left
+    // Back on the door's own screen before the modes are reset: resetting
+    // origin mode homes the cursor, which on the sysop's screen would be
+    // kept for the door's exit.
+    wrefresh(stdscr);
+    if (write(sysop_tty.out, sane_modes, sizeof sane_modes - 1) < 0) {
+    }
+    term_paint_again();
+}
+
+}  // namespace host
+
+void real_hosts::local_give_back()
+{
+    host::term_end_screen();
+    if (host::term_state != host::Term::None)
+        host::term_state = host::Term::Released;
+    host::term_text_release();
+}
+
+void real_hosts::local_handlers()
+{
+    host::signals_setup();
+    host::wake_fd();
+}

@@ -1,0 +1,122 @@
+#include "platform/linux/tx_queue.h"
+
+#include <atomic>
+#include <cerrno>
+#include <sys/timerfd.h>
+
+#include "platform/linux/wake.h"
+
+namespace host {
+
+void linger_arm(Port& p, int ms)
+{
+    const itimerspec t = {{0, 0}, {0, long(ms) * 1000000}};
+    timerfd_settime(p.linger, 0, &t, nullptr);
+}
+
+bool send_now(Port& p)
+{
+    if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
+        p.sending.exchange(true, std::memory_order_acquire))
+        return false;
+    while (p.tx_used() && transmit(p)) {
+        // twice where the run wraps round the end of the queue
+    }
+    p.sending.store(false, std::memory_order_release);
+    if (p.filters.replying())
+        p.poke();  // answers that came while this flow sent: the thread's to send
+    return p.tx_used() == 0;
+}
+
+namespace {
+
+// A whole batch is sent by the driver's own flow; when the link is full
+// the thread is woken to wait for room.
+[[gnu::noinline]] void send_batch(Port& p)
+{
+    if (!send_now(p) && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
+        !p.direct_stuck.exchange(true, std::memory_order_relaxed))
+        p.poke();
+}
+
+}  // namespace
+
+// Where the link never waits, the driver's flow sends: a whole batch at
+// once, a shorter run at its next idle point (uart_flush), so that a key's
+// answer wakes no thread. Elsewhere the thread is woken only at the count
+// it asked for: the first byte of a run when it sleeps with nothing
+// queued.
+void Port::tx(uint8_t b)
+{
+    if (hung_up.load(std::memory_order_relaxed))
+        return;
+    const size_t head = tx_head.load(std::memory_order_relaxed);
+    const size_t next = tx_ring.put(head, filters, b);
+    tx_head.store(next, std::memory_order_release);
+    const size_t tail = tx_tail.load(std::memory_order_relaxed);
+    if (direct) {
+        if (next - tail >= TX_BATCH)
+            send_batch(*this);
+        else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed))
+            linger_arm(*this, TX_LINGER_MS);
+        return;
+    }
+    // Into an empty queue: the thread may be going to sleep for good (see
+    // sleep_until). It does so only a linger after the last send, so the
+    // tail seen here is never stale when it matters.
+    if (head == tail)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (next >= poke_at.load(std::memory_order_relaxed) &&
+        poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
+        poke();
+}
+
+bool send_replies(Port& p)
+{
+    return p.filters.reply([&](const uint8_t* b, size_t n) { return p.link->write(b, n); });
+}
+
+size_t transmit(Port& p)
+{
+    if (!send_replies(p))
+        return 0;
+    const real_hosts::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
+    const ssize_t w = p.link->write(run.at, run.n);
+    if (w > 0) {
+        p.filters.sent(run.at, size_t(w));
+        real_hosts::TxRing::sent(p.tx_tail, size_t(w));
+        return size_t(w);
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) {
+        real_hosts::TxRing::drop(p.tx_head, p.tx_tail);
+        hang_up(p);
+    }
+    return 0;
+}
+
+void send_waiting(Port& p)
+{
+    const bool full = p.tx_full();
+    if (p.sending.exchange(true, std::memory_order_acquire))
+        return;  // the driver is sending
+    const size_t sent = transmit(p);
+    p.sending.store(false, std::memory_order_release);
+    if (sent) {
+        p.direct_stuck.store(false, std::memory_order_relaxed);
+        if (full)
+            wake_up();  // THRE is back
+    }
+}
+
+bool sleep_until(Port& p, size_t count)
+{
+    const size_t tail = p.tx_tail.load(std::memory_order_relaxed);
+    p.poke_at.store(tail + count, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (p.tx_head.load(std::memory_order_relaxed) - tail < count)
+        return true;
+    p.poke_at.store(NO_POKE, std::memory_order_relaxed);
+    return false;
+}
+
+}  // namespace host

@@ -1,0 +1,32 @@
+// A port's transmit queue on Linux: the driver's bytes go in (Port::tx)
+// without the port's mutex, and whichever flow holds `sending` hands them
+// to the link: the driver's own where the link never waits, else the
+// port's thread.
+#pragma once
+#include <cstddef>
+
+#include "platform/linux/com_port.h"
+
+namespace host {
+
+// The linger timer, due in `ms` (0: not at all).
+void linger_arm(Port& p, int ms);
+// What the link takes now of the queue, sent by whichever flow calls it;
+// false when the caller's XOFF, a full link or another sender leaves the
+// rest to the thread.
+bool send_now(Port& p);
+// The answers the telnet filter owes the far side, before any more of the
+// door's bytes; false while some are left. The caller holds `sending`.
+bool send_replies(Port& p);
+// One write of the queue's contiguous part, without the port's mutex: the
+// driver goes on filling the queue. The caller holds `sending`. The bytes
+// the link took; 0 when it was full, or gone (the answers owed go first).
+size_t transmit(Port& p);
+// The thread's send, when the link has room.
+void send_waiting(Port& p);
+// Asks the driver to poke at `count` queued bytes; false when the queue
+// holds that many already, so that the thread must not sleep. With the
+// fence in Port::tx, a first byte queued meanwhile is never missed.
+bool sleep_until(Port& p, size_t count);
+
+}  // namespace host

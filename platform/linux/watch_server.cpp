@@ -1,0 +1,413 @@
+// The door's watch socket: its sysop's screen to every watcher, their keys
+// to the door as sysop keys.
+//
+// One packet per message (SOCK_SEQPACKET), sent without waiting: a watcher
+// whose socket is full misses screens and gets the whole one when it has
+// room again; nobody watching costs one descriptor in the idle poll.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/linux/com_ports.h"
+#include "platform/linux/console_out.h"
+#include "platform/linux/mono_clock.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal.h"
+#include "platform/linux/wake.h"
+#include "platform/linux/watch.h"
+#include "platform/watch.h"
+
+namespace host {
+namespace {
+
+struct Watcher {
+    int fd;
+    bool current;  // has the latest screen
+    bool blocked;  // its socket was full: wait until it has room
+};
+
+int listen_fd = -1;
+std::string socket_path;
+char crash_path[sizeof(sockaddr_un::sun_path)];  // for a signal handler
+std::vector<Watcher> watchers;
+std::string caller_name;  // for the INFO packet
+bool local_session = false;
+int64_t started_ms = 0;
+WatchDir run_dir;
+uint8_t frame[WATCH_SCREEN_SIZE];
+bool frame_valid = false;
+int64_t last_frame_ms = -WATCH_FRAME_MS;
+int shell_from = -1;  // the watcher whose Alt-D the door has not acted on yet
+constexpr uint16_t ALT_D = 0x2000;
+
+bool fill_address(const std::string& path, sockaddr_un* a)
+{
+    *a = {};
+    a->sun_family = AF_UNIX;
+    if (path.size() >= sizeof a->sun_path)
+        return false;
+    memcpy(a->sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+// A listening socket at `path`, mode 0600 from the start; -1 with errno.
+int listen_at(const std::string& path)
+{
+    sockaddr_un a;
+    if (!fill_address(path, &a)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const mode_t old = umask(0177);
+    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    umask(old);
+    if (bound != 0 || listen(fd, 8) != 0) {
+        const int e = errno;
+        close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
+}
+
+// A door answers there; a socket nobody listens on is a door that is gone.
+// `uid`: the live door's user, where it can be told.
+bool answers(const std::string& path, uid_t* uid)
+{
+    sockaddr_un a;
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0 || !fill_address(path, &a))
+        return true;  // cannot tell: leave it be
+    const bool live = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != ECONNREFUSED;
+    ucred cred;
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0)
+        *uid = cred.uid;
+    close(fd);
+    return live;
+}
+
+void close_watch()
+{
+    for (Watcher& w : watchers)
+        close(w.fd);
+    watchers.clear();
+    if (listen_fd >= 0) {
+        close(listen_fd);
+        unlink(socket_path.c_str());
+        listen_fd = -1;
+        crash_path[0] = 0;
+    }
+}
+
+void drop_gone()
+{
+    std::erase_if(watchers, [](const Watcher& w) { return w.fd < 0; });
+}
+
+void drop(Watcher& w)
+{
+    if (shell_from == w.fd)
+        shell_from = -1;
+    close(w.fd);
+    w.fd = -1;
+}
+
+// Only the door's own user, root, or (where the run directory's group may
+// watch) a member of that group may watch it.
+bool allowed(int fd)
+{
+    ucred cred;
+    socklen_t len = sizeof cred;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 &&
+           (cred.uid == geteuid() || cred.uid == 0 || (run_dir.group && watch_peer_in_group(fd, run_dir.gid)));
+}
+
+// The INFO packet: the caller, the line and the minutes on, each ended by
+// a zero byte.
+std::string info_packet()
+{
+    const std::string line = local_session ? "local" : uart_line_title();
+    return std::string(1, char(WATCH_INFO)) + caller_name + '\0' + line + '\0' +
+           std::to_string((mono_ms(COARSE) - started_ms) / 60000) + '\0';
+}
+
+void accept_watchers()
+{
+    for (;;) {
+        const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (!allowed(fd) || watchers.size() >= WATCH_MAX) {
+            close(fd);
+            continue;
+        }
+        // Room for a few screens: a stopped watcher holds no more than that.
+        const int room = int(4 * WATCH_SCREEN_SIZE);
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+        const std::string info = info_packet();
+        if (send(fd, info.data(), info.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) {
+            close(fd);
+            continue;
+        }
+        watchers.push_back({fd, false, false});
+    }
+}
+
+// Keys are taken as typed while the keyboard has room; the rest wait in
+// the sockets. A packet that is not a key is ignored.
+// One packet from the watcher; false when it had none (or is gone).
+bool read_key(Watcher& w)
+{
+    uint8_t buf[16];
+    const ssize_t n = recv(w.fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n == 3 && buf[0] == WATCH_KEY) {
+        const uint16_t code = uint16_t(buf[1] | buf[2] << 8);
+        if (term_key_typed(code) && code == ALT_D)
+            shell_from = w.fd;
+    }
+    if (n > 0)
+        return true;
+    if (n == 0 || (errno != EAGAIN && errno != EINTR))
+        drop(w);
+    return false;
+}
+
+// A packet from each watcher in turn, as long as the keyboard has room,
+// beginning where the last pass stopped: a full keyboard is shared, and a
+// pass takes a bounded number of packets, so that no watcher's flood
+// holds the door up.
+constexpr int ROUNDS_PER_PASS = 16;
+size_t next_reader = 0;
+
+void read_all_keys()
+{
+    const size_t n = watchers.size();
+    bool more = true;
+    for (int round = 0; round < ROUNDS_PER_PASS && more; round++) {
+        more = false;
+        for (size_t k = 0; k < n && term_key_room(); k++) {
+            Watcher& w = watchers[next_reader % n];
+            next_reader = (next_reader + 1) % n;
+            if (w.fd >= 0 && read_key(w))
+                more = true;
+        }
+    }
+    drop_gone();
+}
+
+void send_to_all(const void* data, size_t len)
+{
+    for (Watcher& w : watchers) {
+        if (send(w.fd, data, len, MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN && errno != ENOBUFS)
+            drop(w);
+    }
+    drop_gone();
+}
+
+void tell(const std::string& why) { console_err("kelvane: this door cannot be watched: " + why + "\n"); }
+
+}  // namespace
+
+int watch_poll_fds(pollfd* fds, int room_for)
+{
+    if (listen_fd < 0 || room_for < 1)
+        return 0;
+    int n = 0;
+    fds[n++] = {listen_fd, POLLIN, 0};
+    // A full keyboard takes no key: keys then wait unpolled, a hang-up is
+    // seen once there is room again or a screen is due.
+    const bool room = term_key_room();
+    for (const Watcher& w : watchers) {
+        if (n < room_for && (room || w.blocked))
+            fds[n++] = {w.fd, short((room ? POLLIN : 0) | (w.blocked ? POLLOUT : 0)), 0};
+    }
+    return n;
+}
+
+void watch_polled(const pollfd* fds, int n)
+{
+    if (n < 1)
+        return;
+    bool keys = false;
+    for (int i = 1; i < n; i++) {
+        for (Watcher& w : watchers) {
+            if (w.fd != fds[i].fd)
+                continue;
+            if (fds[i].revents & POLLOUT)
+                w.blocked = false;
+            if ((fds[i].revents & (POLLHUP | POLLERR)) && !term_key_room())
+                drop(w);  // gone, and nothing more can be read from it now
+            else if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                keys = true;
+        }
+    }
+    drop_gone();
+    if (keys)
+        read_all_keys();
+    if (fds[0].revents & POLLIN)
+        accept_watchers();
+}
+
+// Also where the door never reaches its idle point (keys keep coming): a
+// watcher who connects meanwhile is let in, at the screens' pace.
+void watch_pump()
+{
+    static int64_t last_accept_ms = 0;
+    if (listen_fd >= 0 && mono_ms(COARSE) - last_accept_ms >= WATCH_FRAME_MS) {
+        last_accept_ms = mono_ms(COARSE);
+        accept_watchers();
+    }
+    if (!watchers.empty())
+        read_all_keys();
+}
+
+int watch_screen()
+{
+    if (watchers.empty())
+        return -1;
+    // Within the pace nothing is compared: the idle point looks again then.
+    const int64_t t = mono_ms(COARSE);
+    if (t - last_frame_ms < WATCH_FRAME_MS)
+        return int(last_frame_ms + WATCH_FRAME_MS - t);
+    uint8_t now[WATCH_SCREEN_SIZE];
+    now[0] = WATCH_SCREEN;
+    memcpy(now + 1, real_hosts::local_text(0xB800), 4000);
+    const real_hosts::Cursor& c = real_hosts::local_cursor();
+    const uint8_t cur[4] = {c.row, c.col, c.start, c.end};
+    memcpy(now + 4001, cur, 4);
+    if (!frame_valid || memcmp(now, frame, sizeof frame) != 0) {
+        for (Watcher& w : watchers)
+            w.current = false;
+    }
+    const bool due = std::any_of(watchers.begin(), watchers.end(), [](const Watcher& w) {
+        return !w.current && !w.blocked;
+    });
+    if (!due)
+        return -1;
+    memcpy(frame, now, sizeof frame);
+    frame_valid = true;
+    last_frame_ms = t;
+    for (Watcher& w : watchers) {
+        if (w.current || w.blocked)
+            continue;
+        if (send(w.fd, frame, sizeof frame, MSG_DONTWAIT | MSG_NOSIGNAL) == ssize_t(sizeof frame))
+            w.current = true;
+        else if (errno == EAGAIN || errno == ENOBUFS)
+            w.blocked = true;
+        else
+            drop(w);
+    }
+    drop_gone();
+    return -1;
+}
+
+bool watch_run_shell()
+{
+    const auto w = std::find_if(watchers.begin(), watchers.end(), [](const Watcher& x) { return x.fd == shell_from; });
+    shell_from = -1;
+    if (w == watchers.end())
+        return false;
+    // The screen it shows the sysop meanwhile goes first, whatever the pace.
+    last_frame_ms = -WATCH_FRAME_MS;
+    w->current = w->blocked = false;
+    const int fd = w->fd;
+    watch_screen();
+    const uint8_t shell = WATCH_SHELL;
+    if (send(fd, &shell, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1)
+        return true;
+    while (!signal_pending()) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
+        wake_drain();
+        uint8_t buf[16];
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+            break;
+        if (n > 0 && buf[0] == WATCH_SHELL_DONE)
+            break;  // keys typed meanwhile were the shell's
+    }
+    for (Watcher& x : watchers)
+        x.current = false;  // the screen again, whole
+    return true;
+}
+
+void watch_console(const char* text, size_t len)
+{
+    if (watchers.empty())
+        return;
+    std::string packet(1, char(WATCH_TEXT));
+    packet.append(text, len);
+    send_to_all(packet.data(), packet.size());
+}
+
+void watch_crash_cleanup()
+{
+    if (crash_path[0])
+        unlink(crash_path);
+}
+
+}  // namespace host
+
+using namespace host;
+
+void platform_session(int node, int local, const char* caller)
+{
+    console_log_node(node);
+    if (listen_fd >= 0)
+        return;
+    std::string why;
+    if (!watch_dir(&run_dir, &why)) {
+        tell(why);
+        return;
+    }
+    const std::string& dir = run_dir.path;
+    char name[16];
+    if (local || node <= 0)
+        snprintf(name, sizeof name, "%s", local ? "local" : "nonode");
+    else
+        snprintf(name, sizeof name, "node%d", node);
+    std::string path = dir + "/" + name;
+    int fd = listen_at(path);
+    if (fd < 0 && errno == EADDRINUSE) {
+        uid_t owner = geteuid();
+        const bool live = answers(path, &owner);
+        if (live && owner != geteuid()) {
+            tell(path + " is taken by a running door of user " + std::to_string(owner));
+            return;
+        }
+        if (live) {
+            path += '-';  // the node's name is a live door's
+            path += std::to_string(getpid());
+        } else {
+            unlink(path.c_str());  // left by a door that is gone
+        }
+        fd = listen_at(path);
+    }
+    if (fd < 0) {
+        tell(errno == ENAMETOOLONG ? path + " is too long for a socket's name" : path + ": " + strerror(errno));
+        return;
+    }
+    // The group's members may connect, where the directory lets them in.
+    if (run_dir.group && (chown(path.c_str(), uid_t(-1), run_dir.gid) != 0 || chmod(path.c_str(), 0660) != 0))
+        tell("the group of " + dir + " cannot watch: " + strerror(errno));
+    listen_fd = fd;
+    socket_path = path;
+    memcpy(crash_path, path.c_str(), path.size() + 1);
+    caller_name = caller ? caller : "";
+    local_session = local != 0;
+    started_ms = mono_ms(COARSE);
+    atexit(close_watch);
+}

@@ -1,0 +1,181 @@
+#include "platform/real_hosts/com_ports.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/common/charset_env.h"
+#include "platform/model/interrupt.h"
+#include "platform/uart_regs.h"
+
+namespace real_hosts {
+namespace {
+
+constexpr int STANDARD_IRQ[4] = {4, 3, 4, 3};
+
+}  // namespace
+
+int com_index(uint16_t addr)
+{
+    for (int i = 0; i < 4; i++) {
+        if ((addr & ~(UART_REGS - 1)) == COM_BASES[i])
+            return i;
+    }
+    return -1;
+}
+
+uint8_t ComPort::modem_in()
+{
+    const uint8_t lines = link_modem_in();
+    return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
+}
+
+bool ComPorts::bound(ComPort& p)
+{
+    if (!p.tried.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> g(p.mu);
+        if (!p.tried) {
+            int com = 1;
+            while (ports_[com - 1] != &p)
+                com++;
+            p.irq = STANDARD_IRQ[com - 1];
+            p.device = p.title(com);
+            // The caller's terminal's needs are known before the line is
+            // opened: a setting that cannot be met leaves it closed.
+            p.linked = caller_filters_from_env(p.speaks_telnet(com), &p.filters, &p.refusal) && p.bind(com);
+            if (p.linked) {
+                // The first port's thread has the links closed at exit.
+                if (!closing_registered_) {
+                    closing_registered_ = true;
+                    atexit(com_close_links);
+                }
+                p.thread = std::thread([&p] { p.serve(); });
+            }
+            p.tried.store(true, std::memory_order_release);
+        }
+    }
+    return p.linked;
+}
+
+int ComPorts::link_open(int com, int irq, PortLinkError* err)
+{
+    if (com < 1 || com > 4)
+        return 0;
+    ComPort& p = *ports_[com - 1];
+    const bool usable = bound(p);
+    std::lock_guard<std::mutex> g(p.mu);
+    if (irq)
+        p.irq = irq;
+    snprintf(err->device, sizeof err->device, "%s", p.device.c_str());
+    snprintf(err->reason, sizeof err->reason, "%s", p.refusal.c_str());
+    return usable ? 1 : 0;
+}
+
+int ComPorts::places_rows(int com) const
+{
+    if (com < 1 || com > 4)
+        return 0;
+    const ComPort& p = *ports_[com - 1];
+    return p.tried.load(std::memory_order_acquire) && p.linked && p.filters.places_rows() ? 1 : 0;
+}
+
+uint8_t ComPorts::in(uint16_t addr)
+{
+    if (ComPort* p = at(addr))
+        return bound(*p) ? p->reg_read(addr % UART_REGS) : PORT_NOTHING;  // no UART answers
+    return pic_read(addr);
+}
+
+void ComPorts::out(uint16_t addr, uint8_t v)
+{
+    if (ComPort* p = at(addr)) {
+        if (bound(*p))
+            p->reg_write(addr % UART_REGS, v);
+    } else {
+        pic_write(addr, v);
+    }
+}
+
+bool ComPorts::interrupt_due(ComPort& p)
+{
+    if (p.stalled)
+        return false;
+    std::lock_guard<std::mutex> g(pic_mutex_);
+    return model::interrupt_reaches(*p.chip, pic_, p.irq);
+}
+
+void ComPorts::raise_interrupt(ComPort& p, std::unique_lock<std::mutex>& g)
+{
+    const size_t before = p.chip->rx_taken();  // the binding may refill the FIFO meanwhile
+    g.unlock();
+    isr_fn handler;
+    {
+        std::lock_guard<std::mutex> c(pic_mutex_);
+        handler = model::interrupt_take(pic_, p.irq);
+    }
+    if (handler)
+        com_run_handler(handler);
+    g.lock();
+    if (!handler || !model::interrupt_served(*p.chip, before))
+        p.stalled = true;  // nothing taken: wait for the driver to change something
+    com_wake_up();
+}
+
+void ComPorts::end_thread(ComPort& p)
+{
+    {
+        std::lock_guard<std::mutex> g(p.mu);
+        p.stop = true;
+        p.poke();
+    }
+    p.thread.join();
+}
+
+uint8_t ComPorts::read(ComPort& p, unsigned reg, size_t held_back)
+{
+    const size_t held = p.chip->rx_count();
+    const uint8_t v = p.chip->read(reg);
+    if (held + held_back >= RX_FIFO && p.chip->rx_count() < held)
+        p.poke();  // room again: the thread may read on
+    return v;
+}
+
+void ComPorts::write(ComPort& p, unsigned reg, uint8_t v)
+{
+    const uint8_t ier = p.chip->ier(), mcr = p.chip->mcr();
+    p.chip->write(reg, v);
+    if (p.chip->ier() != ier || p.chip->mcr() != mcr) {
+        p.stalled = false;
+        p.poke();  // the interrupt may be deliverable now
+    }
+}
+
+ComPort* ComPorts::at(uint16_t addr) const
+{
+    const int i = com_index(addr);
+    return i < 0 ? nullptr : ports_[i];
+}
+
+uint8_t ComPorts::pic_read(uint16_t addr)
+{
+    std::lock_guard<std::mutex> g(pic_mutex_);
+    return pic_.decodes(addr) ? pic_.read(addr) : PORT_NOTHING;  // nothing there, the CGA's ports included: a VGA
+}
+
+void ComPorts::pic_write(uint16_t addr, uint8_t v)
+{
+    if (!pic_.decodes(addr))
+        return;
+    {
+        std::lock_guard<std::mutex> g(pic_mutex_);
+        pic_.write(addr, v);
+    }
+    for (ComPort* p : ports_) {
+        if (!p->tried.load(std::memory_order_acquire) || !p->linked)
+            continue;
+        std::lock_guard<std::mutex> g(p->mu);
+        p->stalled = false;
+        p->poke();  // the line may be open now
+    }
+}
+
+}  // namespace real_hosts
