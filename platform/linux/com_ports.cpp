@@ -197,15 +197,6 @@ int settle(Port& p)
     return next == FromCaller::NEVER ? -1 : int(std::max<int64_t>(1, next - now));
 }
 
-// The answers owed, sent by the thread where no other flow is sending.
-void answer(Port& p)
-{
-    if (!p.filters.replying() || p.sending.exchange(true, std::memory_order_acquire))
-        return;
-    send_replies(p);
-    p.sending.store(false, std::memory_order_release);
-}
-
 void thread_main(Port* pp)
 {
     Port& p = *pp;
@@ -226,7 +217,7 @@ void thread_main(Port* pp)
         if (settle_ms == 0)
             continue;
         if (!p.hung_up)
-            answer(p);
+            send_answers(p);
         // Two pipes: input on one, output and its far side's end on the other.
         pollfd fds[4] = {{p.event, POLLIN, 0}, {p.link->fd(), 0, 0}, {p.link->out_fd(), 0, 0}, {p.linger, POLLIN, 0}};
         const bool two = fds[2].fd != fds[1].fd;

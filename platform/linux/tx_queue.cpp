@@ -71,9 +71,23 @@ void Port::tx(uint8_t b)
         poke();
 }
 
+namespace {
+
+// The answers owed, before any more of the door's bytes; false while some
+// are left. The caller holds `sending`.
 bool send_replies(Port& p)
 {
     return p.filters.reply([&](const uint8_t* b, size_t n) { return p.link->write(b, n); });
+}
+
+}  // namespace
+
+void send_answers(Port& p)
+{
+    if (!p.filters.replying() || p.sending.exchange(true, std::memory_order_acquire))
+        return;
+    send_replies(p);
+    p.sending.store(false, std::memory_order_release);
 }
 
 size_t transmit(Port& p)

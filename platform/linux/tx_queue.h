@@ -15,9 +15,9 @@ void linger_arm(Port& p, int ms);
 // false when the caller's XOFF, a full link or another sender leaves the
 // rest to the thread.
 bool send_now(Port& p);
-// The answers the telnet filter owes the far side, before any more of the
-// door's bytes; false while some are left. The caller holds `sending`.
-bool send_replies(Port& p);
+// The answers the telnet filter owes the far side, sent by the thread
+// where no other flow is sending.
+void send_answers(Port& p);
 // One write of the queue's contiguous part, without the port's mutex: the
 // driver goes on filling the queue. The caller holds `sending`. The bytes
 // the link took; 0 when it was full, or gone (the answers owed go first).
