@@ -111,10 +111,7 @@ void rx_earn(Port& p)
 // goes; the caller holds p.mu.
 void rx_top_up(Port& p)
 {
-    // Until the driver asks for the receive interrupt, the caller's bytes
-    // wait here: the driver's set-up empties the receiver, and typeahead
-    // from before the door was ready would be lost with it.
-    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !(p.chip->ier() & UART_IER_RDI))
+    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !p.taking_bytes())
         return;
     if (p.rx_allowed == RX_BURST)
         p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use

@@ -22,6 +22,7 @@
 #include "platform/model/uart.h"
 #include "platform/model/uart_link.h"
 #include "platform/ports.h"
+#include "platform/uart_regs.h"
 
 namespace real_hosts {
 
@@ -49,6 +50,12 @@ public:
     // Made once the port is bound, its line whole: its power-on reset
     // reads the lines.
     std::optional<model::Uart> chip;
+
+    // The receiver may take the caller's bytes: the driver has asked for
+    // its interrupt. Until then they wait in front of it, since the
+    // driver's set-up empties the receiver, and typeahead from before the
+    // door was ready would be lost with it.
+    bool taking_bytes() const { return chip->ier() & UART_IER_RDI; }
 
     // COMn's line as the messages name it.
     virtual std::string title(int com) = 0;

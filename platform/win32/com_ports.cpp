@@ -190,10 +190,7 @@ void thread_main(Port* pp)
             continue;
         }
         bool moved = false;
-        // Until the driver asks for the receive interrupt, the caller's bytes
-        // wait in the line: the driver's set-up empties the receiver, and
-        // typeahead from before the door was ready would be lost with it.
-        const bool taking = !p.hung_up && (p.chip->ier() & UART_IER_RDI);
+        const bool taking = !p.hung_up && p.taking_bytes();  // else the bytes wait in the line
         if (taking && p.chip->rx_room() > p.filters.held())
             moved = receive(p);
         if (!p.hung_up && (p.tx_used() || p.link->sending() || p.filters.replying())) {
