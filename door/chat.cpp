@@ -78,6 +78,7 @@ void chat_mode()
             draw_status_line();
             last_redraw = door_seconds_now();
         }
+        status_note_expire();
         bool typed = false;
         if (scr_key_ready()) {
             typed = true;

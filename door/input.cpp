@@ -18,19 +18,33 @@ constexpr int32_t DAY = 86400;
 constexpr int32_t PERIOD = 60;
 constexpr int PERIODS = 3;
 // A caller who keeps the ring full never lets a wait begin, and so never
-// lets its checks run: in a run of waiting keys longer than this (about
-// a quarter of a second), they run anyway, with the status bar redrawn and
-// the idle point's look at signals and the sysop's keys.
+// lets its checks run: once the ring has been found holding a byte at
+// every look for this long (about a quarter of a second), the checks run
+// anyway, with the idle point's look at signals and the sysop's keys, but
+// without its wait: a key is waiting.
 constexpr uint16_t RUN_TICKS = 5;
-bool in_run = false;     // the last key was waiting already: no wait came between
+bool in_run = false;     // the ring held a byte at every look since run_since
 uint16_t run_since = 0;  // the tick word when the run began or was last watched
+// The ending's message and its pause share the ending's bound: the
+// message may wait for a held line its first half, and the sysop reads it
+// in the pause, which the rest holds.
+constexpr int16_t MESSAGE_TICKS = 18;  // about a second
+constexpr int PAUSE_STEP_MS = 50;
+
+void pause_in_ending(int ms)
+{
+    for (int done = 0; done < ms && !platform_ending_over(); done += PAUSE_STEP_MS)
+        dos_delay(ms - done < PAUSE_STEP_MS ? ms - done : PAUSE_STEP_MS);
+}
 
 [[noreturn]] void end_with(const char* message, const char* reason)
 {
     door_begin_ending();  // a caller who holds the line cannot hold this
+    door_ending_waits_at_most(MESSAGE_TICKS);
     door_set_color(14, 0);
     door_printf("%s", message);
-    dos_delay(1000);
+    door_ending_waits_at_most(-1);
+    pause_in_ending(1000);
     door_end(reason);
 }
 }  // namespace
@@ -84,18 +98,26 @@ int door_key_pressed()
 
 void door_input_reset() { in_run = false; }
 
+void door_run_watched() { run_since = bios_ticks(); }
+
+// The caller's waiting byte, and whether the ring still holds one: a run of
+// waiting keys lasts only while every look finds a byte.
+namespace {
+int take_caller_key()
+{
+    const int key = com_getc();
+    in_run = com_char_ready();
+    return key;
+}
+}  // namespace
+
 int door_getch()
 {
-    // Within a run the entry's redraw of the status bar waits for the
-    // run's watch: at a flood's pace it would cost more than the key.
-    if (in_run && door.baud_rate && uint16_t(bios_ticks() - run_since) < RUN_TICKS && !scr_key_ready() &&
-        com_char_ready())
-        return com_getc();
     for (;;) {  // a handled sysop key starts the wait over
         Inactivity idle;
         door_inactivity_start(&idle);
         draw_status_line();
-        for (;;) {
+        for (;;) {  // the first look comes before any check
             if (scr_key_ready()) {
                 const int key = sysop_key();
                 if (key)
@@ -110,11 +132,11 @@ int door_getch()
                     if (!com_carrier())
                         exit(0);
                     door_check_time_left();
-                    platform_idle();
+                    platform_poll();
                     run_since = bios_ticks();
                     continue;  // a sysop's key that came meanwhile goes first
                 }
-                return com_getc();
+                return take_caller_key();
             }
             in_run = false;
 
@@ -122,6 +144,7 @@ int door_getch()
                 exit(0);  // the exit handler reports it
             door_inactivity_check(&idle);
             door_check_time_left();
+            status_note_expire();
             platform_idle();
         }
     }

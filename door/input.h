@@ -4,6 +4,10 @@
 
 int door_getch();
 void door_input_reset();  // no run of waiting keys (tests)
+// The output waits have just checked the limits: a run of waiting keys is
+// counted afresh from here, for the door's own output is not the caller's
+// flood.
+void door_run_watched();
 int door_key_pressed();
 int door_minutes_on();
 int door_minutes_left();

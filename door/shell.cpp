@@ -9,7 +9,6 @@
 #include "platform/ports.h"
 
 uint8_t shell_screen[SCR_BYTES];
-int16_t shell_hint_given = 0;
 
 namespace {
 // Host paths run far past DOS's 64 characters: a directory cut short would
@@ -17,11 +16,9 @@ namespace {
 constexpr int DIR_SIZE = 4096;
 
 // The sysop's screen only: not a byte to the caller, nothing on the line.
+// Each Alt-D shows it for its ten seconds.
 void shell_not_enabled()
 {
-    if (shell_hint_given)
-        return;
-    shell_hint_given = 1;
     status_note("No shell: set KELVANE_SHELL to a program to allow Alt-D");
     draw_status_line();
 }

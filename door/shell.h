@@ -6,8 +6,6 @@
 #include "console/screen.h"
 
 extern uint8_t shell_screen[SCR_BYTES];
-// 1 once the sysop was told that the shell is not enabled: told once.
-extern int16_t shell_hint_given;
 
 void dos_shell();
 void repaint_remote(const uint8_t* screen_copy);

@@ -13,39 +13,64 @@ int16_t in_chat = 0;
 
 namespace {
 constexpr int16_t BAR_ATTR = 0x70;
+constexpr int16_t BAR_TOP = 24;
+constexpr int BAR_BYTES = 2 * SCR_COLS * 2;
 constexpr int32_t NOTE_SECONDS = 10;
 
 const char* note = nullptr;
 int32_t note_at = 0;
+
+// What the bar shows. It is composed again only when one of these
+// changes, and reaches the screen only where the screen differs: the bar
+// is drawn at every wait, a flood's pace included.
+struct BarValues {
+    int16_t help;
+    const char* note;  // the note on show, if any
+    int minutes_on;
+    int16_t minutes_allowed;
+    int16_t security_level;
+    int32_t baud_rate;
+    char user_name[sizeof door.user_name];
+    char door_name[sizeof door.door_name];
+};
+BarValues composed_for;
+bool composed = false;
+uint8_t bar[BAR_BYTES];  // rows 24-25 as scr_save lays them out
+
+bool same(const BarValues& a, const BarValues& b)
+{
+    return a.help == b.help && a.note == b.note && a.minutes_on == b.minutes_on &&
+           a.minutes_allowed == b.minutes_allowed && a.security_level == b.security_level &&
+           a.baud_rate == b.baud_rate && strcmp(a.user_name, b.user_name) == 0 &&
+           strcmp(a.door_name, b.door_name) == 0;
+}
 
 // Cut at column 80: a text must never run off the screen.
 void put(int16_t row, int col, const char* text)
 {
     if (col < 1)
         col = 1;
-    if (col > SCR_COLS)
-        return;
-    char cut[SCR_COLS + 1];
-    copy_text(cut, text, SCR_COLS - col + 2);
-    scr_put_string(row, int16_t(col), cut);
+    uint8_t* cell = bar + ((row - BAR_TOP) * SCR_COLS + col - 1) * 2;
+    for (; *text && col <= SCR_COLS; text++, col++, cell += 2)
+        cell[0] = uint8_t(*text);
 }
 
-void information()
+void information(const BarValues& v)
 {
     char buf[64];
-    put(24, 2, door.user_name);
-    put(24, 40 - int(strlen(door.door_name)) / 2, door.door_name);
-    snprintf(buf, sizeof buf, "Time On  : %3d", door_minutes_on());
+    put(24, 2, v.user_name);
+    put(24, 40 - int(strlen(v.door_name)) / 2, v.door_name);
+    snprintf(buf, sizeof buf, "Time On  : %3d", v.minutes_on);
     put(24, 66, buf);
-    snprintf(buf, sizeof buf, "Security Level: %d", door.security_level);
+    snprintf(buf, sizeof buf, "Security Level: %d", v.security_level);
     put(25, 2, buf);
     put(25, 33, "[HOME] For Help");
-    if (door.baud_rate)
-        snprintf(buf, sizeof buf, "(%ld)", long(door.baud_rate));
+    if (v.baud_rate)
+        snprintf(buf, sizeof buf, "(%ld)", long(v.baud_rate));
     else
         strcpy(buf, "(LOCAL)");
     put(25, 55 - int(strlen(buf)) / 2, buf);
-    snprintf(buf, sizeof buf, "Time Left: %3d", door.minutes_allowed - door_minutes_on());
+    snprintf(buf, sizeof buf, "Time Left: %3d", v.minutes_allowed - v.minutes_on);
     put(25, 66, buf);
 }
 
@@ -57,6 +82,35 @@ void key_help()
     put(25, 2, "[F7] Give 5 Minutes");
     put(25, 30, "[F10] Chat Mode");
 }
+
+void blank(int16_t top, int16_t bottom)
+{
+    for (int i = (top - BAR_TOP) * SCR_COLS * 2; i < (bottom - BAR_TOP + 1) * SCR_COLS * 2; i += 2) {
+        bar[i] = ' ';
+        bar[i + 1] = uint8_t(BAR_ATTR);
+    }
+}
+
+void compose(const BarValues& v)
+{
+    blank(24, 25);
+    if (v.help)
+        key_help();
+    else
+        information(v);
+    if (v.note) {
+        blank(25, 25);
+        put(25, 2, v.note);
+    }
+}
+
+bool note_showing()
+{
+    if (note && door_seconds_between(note_at, door_seconds_now()) < NOTE_SECONDS)
+        return true;
+    note = nullptr;  // its time is over
+    return false;
+}
 }  // namespace
 
 void status_note(const char* text)
@@ -65,22 +119,38 @@ void status_note(const char* text)
     note_at = door_seconds_now();
 }
 
+void status_note_expire()
+{
+    if (note && !note_showing())
+        draw_status_line();
+}
+
 void draw_status_line()
 {
+    BarValues v;
+    v.help = status_help;
+    v.note = note_showing() ? note : nullptr;
+    v.minutes_on = door_minutes_on();
+    v.minutes_allowed = door.minutes_allowed;
+    v.security_level = door.security_level;
+    v.baud_rate = door.baud_rate;
+    copy_text(v.user_name, door.user_name, sizeof v.user_name);
+    copy_text(v.door_name, door.door_name, sizeof v.door_name);
+    if (!composed || !same(v, composed_for)) {
+        compose(v);
+        composed_for = v;
+        composed = true;
+    }
+    if (screen.snow_free) {  // a CGA's cells are read in its timing: it is drawn whole
+        uint8_t shown[BAR_BYTES];
+        scr_save(24, 1, 25, SCR_COLS, shown);
+        if (memcmp(shown, bar, BAR_BYTES) == 0)
+            return;  // as drawn: not even the cursor moves
+    }
     scr_hide_cursor();
     const int16_t col = scr_get_col();
     const int16_t row = scr_get_row();
-    scr_fill(24, 1, 25, SCR_COLS, ' ', BAR_ATTR);
-    if (status_help)
-        key_help();
-    else
-        information();
-    if (note && door_seconds_between(note_at, door_seconds_now()) < NOTE_SECONDS) {
-        scr_fill(25, 1, 25, SCR_COLS, ' ', BAR_ATTR);
-        put(25, 2, note);
-    } else {
-        note = nullptr;  // its time is over
-    }
+    scr_restore(24, 1, 25, SCR_COLS, bar);
     scr_set_cursor(row, col);
     scr_show_cursor();
 }

@@ -13,4 +13,6 @@ void draw_status_line();
 // A note for the sysop: row 25 of every redraw shows it instead for the
 // next ten seconds. Null takes it away.
 void status_note(const char* text);
+// Once a note's ten seconds are over the bar is drawn again without it.
+void status_note_expire();
 int16_t sysop_key();

@@ -7,6 +7,7 @@
 #include "door/startup.h"
 #include "door/status.h"
 #include "door/wait.h"
+#include "platform/bios.h"
 #include "platform/idle.h"
 
 namespace {
@@ -22,6 +23,8 @@ bool ending = false;
 bool holding = false;  // the caller's XOFF holds this byte
 uint16_t holding_since = 0;  // which XOFF
 Inactivity hold_watch;
+uint16_t ending_since = 0;     // the tick word when the ending began
+int16_t give_up_ticks = -1;    // how long output of the ending may wait, -1: its whole bound
 
 void take_keys()
 {
@@ -39,18 +42,22 @@ void door_wait_reset()
     held_count = 0;
     ending = false;
     holding = false;
+    give_up_ticks = -1;
 }
 
 void door_begin_ending()
 {
     ending = true;
+    ending_since = bios_ticks();
     platform_ending();
 }
+
+void door_ending_waits_at_most(int16_t ticks) { give_up_ticks = ticks; }
 
 int16_t door_output_wait()
 {
     if (ending) {  // only the bound is watched: the door is on its way out
-        if (platform_ending_over())
+        if (platform_ending_over() || (give_up_ticks >= 0 && uint16_t(bios_ticks() - ending_since) >= give_up_ticks))
             return 0;
         platform_idle();
         return 1;
@@ -58,6 +65,7 @@ int16_t door_output_wait()
     take_keys();
     door_check_time_left();
     platform_idle();
+    door_run_watched();
     return 1;
 }
 

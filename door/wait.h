@@ -16,4 +16,7 @@ int16_t door_output_held(uint16_t hold);
 void door_output_resume();
 // The door has begun to end: from now on the output waits are bounded.
 void door_begin_ending();
+// Output of the ending gives up once it has lasted this many ticks since
+// the ending began; -1: the ending's own bound again.
+void door_ending_waits_at_most(int16_t ticks);
 void door_wait_reset();  // nothing held, not ending (tests)

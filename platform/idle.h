@@ -8,6 +8,11 @@
 // the last call is no news. Never spins. A signal that ends the door is
 // acted on here: the program ends through exit with 128 + the signal.
 void platform_idle();
+// What platform_idle does but the wait, for a loop that has a key waiting
+// and must not wait: a signal that ends the door is acted on, keys typed
+// on the local keyboard are taken in and the screens are brought up to
+// date. Returns at once.
+void platform_poll();
 
 // The door has begun to end. From now on no signal ends it again, idle
 // returns by the end of the ending's two seconds, and what the links still

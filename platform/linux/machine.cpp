@@ -84,16 +84,32 @@ void dos_delay(int ms)
     host::check_signal();
 }
 
-// A key that waits already is no news: only a new one ends the wait. The
-// caller's answer goes on the line before the screens are painted.
-void platform_idle()
+namespace {
+// The idle point's work before its wait: true when something came that a
+// waiting loop looks at; `screen_due` is when the watchers' screen is due.
+// The caller's answer goes on the line before the screens are painted.
+bool idle_point_news(int* screen_due)
 {
     host::check_signal();
     const bool room = host::uart_flush();  // a transmitter with room again is news too
     const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
-    const int screen_due = host::watch_screen();
-    if (news || room)
+    *screen_due = host::watch_screen();
+    return news || room;
+}
+}  // namespace
+
+void platform_poll()
+{
+    int screen_due;
+    idle_point_news(&screen_due);
+}
+
+// A key that waits already is no news: only a new one ends the wait.
+void platform_idle()
+{
+    int screen_due;
+    if (idle_point_news(&screen_due))
         return;
     int64_t timeout = ms_to_next_second();
     if (host::uart_wants_ticks() && timeout > 55)

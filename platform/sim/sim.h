@@ -39,6 +39,7 @@ void sim_set_time(int hour, int minute, int second);
 void sim_advance_ms(int64_t ms);
 int64_t sim_now_ms();          // since sim_reset
 int64_t sim_idle_calls();
+int64_t sim_poll_calls();  // platform_poll: the idle point without its wait
 // Runs fn once the virtual clock reaches at_ms (since sim_reset).
 void sim_at(int64_t at_ms, std::function<void()> fn);
 

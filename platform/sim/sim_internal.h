@@ -44,6 +44,7 @@ struct Machine {
     int64_t now_us = 0;
     int64_t start_tod_us = 0;  // time of day at sim_reset
     int64_t idle_calls = 0;
+    int64_t poll_calls = 0;  // the idle point without its wait
     int64_t ending_since_us = -1;  // platform_ending not called yet
     std::multimap<int64_t, std::function<void()>> events;
 

@@ -77,6 +77,7 @@ void sim_set_time(int hour, int minute, int second)
 }
 void sim_advance_ms(int64_t ms) { sim::advance_us(ms * 1000); }
 int64_t sim_now_ms() { return m.now_us / 1000; }
+int64_t sim_poll_calls() { return m.poll_calls; }
 int64_t sim_idle_calls() { return m.idle_calls; }
 void sim_at(int64_t at_ms, std::function<void()> fn) { m.events.emplace(at_ms, std::move(fn)); }
 const std::vector<SimTone>& sim_tones() { return m.tones; }
@@ -92,6 +93,8 @@ void platform_idle()
     m.idle_calls++;
     sim::advance_us(sim::TICK_US);
 }
+
+void platform_poll() { m.poll_calls++; }
 
 void platform_ending()
 {

@@ -33,6 +33,13 @@ void dos_delay(int ms)
     win32::check_quit();
 }
 
+void platform_poll()
+{
+    win32::check_quit();
+    win32::con_paint();
+    bios_key_peek();  // takes in what was typed
+}
+
 void platform_idle()
 {
     win32::check_quit();

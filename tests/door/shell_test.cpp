@@ -217,16 +217,24 @@ TEST_F(Shell, NotEnabledLeavesTheLineAlone)
     EXPECT_EQ(r, 5);
     EXPECT_EQ(c, 10);
 
-    sim_advance_ms(11000);  // the note has had its time
-    draw_status_line();
+    // Its ten seconds over, the bar is back by itself while the door waits.
     std::string bar_before;
     for (int col = 0; col < 80; col++)
         bar_before += char(before[24 * 160 + col * 2]);
-    EXPECT_EQ(sim_row_text(25), bar_before) << "the bar as it was";
+    std::string at_9s, at_11s;
+    const int64_t now = sim_now_ms();
+    sim_at(now + 9000, [&] { at_9s = sim_row_text(25); });
+    sim_at(now + 11000, [&] {
+        at_11s = sim_row_text(25);
+        sim_push_text("x");
+    });
+    EXPECT_EQ(door_getch(), 'x');
+    EXPECT_NE(at_9s.find("KELVANE_SHELL"), std::string::npos) << at_9s;
+    EXPECT_EQ(at_11s, bar_before) << "the bar as it was";
     sim_push_key(ALT_D);
     sim_push_text("k");
     EXPECT_EQ(door_getch(), 'k');
-    EXPECT_EQ(sim_row_text(25).find("KELVANE_SHELL"), std::string::npos) << "said once";
+    EXPECT_NE(sim_row_text(25).find("KELVANE_SHELL"), std::string::npos) << "every Alt-D says it";
     EXPECT_EQ(sim_uart_sent(), "");
 }
 

@@ -25,7 +25,6 @@ inline void sim_door_reset()
     status_help = 0;
     in_chat = 0;
     status_note(nullptr);
-    shell_hint_given = 0;
     rip = 0;
     start_time = StartTime{12, 0, 0};  // the door started as the clock did
 }
