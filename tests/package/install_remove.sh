@@ -7,14 +7,12 @@
 # cannot decide and says so (exit 77).
 #   tests/package/install_remove.sh BUILD-DIR
 set -u
-build=$1
-. "$(dirname "$0")/check.sh"
-
-as_root=
 if [ "$(id -u)" != 0 ]; then
     command -v fakeroot > /dev/null 2>&1 || { echo "neither root nor fakeroot: not tried"; exit 77; }
-    as_root=fakeroot
+    exec fakeroot -- sh "$0" "$@"
 fi
+build=$1
+. "$(dirname "$0")/check.sh"
 make_deb "$build"
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
@@ -22,10 +20,10 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/d
 : > "$root/var/lib/dpkg/available"
 # The scripts run outside the root and are told it (DPKG_ROOT); the root has
 # none of the package's dependencies.
-dpkg_root() { $as_root dpkg --root="$root" --force-script-chrootless --force-depends "$@" > "$work/dpkg.log" 2>&1; }
+dpkg_root() { dpkg --root="$root" --force-script-chrootless --force-depends "$@" > "$work/dpkg.log" 2>&1; }
 
 dpkg_root -i "$deb" || { cat "$work/dpkg.log" >&2; exit 1; }
-$as_root dpkg-query --admindir="$root/var/lib/dpkg" -L kelvane > "$work/files" || fail "dpkg does not list the package's files"
+dpkg-query --admindir="$root/var/lib/dpkg" -L kelvane > "$work/files" || fail "dpkg does not list the package's files"
 conffiles=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' kelvane)
 for f in door.cfg door32.cfg wwiv.cfg guest/DOOR32.SYS; do
     [ -s "$root/etc/kelvane/$f" ] || fail "no /etc/kelvane/$f"
@@ -75,7 +73,7 @@ esac
 
 # The sysop enables the socket; removing the package disables it again and
 # leaves only the conffiles, the logs and the user; purging takes the rest.
-$as_root systemctl --root="$root" enable kelvane.socket > /dev/null 2>&1 \
+systemctl --root="$root" enable kelvane.socket > /dev/null 2>&1 \
     || fail "systemctl cannot enable kelvane.socket"
 echo "a log line" > "$root/var/log/kelvane/guest.log"
 dpkg_root -r kelvane || { cat "$work/dpkg.log" >&2; fail "dpkg -r failed"; }
