@@ -56,13 +56,19 @@ elseif(BUILD_TESTING)
     target_link_libraries(soak test_support Threads::Threads)
   endif()
 
-  # The Debian package, unpacked into a scratch root and run from there;
+  # The Debian package, unpacked into a scratch root and run from there, and
+  # installed there by dpkg and removed again;
   # the local screen at make screenshot's points.
   if(NOT KELVANE_TSAN)
     add_test(NAME Screenshot.EveryPoint
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/tools/screenshot.sh $<TARGET_FILE:kelvane-screenshot> ${CMAKE_SOURCE_DIR})
     add_test(NAME Package.InstallsIntoAScratchRootAndRuns
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/scratch_root.sh ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+    add_test(NAME Package.InstallsSetsUpAndRemovesCleanly
+      COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_remove.sh ${CMAKE_BINARY_DIR})
+    set_tests_properties(Package.InstallsSetsUpAndRemovesCleanly PROPERTIES SKIP_RETURN_CODE 77)
+    set_tests_properties(Package.InstallsIntoAScratchRootAndRuns Package.InstallsSetsUpAndRemovesCleanly
+      PROPERTIES RESOURCE_LOCK cpack)
     add_test(NAME Package.NeedPackagesAsksForWhatTheTargetNeeds
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/need_packages.sh ${CMAKE_SOURCE_DIR})
   endif()

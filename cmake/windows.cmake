@@ -15,14 +15,17 @@ target_link_libraries(kelvane door_core_win32 platform_win32)
 # theirs along otherwise.
 target_link_options(kelvane PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 
-# make windows-package: a zip of kelvane.exe, the samples, the README and
-# the licence, in a directory named for the version.
+# make windows-package: a zip of kelvane.exe, the samples, the README with
+# the documents it links (docs/ beside it), SECURITY.md and the licence, in a
+# directory named for the version.
 set(WINDOWS_PACKAGE kelvane-${PROJECT_VERSION}-windows)
+list(TRANSFORM KELVANE_LINKED_DOCS PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE linked_docs)
 add_custom_target(windows_package
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PACKAGE} ${WINDOWS_PACKAGE}.zip
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${WINDOWS_PACKAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kelvane> ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
-          ${WINDOWS_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${WINDOWS_PACKAGE}/docs
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:kelvane> ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/SECURITY.md
+          ${CMAKE_SOURCE_DIR}/LICENSE ${WINDOWS_PACKAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${linked_docs} ${WINDOWS_PACKAGE}/docs
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/examples ${WINDOWS_PACKAGE}/examples
   COMMAND ${CMAKE_COMMAND} -E tar cf ${WINDOWS_PACKAGE}.zip --format=zip ${WINDOWS_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${WINDOWS_PACKAGE}

@@ -8,17 +8,16 @@ build=$1
 version=$2
 . "$(dirname "$0")/check.sh"
 
-(cd "$build" && cpack -G DEB -B "$work/out" > "$work/cpack.log" 2>&1) || { cat "$work/cpack.log" >&2; exit 1; }
-deb=$(ls "$work"/out/kelvane_*.deb)
+make_deb "$build"
 depends="$(dpkg-deb -f "$deb" Depends) "
 dpkg-deb -x "$deb" "$work/root"
 bin=$work/root/usr/bin/kelvane
 # A shared build depends on its libraries; a static one (the default) on the
 # terminal descriptions only.
 if readelf -d "$bin" | grep -q NEEDED; then
-    needs="libc6 libncursesw6 libstdc++6"
+    needs="libc6 libncursesw6 libstdc++6 adduser"
 else
-    needs="ncurses-base"
+    needs="ncurses-base adduser"
 fi
 for pkg in $needs; do
     case "$depends" in *"$pkg "*|*"$pkg,"*) ;; *) fail "Depends names no $pkg: $depends" ;; esac
@@ -38,10 +37,15 @@ for word in DOOR32.SYS --line --drop --node --console --charset --term --run-dir
     stdio fd:n telnet:n tcp:host:port telnet-tcp:host:port; do
     grep -q -- "$word" "$work/man.txt" || fail "the manual page has no $word"
 done
+grep -q "/usr/share/kelvane/screens" "$work/man.txt" || fail "the manual page names no /usr/share/kelvane/screens"
 doc=$work/root/usr/share/doc/kelvane
-for file in README.md bbs-setups.md; do
+for file in README.md SECURITY.md docs/bbs-setups.md docs/architecture.md; do
     [ -s "$doc/$file" ] || fail "no $file in $doc"
 done
+check_links "$doc/README.md" "$doc"/docs/*.md
+grep -q "docs/bbs-setups.md" "$work/man.txt" || fail "the manual page does not name docs/bbs-setups.md"
+[ -s "$(grep -o '/usr/share/doc/kelvane/docs/bbs-setups.md' "$work/man.txt" | head -1 | sed "s|^|$work/root|")" ] \
+    || fail "the set-up document the manual page names is not installed there"
 
 for family in gap rbbs wc sf pcb wwiv tribbs door32; do
     for kind in local remote; do
@@ -60,4 +64,14 @@ case "$out" in
 *"Unable to open serial device $work/not-a-line for COM1"*) ;;
 *) fail "the sample's message: $out" ;;
 esac
+# make install elsewhere (staged): the manual page names the samples where
+# they are, and nothing of the system's set-up (/etc, the units) is there.
+DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/kelvane > "$work/install.log" 2>&1 \
+    || { cat "$work/install.log" >&2; exit 1; }
+page=$(gzip -dc "$work/stage/opt/kelvane/share/man/man1/kelvane.1.gz")
+case $page in *"/opt/kelvane/share/kelvane/screens"*) ;; *) fail "the manual page of a make install does not name /opt/kelvane/share/kelvane" ;; esac
+case $page in *"/usr/share/kelvane"*) fail "the manual page of a make install names /usr/share/kelvane" ;; esac
+[ "$(ls "$work/stage")" = opt ] || fail "make install installed more than its prefix: $(ls "$work/stage")"
+[ -e "$work/stage/opt/kelvane/lib" ] && fail "make install installed the package's units: $(ls "$work/stage/opt/kelvane/lib")"
+check_links "$work/stage/opt/kelvane/share/doc/kelvane/README.md"
 exit $failed
