@@ -115,6 +115,30 @@ TEST_F(TheLog, UnwritableLogIsNeverToldToTheCaller)
     EXPECT_EQ(received.find("cannot write the log"), std::string::npos) << received;
 }
 
+// The fault names the setting the sysop gave, its text shown safe.
+TEST_F(TheLog, FaultNamesTheSettingGivenAndShowsNoControl)
+{
+    const std::string missing = dir.path() + "/no/such/dir/\x1b[2J.log";
+    const std::string shown = dir.path() + "/no/such/dir/?[2J.log";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string told;
+    };
+    for (const Case& c : {Case{{"--log", missing, "door.cfg"}, {}, "--log=" + shown},
+                          Case{{"--log=" + missing, "door.cfg"}, {{"KELVANE_LOG", dir.path() + "/other.log"}},
+                               "--log=" + shown},
+                          Case{{"door.cfg"}, {{"KELVANE_LOG", missing}}, "KELVANE_LOG=" + shown}}) {
+        SCOPED_TRACE(c.told);
+        received.clear();
+        auto door = start(c.args, c.env, false);
+        tutorial_to_its_end(*door);
+        EXPECT_NE(door->console().find("kelvane: cannot write the log " + c.told + ": No such file or directory\n"),
+                  std::string::npos)
+            << door->console();
+    }
+}
+
 // What may stand where the log is named, put there by anyone who may write
 // its directory: a link to another file, a link to a file not there yet,
 // a second name of another file. The door writes none of them, creates
