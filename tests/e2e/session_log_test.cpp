@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +138,27 @@ TEST_F(TheLog, FaultNamesTheSettingGivenAndShowsNoControl)
                   std::string::npos)
             << door->console();
     }
+}
+
+// A log at the file-size limit: the write fails and the kernel's SIGXFSZ
+// with it; that is a log that cannot be written, told once, and the
+// session goes on to its end.
+TEST_F(TheLog, FileSizeLimitIsALogThatCannotBeWritten)
+{
+    const std::string log = dir.write("kelvane.log", std::string(4096, 'x') + "\n");
+    rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    auto door = start({"door.cfg"}, {{"KELVANE_LOG", log}}, false);  // the door takes the limit with it
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+    tutorial_to_its_end(*door);
+    const std::string console = door->console();
+    const std::string told = "kelvane: cannot write the log KELVANE_LOG=" + log + ": File too large\n";
+    const size_t at = console.find(told);
+    EXPECT_NE(at, std::string::npos) << console;
+    EXPECT_EQ(console.find("cannot write the log", at + told.size()), std::string::npos) << "once: " << console;
 }
 
 // What may stand where the log is named, put there by anyone who may write
