@@ -390,6 +390,16 @@ protected:
         ASSERT_EQ(chown(run_dir().c_str(), BBS_UID, SYSOPS_GID), 0);
         ASSERT_EQ(chmod(run_dir().c_str(), mode), 0);
     }
+    // The door said why it has no socket, and has none.
+    void door_refused_the_run_directory()
+    {
+        EXPECT_FALSE(socket_there());
+        const std::string err = dir.read("door.err");
+        EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
+                           " can be written by users outside the door's user and group"),
+                  std::string::npos)
+            << err;
+    }
     // The door as the BBS's user, headless.
     void start_bbs_door()
     {
@@ -441,12 +451,7 @@ TEST_F(AcrossUsers, ARunDirectoryOthersCanWriteIsRefused)
     ASSERT_EQ(::mkdir(run_dir().c_str(), 0777), 0);
     ASSERT_EQ(chmod(run_dir().c_str(), 01777), 0);
     start_bbs_door();
-    EXPECT_FALSE(socket_there());
-    const std::string err = dir.read("door.err");
-    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
-                       " can be written by users outside the door's user and group"),
-              std::string::npos)
-        << err;
+    door_refused_the_run_directory();
     auto list = watcher("");
     ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
     EXPECT_NE(list->history_text().find("not watching there: " + run_dir() + " can be written by"), std::string::npos)
@@ -550,12 +555,7 @@ TEST_F(AcrossUsers, ARunDirectoryOfAnotherUserIsRefused)
     start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err", AS_DOOR_PID);
     door_pane = std::move(sysop);
     until(PROMPT);
-    EXPECT_FALSE(socket_there());
-    const std::string err = dir.read("door.err");
-    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
-                       " can be written by users outside the door's user and group"),
-              std::string::npos)
-        << err;
+    door_refused_the_run_directory();
 }
 
 // A fake door of another user, its socket put where only trusted doors
