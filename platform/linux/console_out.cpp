@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
+#include "platform/common/printable.h"
 #include "platform/linux/own_line.h"
 #include "platform/linux/terminal.h"
 #include "platform/log.h"
@@ -31,6 +32,18 @@ const char* log_path()
 {
     const char* p = getenv("KELVANE_LOG");
     return p && *p ? p : nullptr;
+}
+
+// The environment's own KELVANE_LOG, taken before the command line's
+// options put theirs there: a fault names the setting the sysop gave.
+const std::string log_from_environment = [] {
+    const char* p = getenv("KELVANE_LOG");
+    return std::string(p ? p : "");
+}();
+
+std::string log_setting(const char* path)
+{
+    return std::string(log_from_environment == path ? "KELVANE_LOG=" : "--log=") + printable(path);
 }
 
 std::string node_word() { return node_number > 0 ? "node " + std::to_string(node_number) : "node -"; }
@@ -63,27 +76,38 @@ void log_broken(const char* path, const char* why)
 {
     close(log_fd);
     log_fd = -1;
-    const std::string text = std::string("cannot write the log KELVANE_LOG=") + path + ": " + why;
+    const std::string text = "cannot write the log " + log_setting(path) + ": " + why;
     if (line_fd_is_callers(STDERR_FILENO))
         to_syslog(text);
     else
         fprintf(stderr, "kelvane: %s\n", text.c_str());
 }
 
-// The log file, opened once. A FIFO must not hold the door, and a
-// terminal may be the caller's: neither is a log (/dev/null is).
+// What the log may not be, or null. A log only ever has the one name: a
+// link (a symbolic one, never followed, or a second name of another file)
+// could have been put there by anyone who may write its directory. A FIFO
+// must not hold the door, and a device may be the caller's line.
+const char* log_refused(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return "not a regular file";
+    return st.st_nlink == 1 ? nullptr : "a link to a file of other names";
+}
+
+// The log file, opened once.
 bool log_open()
 {
     const char* path = log_path();
     if (log_tried || !path)
         return log_fd >= 0;
     log_tried = true;
-    log_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0640);  // callers' names: not for every user
-    struct stat st;
+    log_fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                  0640);  // callers' names: not for every user
     if (log_fd < 0)
-        log_broken(path, strerror(errno));
-    else if (fstat(log_fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode)) || isatty(log_fd))
-        log_broken(path, "not a regular file");
+        log_broken(path, errno == ELOOP ? "a symbolic link" : strerror(errno));
+    else if (const char* why = log_refused(log_fd))
+        log_broken(path, why);
     return log_fd >= 0;
 }
 

@@ -37,8 +37,8 @@ int TTY = STDIN_FILENO;  // the terminal the door's screen is on
         for (int fd = 0; fd <= 2; fd++)
             dup2(TTY, fd);  // the sysop's terminal, never a caller's standard input/output
     }
-    // The door ignores SIGPIPE, and whoever started it may have ignored the
-    // keyboard's signals: the shell starts with the defaults.
+    // Whoever started the door may have ignored SIGPIPE or the keyboard's
+    // signals: the shell starts with the defaults.
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM, SIGCHLD})

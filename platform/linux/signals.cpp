@@ -56,6 +56,16 @@ bool is_fault(int sig, const siginfo_t* info)
     return found_for(sig) && (info->si_code > 0 || info->si_pid == getpid());
 }
 
+// SIGPIPE and SIGXFSZ as the kernel raises them at the door's own write
+// (a reader gone, a file-size limit): that write fails with EPIPE or EFBIG
+// and the door deals with it where it writes: a caller's line gone is a
+// lost carrier, a console gone or a full log goes on without them. Sent by
+// another process they end the door like every other signal.
+bool is_write_report(int sig, const siginfo_t* info)
+{
+    return (sig == SIGPIPE || sig == SIGXFSZ) && info->si_code == SI_USER && info->si_pid == getpid();
+}
+
 // The action the door found (the default, or a sanitizer's report) takes
 // over. A fault returns to its instruction and is raised again; a signal
 // blocked here arrives as soon as the handler returns.
@@ -83,6 +93,10 @@ void on_signal(int sig, siginfo_t* info, void*)
     }
     if (ending)
         return;  // already ending, within its bound
+    if (is_write_report(sig, info)) {
+        errno = saved_errno;
+        return;
+    }
     if (sig == SIGHUP && hup_is_carrier) {
         uart_stdio_hung_up();  // the door sees carrier loss and ends as it does for that
         errno = saved_errno;
@@ -99,8 +113,8 @@ void on_signal(int sig, siginfo_t* info, void*)
 
 // Every signal whose default action ends the process.
 const int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSYS,
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
 };
 
 // One call a signal: set, and put back the few that were ignored. The
@@ -134,7 +148,6 @@ void signals_setup()
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         handle(sig, sa);
     sigprocmask(SIG_SETMASK, &before, nullptr);
-    signal(SIGPIPE, SIG_IGN);  // a console gone away must not end the door mid-session
 }
 
 // Ends through exit so that the door's exit handler and the terminal's

@@ -50,6 +50,12 @@ bool watch_peer_in_group(int fd, gid_t g);
 // user; its credentials go to `cred`.
 bool watch_peer_trusted(int fd, const WatchDir& d, ucred* cred);
 
+// The door's listening socket in `d` under `name`, or name-PID where a live
+// door of this user holds that name; its path and inode go to `path` and
+// `ino`. -1 with `why` said when there is none; with a socket, `why` may
+// still say that the directory's group cannot watch.
+int watch_listen(const WatchDir& d, const std::string& name, std::string* path, ino_t* ino, std::string* why);
+
 // The door's side. Each is nothing when nobody watches.
 // Descriptors to poll at the idle point; returns how many were added.
 int watch_poll_fds(pollfd* fds, int room);

@@ -16,6 +16,7 @@
 
 #include "platform/bios.h"
 #include "platform/common/cp437.h"
+#include "platform/common/printable.h"
 #include "platform/dos.h"
 #include "platform/linux/shell.h"
 #include "platform/linux/signals.h"
@@ -28,6 +29,7 @@ namespace host {
 namespace {
 
 constexpr uint8_t DETACH = 0x1D;  // Ctrl-], as telnet and ssh use it
+constexpr uint16_t ALT_D = 0x2000;  // the shell's key
 constexpr int INFO_WAIT_MS = 2000;
 
 int connect_to(const std::string& path)
@@ -58,6 +60,28 @@ std::string shown(const std::string& cp437)
         out.append(u, size_t(cp437_glyph_to_utf8(static_cast<unsigned char>(c), u)));
     }
     return out;
+}
+
+// Whose door it is: the user's name from /etc/passwd (the door is linked
+// statically, without the name services), else the number.
+std::string user_name(uid_t uid)
+{
+    FILE* f = fopen("/etc/passwd", "re");
+    char line[1024];
+    std::string name = std::to_string(uid);
+    const std::string want = ":" + std::to_string(uid) + ":";
+    while (f && fgets(line, sizeof line, f)) {
+        char* password = strchr(line, ':');  // name:password:uid:...
+        char* id = password ? strchr(password + 1, ':') : nullptr;
+        if (id && strncmp(id, want.c_str(), want.size()) == 0) {
+            *password = 0;
+            name = printable(line);
+            break;
+        }
+    }
+    if (f)
+        fclose(f);
+    return name;
 }
 
 // What a door's first packet says of its session.
@@ -93,7 +117,7 @@ enum class NotWatched { GONE, UNTRUSTED, REFUSED };
 // The door on a socket: connected, its user trusted by the directory, its
 // first packet read. -1 with `not_watched` and `why` said when it is not to
 // be watched.
-int attach(const WatchDir& d, const std::string& name, Info* info, pid_t* pid, NotWatched* not_watched,
+int attach(const WatchDir& d, const std::string& name, Info* info, ucred* door, NotWatched* not_watched,
            std::string* why)
 {
     const int fd = connect_to(d.path + "/" + name);
@@ -115,7 +139,7 @@ int attach(const WatchDir& d, const std::string& name, Info* info, pid_t* pid, N
         close(fd);
         return -1;
     }
-    *pid = cred.pid;
+    *door = cred;
     return fd;
 }
 
@@ -146,10 +170,10 @@ int list(const std::vector<WatchDir>& dirs)
         where += (where.empty() ? "" : ", ") + d.path;
         for (const std::string& name : sockets_in(d.path)) {
             Info info;
-            pid_t pid = 0;
+            ucred door = {};
             NotWatched no;
             std::string why;
-            const int fd = attach(d, name, &info, &pid, &no, &why);
+            const int fd = attach(d, name, &info, &door, &no, &why);
             if (fd < 0) {
                 if (no == NotWatched::UNTRUSTED)
                     printf("%s  %s/%s: %s\n", shown(name).c_str(), d.path.c_str(), shown(name).c_str(), why.c_str());
@@ -157,8 +181,9 @@ int list(const std::vector<WatchDir>& dirs)
             }
             close(fd);
             any = true;
-            printf("%s  %s  %s min  %s  pid %d  (%s)\n", shown(name).c_str(), shown(info.caller).c_str(),
-                   shown(info.minutes).c_str(), shown(info.line).c_str(), int(pid), d.path.c_str());
+            printf("%s  %s  %s min  %s  pid %d  user %s  (%s)\n", shown(name).c_str(), shown(info.caller).c_str(),
+                   shown(info.minutes).c_str(), shown(info.line).c_str(), int(door.pid), user_name(door.uid).c_str(),
+                   d.path.c_str());
         }
     }
     if (!any)
@@ -193,18 +218,25 @@ bool take_packets(int fd, bool* run_shell)
 
 void say(const std::string& text) { term_console_write(text.data(), text.size()); }
 
-int watch(int fd, const std::string& name)
+// `whose`: "door of user U on NODE", for what is said here.
+int watch(int fd, const std::string& whose)
 {
+    printf("Attached to the %s.\n", whose.c_str());
+    fflush(stdout);
     real_hosts::local_setup();
+    bool asked_shell = false;  // this keyboard's Alt-D went to the door: its shell may come
     for (;;) {
         bool run_shell = false;
         const bool open = take_packets(fd, &run_shell);
         term_paint();
         if (!open) {
-            say("The door on " + name + " has ended.\n");
+            say("The " + whose + " has ended.\n");
             return 0;
         }
-        if (run_shell) {
+        // Only a shell this keyboard asked for: a door of another user
+        // cannot start one here of its own accord.
+        if (run_shell && asked_shell) {
+            asked_shell = false;
             host::watcher_shell();  // here, in this terminal: no door listens in this process
             const uint8_t done = WATCH_SHELL_DONE;
             send(fd, &done, 1, MSG_NOSIGNAL);
@@ -214,9 +246,11 @@ int watch(int fd, const std::string& name)
         while (bios_key_peek()) {
             const uint16_t code = bios_key_read();
             if ((code & 0xFF) == DETACH) {
-                say("Detached from " + name + ".\n");
+                say("Detached from the " + whose + ".\n");
                 return 0;
             }
+            if (code == ALT_D)
+                asked_shell = true;
             const uint8_t key[3] = {WATCH_KEY, uint8_t(code), uint8_t(code >> 8)};
             if (send(fd, key, sizeof key, MSG_NOSIGNAL) < 0)
                 break;  // the door is gone: its end is read next
@@ -251,8 +285,11 @@ int platform_watch(const char* node)
     std::string name = node;
     if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
         name = "node" + name;
-    if (name.empty() || name.find('/') != std::string::npos || name[0] == '.') {
-        fprintf(stderr, "kelvane: %s is no node's name\n", node);
+    // A door's socket is named with letters, digits and '-' (node3,
+    // node3-1234, local): nothing else is looked for, so no path.
+    constexpr char NAME_CHARS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
+    if (name.empty() || name.find_first_not_of(NAME_CHARS) != std::string::npos || name[0] == '-') {
+        fprintf(stderr, "kelvane: %s is no node's name\n", printable(node).c_str());
         return 1;
     }
     // The first directory with a door of that name is the door's.
@@ -265,11 +302,11 @@ int platform_watch(const char* node)
             continue;
         }
         Info info;
-        pid_t pid;
+        ucred door = {};
         NotWatched no;
-        const int fd = attach(d, name, &info, &pid, &no, &why);
+        const int fd = attach(d, name, &info, &door, &no, &why);
         if (fd >= 0)
-            return watch(fd, name);
+            return watch(fd, "door of user " + user_name(door.uid) + " on " + name);
         if (no == NotWatched::REFUSED) {
             fprintf(stderr, "kelvane: the door on %s refused to be watched\n", name.c_str());
             return 1;

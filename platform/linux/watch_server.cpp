@@ -36,6 +36,7 @@ struct Watcher {
 
 int listen_fd = -1;
 std::string socket_path;
+ino_t socket_ino = 0;
 char crash_path[sizeof(sockaddr_un::sun_path)];  // for a signal handler
 std::vector<Watcher> watchers;
 std::string caller_name;  // for the INFO packet
@@ -48,56 +49,6 @@ int64_t last_frame_ms = -WATCH_FRAME_MS;
 int shell_from = -1;  // the watcher whose Alt-D the door has not acted on yet
 constexpr uint16_t ALT_D = 0x2000;
 
-bool fill_address(const std::string& path, sockaddr_un* a)
-{
-    *a = {};
-    a->sun_family = AF_UNIX;
-    if (path.size() >= sizeof a->sun_path)
-        return false;
-    memcpy(a->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// A listening socket at `path`, mode 0600 from the start; -1 with errno.
-int listen_at(const std::string& path)
-{
-    sockaddr_un a;
-    if (!fill_address(path, &a)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    const mode_t old = umask(0177);
-    const int bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    umask(old);
-    if (bound != 0 || listen(fd, 8) != 0) {
-        const int e = errno;
-        close(fd);
-        errno = e;
-        return -1;
-    }
-    return fd;
-}
-
-// A door answers there; a socket nobody listens on is a door that is gone.
-// `uid`: the live door's user, where it can be told.
-bool answers(const std::string& path, uid_t* uid)
-{
-    sockaddr_un a;
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0 || !fill_address(path, &a))
-        return true;  // cannot tell: leave it be
-    const bool live = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != ECONNREFUSED;
-    ucred cred;
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0)
-        *uid = cred.uid;
-    close(fd);
-    return live;
-}
-
 void close_watch()
 {
     for (Watcher& w : watchers)
@@ -105,7 +56,9 @@ void close_watch()
     watchers.clear();
     if (listen_fd >= 0) {
         close(listen_fd);
-        unlink(socket_path.c_str());
+        struct stat st;  // the door's own socket, never what took its name since
+        if (lstat(socket_path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socket_ino)
+            unlink(socket_path.c_str());
         listen_fd = -1;
         crash_path[0] = 0;
     }
@@ -373,36 +326,17 @@ void platform_session(int node, int local, const char* caller)
         tell(why);
         return;
     }
-    const std::string& dir = run_dir.path;
     char name[16];
     if (local || node <= 0)
         snprintf(name, sizeof name, "%s", local ? "local" : "nonode");
     else
         snprintf(name, sizeof name, "node%d", node);
-    std::string path = dir + "/" + name;
-    int fd = listen_at(path);
-    if (fd < 0 && errno == EADDRINUSE) {
-        uid_t owner = geteuid();
-        const bool live = answers(path, &owner);
-        if (live && owner != geteuid()) {
-            tell(path + " is taken by a running door of user " + std::to_string(owner));
-            return;
-        }
-        if (live) {
-            path += '-';  // the node's name is a live door's
-            path += std::to_string(getpid());
-        } else {
-            unlink(path.c_str());  // left by a door that is gone
-        }
-        fd = listen_at(path);
-    }
-    if (fd < 0) {
-        tell(errno == ENAMETOOLONG ? path + " is too long for a socket's name" : path + ": " + strerror(errno));
+    std::string path;
+    const int fd = watch_listen(run_dir, name, &path, &socket_ino, &why);
+    if (!why.empty())
+        tell(why);
+    if (fd < 0)
         return;
-    }
-    // The group's members may connect, where the directory lets them in.
-    if (run_dir.group && (chown(path.c_str(), uid_t(-1), run_dir.gid) != 0 || chmod(path.c_str(), 0660) != 0))
-        tell("the group of " + dir + " cannot watch: " + strerror(errno));
     listen_fd = fd;
     socket_path = path;
     memcpy(crash_path, path.c_str(), path.size() + 1);

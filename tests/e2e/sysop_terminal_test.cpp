@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingSignal,
                       SignalCase{"QUIT", SIGQUIT}, SignalCase{"USR1", SIGUSR1}, SignalCase{"USR2", SIGUSR2},
                       SignalCase{"ALRM", SIGALRM}, SignalCase{"XCPU", SIGXCPU}, SignalCase{"VTALRM", SIGVTALRM},
                       SignalCase{"PROF", SIGPROF}, SignalCase{"PWR", SIGPWR}, SignalCase{"TRAP", SIGTRAP},
-                      SignalCase{"SYS", SIGSYS}, SignalCase{"XFSZ", SIGXFSZ}, SignalCase{"SEGV_sent", SIGSEGV},
+                      SignalCase{"SYS", SIGSYS}, SignalCase{"XFSZ", SIGXFSZ}, SignalCase{"PIPE", SIGPIPE},
+                      SignalCase{"SEGV_sent", SIGSEGV},
                       SignalCase{"ABRT_sent", SIGABRT}, SignalCase{"RTMIN", SIGRTMIN}),
     [](const auto& info) { return std::string(info.param.name); });
 

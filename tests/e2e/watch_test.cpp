@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <poll.h>
+#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +25,13 @@ const std::string SECOND_PAGE = "Of these, you need";
 std::function<Cells()> cells_of(Tmux& pane)
 {
     return [&pane] { return pane.cells(); };
+}
+
+// This user's name, as the watcher says whose door it is.
+std::string me()
+{
+    const passwd* pw = getpwuid(geteuid());
+    return pw ? pw->pw_name : std::to_string(geteuid());
 }
 
 // A DOOR.SYS for Jane Caller on node 3.
@@ -105,7 +113,9 @@ TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
 
     sysop->keys("C-]");
     ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
-    EXPECT_NE(sysop->history_text().find("Detached from node3."), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("Detached from the door of user " + me() + " on node3."), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("Attached to the door of user " + me() + " on node3."), std::string::npos)
+        << sysop->history_text();
     EXPECT_NE(sysop->history_text().find("TTY-RESTORED"), std::string::npos) << sysop->screen_text();
     EXPECT_EQ(sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0");
 
@@ -116,7 +126,7 @@ TEST_F(Watch, HeadlessDoorIsWatchedDetachedAndWatchedAgain)
     expect_sysop_sees_what_caller_sees("watched again");
     sysop->keys("F9");
     ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
-    EXPECT_NE(sysop->history_text().find("The door on node3 has ended."), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("The door of user " + me() + " on node3 has ended."), std::string::npos) << sysop->screen_text();
     ASSERT_TRUE(door_pane->wait_for("EXIT=0")) << door_pane->screen_text();
     EXPECT_FALSE(socket_there());
 }
@@ -282,7 +292,7 @@ TEST_P(WatchEnding, RemovesTheSocket)
     ASSERT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
     EXPECT_FALSE(socket_there());
     ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
-    EXPECT_NE(sysop->history_text().find("The door on node3 has ended."), std::string::npos) << sysop->screen_text();
+    EXPECT_NE(sysop->history_text().find("The door of user " + me() + " on node3 has ended."), std::string::npos) << sysop->screen_text();
     if (!GetParam().sig) {
         EXPECT_NE(sysop->history_text().find("Carrier Lost!!!!!"), std::string::npos) << sysop->screen_text();
     }
@@ -380,6 +390,16 @@ protected:
         ASSERT_EQ(chown(run_dir().c_str(), BBS_UID, SYSOPS_GID), 0);
         ASSERT_EQ(chmod(run_dir().c_str(), mode), 0);
     }
+    // The door said why it has no socket, and has none.
+    void door_refused_the_run_directory()
+    {
+        EXPECT_FALSE(socket_there());
+        const std::string err = dir.read("door.err");
+        EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
+                           " can be written by users outside the door's user and group"),
+                  std::string::npos)
+            << err;
+    }
     // The door as the BBS's user, headless.
     void start_bbs_door()
     {
@@ -431,12 +451,7 @@ TEST_F(AcrossUsers, ARunDirectoryOthersCanWriteIsRefused)
     ASSERT_EQ(::mkdir(run_dir().c_str(), 0777), 0);
     ASSERT_EQ(chmod(run_dir().c_str(), 01777), 0);
     start_bbs_door();
-    EXPECT_FALSE(socket_there());
-    const std::string err = dir.read("door.err");
-    EXPECT_NE(err.find("kelvane: this door cannot be watched: " + run_dir() +
-                       " can be written by users outside the door's user and group"),
-              std::string::npos)
-        << err;
+    door_refused_the_run_directory();
     auto list = watcher("");
     ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
     EXPECT_NE(list->history_text().find("not watching there: " + run_dir() + " can be written by"), std::string::npos)
@@ -532,6 +547,17 @@ private:
 constexpr char FAKE_INFO_BYTES[] = "IJane \x1b]2;pwned\x07" "Caller\0local\0" "0";
 const std::string FAKE_INFO(FAKE_INFO_BYTES, sizeof FAKE_INFO_BYTES);
 
+// A run directory of another user's, though nobody else may write it:
+// its owner could replace the door's socket, so the door refuses it.
+TEST_F(AcrossUsers, ARunDirectoryOfAnotherUserIsRefused)
+{
+    run_dir_of_the_bbs(0755);
+    start(node3_drop(), "0", "", env(), "door.cfg </dev/null >door.out 2>door.err", AS_DOOR_PID);
+    door_pane = std::move(sysop);
+    until(PROMPT);
+    door_refused_the_run_directory();
+}
+
 // A fake door of another user, its socket put where only trusted doors
 // are: the watcher refuses it, the list shows it as refused, and a real
 // door asked to take its name says so instead of taking another.
@@ -584,7 +610,7 @@ TEST_F(Watch, ListShowsTheSessionAndNeverAControl)
     ASSERT_TRUE(list->wait_for("WATCH-EXIT=0")) << list->screen_text();
     const std::string pid = dir.read("door.pid");
     const std::string want = "node3  Jane \u2190]2;pwned\u2022Caller  0 min  serial device " + caller.slave +
-                             "  pid " + pid.substr(0, pid.find('\n')) + "  (" + run_dir() + ")";
+                             "  pid " + pid.substr(0, pid.find('\n')) + "  user " + me() + "  (" + run_dir() + ")";
     EXPECT_NE(list->history_text().find(want), std::string::npos) << list->history_text();
     EXPECT_EQ(list->format("#{pane_title}").find("pwned"), std::string::npos) << "no control reached the terminal";
 }
@@ -613,7 +639,7 @@ TEST_F(Watch, ADoorsTextIsShownAsGlyphs)
     ASSERT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
     const std::string seen = sysop->history_text();
     EXPECT_NE(seen.find("\u2190]2;pwned\u2190[2J\u2190c\nStill here"), std::string::npos) << "the bell rings" << seen;
-    EXPECT_NE(seen.find("The door on node4 has ended."), std::string::npos) << seen;
+    EXPECT_NE(seen.find("The door of user " + me() + " on node4 has ended."), std::string::npos) << seen;
     EXPECT_EQ(sysop->format("#{pane_title}").find("pwned"), std::string::npos) << "no control reached the terminal";
 }
 
@@ -648,5 +674,84 @@ INSTANTIATE_TEST_SUITE_P(Modes, TemporaryFallback, ::testing::Values(0750, 0770,
                              snprintf(name, sizeof name, "mode%o", unsigned(info.param));
                              return std::string(name);
                          });
+
+// A socket of this user's own that listens at `path`: a door to the watcher.
+int listening(const std::string& path)
+{
+    const int s = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 1) != 0)
+        return -1;
+    return s;
+}
+
+// Only a node's name is looked for, never a path or a hidden name; what is
+// refused is shown without its controls.
+TEST_F(Watch, NoNodesNameIsRefused)
+{
+    ASSERT_EQ(::mkdir(run_dir().c_str(), 0700), 0);
+    const int s = listening(run_dir() + "/.x");  // a live socket there all the same
+    ASSERT_GE(s, 0);
+    struct Case {
+        std::string arg, shown;
+    };
+    for (const Case& c : {Case{"..", ".."}, Case{".x", ".x"}, Case{"\"$(printf '\\033[2J')\"", "?[2J"}}) {
+        SCOPED_TRACE(c.shown);
+        auto w = watcher(c.arg);
+        ASSERT_TRUE(w->wait_for("WATCH-EXIT=1")) << w->screen_text();
+        EXPECT_NE(w->history_text().find("kelvane: " + c.shown + " is no node's name"), std::string::npos)
+            << w->history_text();
+    }
+    pollfd p = {s, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "a watcher connected to .x";
+    close(s);
+}
+
+// A door sends the packet that runs the sysop's shell without being asked:
+// the watcher runs none. After the watcher's own Alt-D it runs one.
+TEST_F(Watch, ShellOnlyOnTheWatchersOwnAltD)
+{
+    ASSERT_EQ(::mkdir(run_dir().c_str(), 0700), 0);
+    const std::string shell = dir.write("shell.sh", "#!/bin/sh\necho ran >> " + dir.path() + "/SHELL-RAN\n");
+    chmod(shell.c_str(), 0755);
+    const int s = listening(run_dir() + "/node4");
+    ASSERT_GE(s, 0);
+    sysop = watcher("4", "KELVANE_SHELL=" + shell_quote(shell));
+    pollfd p = {s, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    const int c = accept(s, nullptr, nullptr);
+    ASSERT_GE(c, 0);
+    ASSERT_GT(send(c, FAKE_INFO.data(), FAKE_INFO.size(), 0), 0);
+    const char run_shell = 'D';
+    ASSERT_EQ(send(c, &run_shell, 1, 0), 1);
+    // A screen after it: once the watcher shows it, it has taken the packet.
+    std::string screen = "S";
+    const std::string text = std::string("After the unasked shell").append(80 * 25 - 23, ' ');
+    for (const char ch : text) {
+        screen += ch;
+        screen += '\x07';
+    }
+    screen += std::string("\x05\x00\x06\x07", 4);
+    ASSERT_EQ(send(c, screen.data(), screen.size(), 0), ssize_t(screen.size()));
+    ASSERT_TRUE(sysop->wait_for("After the unasked shell")) << sysop->screen_text();
+    EXPECT_EQ(dir.read("SHELL-RAN"), "") << "a shell the watcher never asked for";
+
+    sysop->keys("M-d");
+    char key[16] = {};
+    p = {c, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(recv(c, key, sizeof key, 0), 3);
+    EXPECT_EQ(std::string(key, 3), std::string("K\0\x20", 3)) << "Alt-D";
+    ASSERT_EQ(send(c, &run_shell, 1, 0), 1);
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(recv(c, key, sizeof key, 0), 1);
+    EXPECT_EQ(key[0], 'd') << "the shell has ended";
+    EXPECT_EQ(dir.read("SHELL-RAN"), "ran\n");
+    close(c);
+    close(s);
+    EXPECT_TRUE(sysop->wait_for("WATCH-EXIT=0")) << sysop->screen_text();
+}
 
 }  // namespace
