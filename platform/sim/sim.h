@@ -102,6 +102,7 @@ enum class SimFileFault {
     MISSING,      // nothing exists under the name
     UNOPENABLE,   // it exists, but opening it fails
     READ_ERROR,   // reading fails once `at` bytes were read
+    READ_ERROR_ONCE,  // one read fails once `at` bytes were read; the reads after it go on
     CUT_SHORT,    // the file ends after `at` bytes, as one cut while read
     SHORT_READS,  // each read gives at most `at` bytes (at least 1)
     CLOSE_FAILS,  // closing it reports a failure

@@ -284,6 +284,7 @@ constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM;
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
     AnswerCase{"HomedIsAnsiBbs", {"\x1b[1;1R"}, "", ANS},
     AnswerCase{"ElsewhereIsXterm", {"\x1b[24;80R"}, "", XTM},
+    AnswerCase{"RowOneElsewhereIsXterm", {"\x1b[1;5R"}, "", XTM},
     AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "3", "R"}, "", XTM},
     AnswerCase{"KeysAroundIt", {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
     AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[2;1R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM},
