@@ -292,7 +292,8 @@ size_t FromCaller::put(uint8_t b, uint8_t* out, int64_t now)
 int64_t FromCaller::due(int64_t now)
 {
     uint8_t asked = TermProbe::ASKED;
-    if (probe_ && asked_at_ == NEVER && probe_->phase.compare_exchange_strong(asked, TermProbe::LISTENING)) {
+    if (probe_ && asked_at_ == NEVER && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED &&
+        probe_->phase.compare_exchange_strong(asked, TermProbe::LISTENING)) {
         asked_at_ = now;  // the question is on its way: the bound starts
         listening_ = true;
     }

@@ -16,7 +16,7 @@ struct Fault {
 };
 struct OpenFile {
     Fault fault;
-    size_t offset = 0;  // bytes read so far
+    size_t offset = 0;    // bytes read so far
     bool failed = false;  // the one failing read came
 };
 std::map<std::string, Fault> faults;  // by name, upper-cased
