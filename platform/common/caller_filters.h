@@ -64,6 +64,10 @@ public:
     int64_t due(int64_t now) { return from_.due(now); }
     // What time has settled by `now`, at most held() bytes, to `out`.
     size_t expire(int64_t now, uint8_t* out) { return from_.expire(now, out); }
+    // The question to the caller's terminal has gone out and the reader has
+    // not looked since: a sender in another flow wakes it, so that the
+    // answer's bound starts now, not at the next byte the caller sends.
+    bool question_unheard() const { return probe_.phase.load(std::memory_order_relaxed) == TermProbe::ASKED; }
 
     // ---- the telnet answers; the line's sender only, but for replying()
 

@@ -198,9 +198,9 @@ void FromCaller::answered(bool xterm)
     listening_ = false;
     skipping_ = false;
     answer_len_ = 0;
-    uint8_t asked = TermProbe::ASKED;  // a late answer changes nothing
+    uint8_t open = TermProbe::LISTENING;  // a late answer changes nothing
     if (probe_)
-        probe_->phase.compare_exchange_strong(asked, xterm ? TermProbe::XTERM : TermProbe::ANSI_BBS);
+        probe_->phase.compare_exchange_strong(open, xterm ? TermProbe::XTERM : TermProbe::ANSI_BBS);
 }
 
 // ESC [ row ; col R, the answer, is taken out; row 1 col 1 is a terminal
@@ -291,7 +291,9 @@ size_t FromCaller::put(uint8_t b, uint8_t* out, int64_t now)
 
 int64_t FromCaller::due(int64_t now)
 {
-    if (probe_ && asked_at_ == NEVER && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED) {
+    uint8_t asked = TermProbe::ASKED;
+    if (probe_ && asked_at_ == NEVER && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED &&
+        probe_->phase.compare_exchange_strong(asked, TermProbe::LISTENING)) {
         asked_at_ = now;  // the question is on its way: the bound starts
         listening_ = true;
     }
@@ -301,7 +303,7 @@ int64_t FromCaller::due(int64_t now)
         sooner(lead_at_ + LEAD_MS);
     if (answer_len_ > 0)
         sooner(std::max(answer_at_ + LEAD_MS, asked_at_ + ANSWER_MS));
-    if (listening_ && probe_ && probe_->phase.load(std::memory_order_relaxed) == TermProbe::ASKED)
+    if (listening_ && probe_ && probe_->phase.load(std::memory_order_relaxed) == TermProbe::LISTENING)
         sooner(asked_at_ + ANSWER_MS);
     return at;
 }
@@ -320,8 +322,8 @@ size_t FromCaller::expire(int64_t now, uint8_t* out)
         else
             n += give_back(out + n);  // ESC, or ESC [: the caller's keys
     }
-    uint8_t asked = TermProbe::ASKED;
+    uint8_t open = TermProbe::LISTENING;
     if (listening_ && probe_ && now >= asked_at_ + ANSWER_MS)
-        probe_->phase.compare_exchange_strong(asked, TermProbe::ANSI_BBS);  // still listening for a late one
+        probe_->phase.compare_exchange_strong(open, TermProbe::ANSI_BBS);  // still listening for a late one
     return n;
 }

@@ -15,9 +15,17 @@ enum class Charset { cp437, utf8 };
 enum class CallerTerm { ansi_bbs, xterm, detect };
 
 // The question and its answer, shared by the two directions of one line:
-// the door's side asks, the caller's side hears the answer.
+// the door's side asks, the caller's side hears the answer. The answer's
+// bound runs from the reader's first look after the question was asked,
+// so a sender that is not the reader wakes it while the phase is ASKED.
 struct TermProbe {
-    enum Phase : uint8_t { NOT_ASKED, ASKED, ANSI_BBS, XTERM };
+    enum Phase : uint8_t {
+        NOT_ASKED,
+        ASKED,      // the question is on its way; the reader has yet to look
+        LISTENING,  // the reader looked: the bound runs
+        ANSI_BBS,
+        XTERM,
+    };
     std::atomic<uint8_t> phase{NOT_ASKED};
 };
 

@@ -99,6 +99,8 @@ size_t transmit(Port& p)
     if (w > 0) {
         p.filters.sent(run.at, size_t(w));
         real_hosts::TxRing::sent(p.tx_tail, size_t(w));
+        if (p.filters.question_unheard())
+            p.poke();  // the driver's flow sent it: the thread starts the answer's bound
         return size_t(w);
     }
     if (w < 0 && errno != EAGAIN && errno != EINTR) {

@@ -100,12 +100,13 @@ void sim_link_bound(int com, int* kind, int32_t* handle);
 // closes whatever the door left open.
 enum class SimFileFault {
     NONE,
-    MISSING,      // nothing exists under the name
-    UNOPENABLE,   // it exists, but opening it fails
-    READ_ERROR,   // reading fails once `at` bytes were read
-    CUT_SHORT,    // the file ends after `at` bytes, as one cut while read
-    SHORT_READS,  // each read gives at most `at` bytes (at least 1)
-    CLOSE_FAILS,  // closing it reports a failure
+    MISSING,          // nothing exists under the name
+    UNOPENABLE,       // it exists, but opening it fails
+    READ_ERROR,       // reading fails once `at` bytes were read
+    READ_ERROR_ONCE,  // one read fails once `at` bytes were read; the reads after it go on
+    CUT_SHORT,        // the file ends after `at` bytes, as one cut while read
+    SHORT_READS,      // each read gives at most `at` bytes (at least 1)
+    CLOSE_FAILS,      // closing it reports a failure
 };
 void sim_file_fault(const std::string& name, SimFileFault fault, size_t at = 0);
 int sim_files_open();  // opened and not yet closed

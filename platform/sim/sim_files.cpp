@@ -16,7 +16,8 @@ struct Fault {
 };
 struct OpenFile {
     Fault fault;
-    size_t offset = 0;  // bytes read so far
+    size_t offset = 0;    // bytes read so far
+    bool failed = false;  // the one failing read came
 };
 std::map<std::string, Fault> faults;  // by name, upper-cased
 std::map<intptr_t, OpenFile> open_files;
@@ -65,6 +66,14 @@ public:
             if (o.offset >= at)
                 return o.fault.kind == SimFileFault::READ_ERROR ? -1 : 0;
             size = std::min(size, at - o.offset);
+            break;
+        case SimFileFault::READ_ERROR_ONCE:
+            if (o.offset >= at && !o.failed) {
+                o.failed = true;
+                return -1;
+            }
+            if (!o.failed)
+                size = std::min(size, at - o.offset);
             break;
         default:
             break;

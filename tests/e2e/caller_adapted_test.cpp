@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/remote_caller.h"
 
@@ -207,6 +208,29 @@ TEST_F(Adapted, AutoWithACallerWhoNeverAnswers)
     caller.write_all("x");
     until(PROMPT);
     expect_sysop_sees_what_caller_sees("help page 1");
+    to_the_end();
+}
+
+// An answer that comes after the second is too late to tell anything: the
+// caller is a BBS terminal from the bound on, and the answer, xterm's, is
+// still no key. The door's own flow sends what it writes at the prompt,
+// so nothing else wakes the line's reader in that second.
+TEST_F(Adapted, AutoTakesALateAnswerOutAndKeepsTheKind)
+{
+    start(door_sys("COM1", "38400"), "0", "", "KELVANE_TERM=auto");
+    until("\x1b[6n");
+    const auto asked = std::chrono::steady_clock::now();
+    until(PROMPT);
+    // Half a second past the bound, and as far before the door's next run
+    // of output after its pause (help page 1, a second after the question),
+    // which would wake the reader too. The door asked before the question
+    // came: later still by its clock.
+    std::this_thread::sleep_until(asked + std::chrono::milliseconds(1500));
+    caller.write_all("\x1b[2;1R");
+    received += caller.read_for(1);
+    EXPECT_EQ(received.find("Of these, you need LHA.EXE"), std::string::npos) << "the answer is no key";
+    chat_and_back("after the chat");
+    EXPECT_EQ(received.find("\x1b[2J\x1b[H"), std::string::npos) << "clears stay a BBS terminal's";
     to_the_end();
 }
 

@@ -148,7 +148,7 @@ void check_from_caller(const std::string& in)
     const std::string keys = from_caller(asked, in);
     if (in.find('\x1b') == std::string::npos)
         fuzz_check(keys == got, "keys changed by a question they do not answer");
-    fuzz_check(probe.phase != TermProbe::ASKED, "a question still open long after");
+    fuzz_check(probe.phase == TermProbe::ANSI_BBS || probe.phase == TermProbe::XTERM, "a question still open long after");
 }
 
 // What the caller's terminal gets for the door's bytes, read with

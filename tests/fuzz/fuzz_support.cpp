@@ -65,13 +65,13 @@ std::string fuzz_write(const std::string& name, const unsigned char* data, size_
     FILE* f = fopen(path.c_str(), "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0)
         abort();
-    // A last byte of 0xF9-0xFD, rare in the files the targets read, makes
+    // A last byte of 0xF9-0xFE, rare in the files the targets read, makes
     // the file one that reading meets a fault in, half-way through.
-    static constexpr SimFileFault faults[] = {SimFileFault::MISSING, SimFileFault::UNOPENABLE,
-                                              SimFileFault::READ_ERROR, SimFileFault::CUT_SHORT,
-                                              SimFileFault::SHORT_READS};
+    static constexpr SimFileFault faults[] = {SimFileFault::MISSING,     SimFileFault::UNOPENABLE,
+                                              SimFileFault::READ_ERROR,  SimFileFault::CUT_SHORT,
+                                              SimFileFault::SHORT_READS, SimFileFault::READ_ERROR_ONCE};
     const unsigned last = size ? data[size - 1] : 0;
-    if (last >= 0xF9 && last <= 0xFD)
+    if (last >= 0xF9 && last <= 0xFE)
         sim_file_fault(name, faults[last - 0xF9], last == 0xFD ? 1 + size % 7 : size / 2);
     return path;
 }

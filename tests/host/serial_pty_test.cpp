@@ -15,6 +15,7 @@
 #include "door/session.h"
 #include "platform/linux/com_ports.h"
 #include "platform/ports.h"
+#include "platform/dos.h"
 #include "platform/idle.h"
 #include "platform/uart_regs.h"
 #include "serial/com.h"
@@ -283,6 +284,48 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         EXPECT_EQ(take_for(1, 0.3), "") << "nothing of the answer";
         com_putc('\x0c');  // xterm's form feed is no clear: the answer said xterm
         EXPECT_NE(pty.read_for(5, "\x1b[2J\x1b[H").find("\x1b[2J\x1b[H"), std::string::npos);
+        com_close();
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// KELVANE_TERM=auto: an answer after the second is too late. The door's
+// own flow sends what it writes at its idle points, as the banner does
+// (the link never waits, so no one else needs to):
+// the question, half a second later a short run, and nothing else until
+// the answer comes two seconds after the question. The bound
+// runs from the question all the same: the caller stays a BBS terminal
+// and the late answer never reaches the driver.
+TEST(SerialPty, LateAnswerChangesNothing)
+{
+    in_child([] {
+        setenv("KELVANE_TERM", "auto", 1);
+        PtyPair pty;
+        open_com1(pty);
+        const auto door_writes = [](const std::string& text) {
+            for (const char c : text)
+                com_putc(c);
+            dos_delay(10);  // the short run goes out at the idle point, as the banner's pause sends it
+        };
+        door_writes("\x1b[0m");  // the line's first bytes: the thread has had its look
+        EXPECT_EQ(pty.read_for(5, "\x1b[0m"), "\x1b[0m");
+        door_writes("\x1b[2J");
+        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[H");
+        const auto question = std::chrono::steady_clock::now();
+        ASSERT_NE(asked.find("\x1b[6n"), std::string::npos) << asked;
+        std::this_thread::sleep_until(question + std::chrono::milliseconds(500));
+        door_writes("\x1b[!");
+        EXPECT_EQ(pty.read_for(5, "\x1b[!"), "\x1b[!");
+        std::this_thread::sleep_until(question + std::chrono::seconds(2));
+        pty.write_all("\x1b[2;1R");
+        EXPECT_EQ(take_for(1, 0.5), "") << "the answer is no key";
+        pty.write_all("k");
+        EXPECT_EQ(take_for(1, 5), "k");
+        door_writes("\x0c.");  // a BBS terminal's form feed clears by itself
+        EXPECT_EQ(pty.read_for(5, "."), "\x0c.") << "no xterm clear and home";
         com_close();
     });
 }

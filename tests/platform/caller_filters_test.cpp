@@ -179,3 +179,31 @@ INSTANTIATE_TEST_SUITE_P(Wires, TelnetPartialWrites, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// KELVANE_TERM=auto: from the question's going into the queue until the
+// reader's first look, a sender in another flow is told to wake the
+// reader; the look starts the answer's bound, and a line that asks
+// nothing never says so.
+TEST(Question, UnheardUntilTheReaderLooks)
+{
+    CallerFilters f;
+    f.reset(CP, CallerTerm::detect, false);
+    EXPECT_EQ(to_line(f, "\x1b[0m"), "\x1b[0m");
+    EXPECT_FALSE(f.question_unheard()) << "nothing asked before the first clear";
+    EXPECT_EQ(to_line(f, "\x1b[2J"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+    EXPECT_TRUE(f.question_unheard());
+    EXPECT_EQ(f.due(500), 500 + FromCaller::ANSWER_MS) << "the look at 500 starts the bound";
+    EXPECT_FALSE(f.question_unheard());
+    std::string door;
+    from_line(f, "\x1b[1;1R", &door);
+    EXPECT_EQ(door, "");
+    EXPECT_FALSE(f.question_unheard());
+    CallerFilters plain;
+    plain.reset(CP, BBS, false);
+    to_line(plain, "\x1b[2J");
+    EXPECT_FALSE(plain.question_unheard());
+}
+
+}  // namespace

@@ -246,6 +246,9 @@ TEST(TermProbe, AskedOnceAfterTheFirstClear)
     EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H►") << "the cursor off the top first";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
     EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
+    EXPECT_EQ(p.from.due(40), 40 + FromCaller::ANSWER_MS) << "the reader's first look starts the bound";
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::LISTENING);
+    EXPECT_EQ(p.from.due(90), 40 + FromCaller::ANSWER_MS) << "and only the first";
     EXPECT_FALSE(p.to.xterm());
     EXPECT_TRUE(p.to.places_rows()) << "a terminal that homes on a clear may still not wrap (minicom)";
     EXPECT_FALSE(ToCaller(Charset::utf8, CallerTerm::ansi_bbs).places_rows());
@@ -281,6 +284,7 @@ constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM;
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
     AnswerCase{"HomedIsAnsiBbs", {"\x1b[1;1R"}, "", ANS},
     AnswerCase{"ElsewhereIsXterm", {"\x1b[24;80R"}, "", XTM},
+    AnswerCase{"RowOneElsewhereIsXterm", {"\x1b[1;5R"}, "", XTM},
     AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "3", "R"}, "", XTM},
     AnswerCase{"KeysAroundIt", {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
     AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[2;1R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM},

@@ -104,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DosFault, ::testing::Values(
     // As fgets: whatever the line held by then is not a line.
     FaultCase{"read_error_inside_a_line", SimFileFault::READ_ERROR, 7, {"ab\n"}, 0, 1},
     FaultCase{"read_error_at_once", SimFileFault::READ_ERROR, 0, {}, 0, 1},
+    // A read that fails once, where another would go on: the file still
+    // ends at the error.
+    FaultCase{"one_read_error_between_lines", SimFileFault::READ_ERROR_ONCE, 4, {"ab\n"}, 0, 1},
+    FaultCase{"one_read_error_inside_a_line", SimFileFault::READ_ERROR_ONCE, 7, {"ab\n"}, 0, 1},
     FaultCase{"cut_short_inside_a_line", SimFileFault::CUT_SHORT, 7, {"ab\n", "cde"}, 1, 0},
     FaultCase{"cut_short_to_nothing", SimFileFault::CUT_SHORT, 0, {}, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -167,6 +171,15 @@ TEST(DosFiles, BinaryReadsAcrossShortReadsAndAnError)
     EXPECT_EQ(got.substr(0, 5000), bytes.substr(0, 5000));
     EXPECT_EQ(dos_ferror(f), 1);
     EXPECT_EQ(dos_feof(f), 0);
+    dos_fclose(f);
+    // One read that fails: nothing after it, though the next would go on.
+    sim_file_fault("B.BIN", SimFileFault::READ_ERROR_ONCE, 5000);
+    f = dos_fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fread(got.data(), got.size(), f), 5000u);
+    EXPECT_EQ(dos_fread(got.data(), got.size(), f), 0u) << "the file ended at the error";
+    EXPECT_EQ(dos_fgetc(f), -1);
+    EXPECT_EQ(dos_ferror(f), 1);
     dos_fclose(f);
     sim_reset();
 }

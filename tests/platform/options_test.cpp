@@ -157,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, Options, ::testing::Values(
     Case{"drop_file", {"--drop=@/DOOR.SYS", "door.cfg"}, {}, {"door.cfg"}, {}, "@/DOOR.SYS", 1, 0, nullptr},
     Case{"help_anywhere", {"door.cfg", "--line", "stdio", "--help"}, {}, {"--help"}, {}, nullptr, 0, 0, nullptr},
     Case{"version_anywhere", {"--version", "door.cfg"}, {}, {"--version"}, {}, nullptr, 0, 0, nullptr},
+    Case{"help_then_version_the_first_wins", {"--help", "door.cfg", "--version"}, {}, {"--help"}, {}, nullptr, 0, 0, nullptr},
+    Case{"version_then_help_the_first_wins", {"door.cfg", "--version", "--help"}, {}, {"--version"}, {}, nullptr, 0, 0, nullptr},
     Case{"watch_keeps_its_node", {"--run-dir", "/tmp/r", "--watch", "2"}, {}, {"--watch", "2"},
          {{"KELVANE_RUN_DIR", "/tmp/r"}}, nullptr, 0, 0, nullptr},
     Case{"longest_value", {"--log", longest_value, "door.cfg"}, {}, {"door.cfg"}, {{"KELVANE_LOG", longest_value.c_str()}}, nullptr, 0, 0, nullptr},
