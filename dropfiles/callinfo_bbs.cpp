@@ -4,11 +4,11 @@
 #include "dropfiles/dropfiles.h"
 
 namespace {
-// Line 2 is a code, not a speed; a code outside the table leaves the speed
-// alone. Some writers put the bit rate there instead: no code is that big.
+// Line 2 is a code, not a speed; any other number, a bit rate included,
+// leaves the speed alone (a line the sysop names still makes the caller
+// remote).
 constexpr int32_t callinfo_speeds[] = {2400, 300, 1200, 9600, 19200, 0};
 constexpr int32_t CALLINFO_SPEED_CODES = sizeof callinfo_speeds / sizeof callinfo_speeds[0];
-constexpr int32_t LOWEST_BIT_RATE = 300;
 }  // namespace
 
 void read_callinfo_bbs()
@@ -18,8 +18,6 @@ void read_callinfo_bbs()
     const int32_t code = drop_number();                    // 2: 5 is a local caller
     if (code >= 0 && code < CALLINFO_SPEED_CODES)
         door.baud_rate = callinfo_speeds[code];
-    else if (code >= LOWEST_BIT_RATE)
-        door.baud_rate = code;
     drop_text(door.city);                                  // 3
     door.security_level = int16_t(drop_number());          // 4
     door.minutes_allowed = int16_t(drop_number());         // 5

@@ -23,8 +23,10 @@ void read_door32_sys()
     door.ansi = drop_number() >= 1 ? 1 : 0;             // 10: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 all
     door.node = int16_t(drop_number());                 // 11
     drop_close();
-    if (comm != COMM_SERIAL && comm != COMM_TELNET)
-        return;  // a local caller, unless the sysop named the line
+    if (comm != COMM_SERIAL && comm != COMM_TELNET) {
+        drop_speed_if_named(speed);  // a local caller, unless the sysop named the line
+        return;
+    }
     port_link_handle(1, comm == COMM_TELNET ? PORT_HANDLE_TELNET : PORT_HANDLE_SERIAL, handle);
     door.com_port = 1;
     door.baud_rate = speed;

@@ -39,8 +39,7 @@ void read_dorinfo_def()
     strncat(door.user_name, " ", DOOR_TEXT - 1 - strlen(door.user_name));
     strncat(door.user_name, last, DOOR_TEXT - 1 - strlen(door.user_name));
     drop_text(door.city);                                  // 9
-    const char* graphics = read_drop_line();               // 10: 1, or 2 from writers that mean ANSI by it
-    door.ansi = strcmp(graphics, "1") == 0 || strcmp(graphics, "2") == 0 ? 1 : 0;
+    door.ansi = drop_flag("1");                            // 10: anything else, 2 included, is no ANSI
     door.security_level = int16_t(drop_number());          // 11
     door.minutes_allowed = int16_t(drop_number());         // 12
     copy_text(door.alias, door.user_name, DOOR_TEXT);

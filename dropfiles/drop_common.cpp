@@ -10,6 +10,8 @@
 #include "platform/ports.h"
 
 namespace {
+int32_t speed_if_named;  // drop_speed_if_named's
+
 void beside(const char* name)
 {
     copy_text(path_buf, door.drop_path, DOOR_LINE);
@@ -28,6 +30,7 @@ void open_path(const char* mode)
 
 void open_drop_file(const char* name, const char* mode)
 {
+    speed_if_named = 0;
     if (door_drop_option_is_file)
         copy_text(path_buf, door_drop_option, DOOR_LINE);
     else
@@ -87,8 +90,12 @@ void drop_named_line()
     if (!port_link_named(com))
         return;
     door.com_port = com;
+    if (!door.baud_rate)
+        door.baud_rate = speed_if_named;
     drop_speed_given();
 }
+
+void drop_speed_if_named(int32_t speed) { speed_if_named = speed; }
 
 void drop_speed_given()
 {

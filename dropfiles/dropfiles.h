@@ -28,8 +28,12 @@ constexpr int32_t DROP_SPEED_UNSAID = 38400;
 void drop_speed_given();
 // After the family's reader: a line the sysop named for the drop file's
 // port (COM1 when it gives none) is a remote caller's, whatever speed the
-// file gives.
+// file gives: the one drop_speed_if_named was told, else as
+// drop_speed_given says.
 void drop_named_line();
+// The speed a file that says local still gives (DOOR32.SYS's line 3), for
+// the caller on a line the sysop names. Each drop file starts without one.
+void drop_speed_if_named(int32_t speed);
 
 // Removes the blanks (32 only) at both ends of s, in place.
 void strip_spaces(char* s);

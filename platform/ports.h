@@ -43,7 +43,10 @@ constexpr int PORT_HANDLE_TELNET = 2;
 // sysop's own setting for COMn, where there is one, still wins: that is
 // how a BBS that writes a wrong handle is made usable.
 void port_link_handle(int com, int kind, int32_t handle);
-// 1 when the sysop's settings name the line of COMn (1-4), else 0.
+// 1 when the sysop's settings name the caller's line for COMn (1-4): the
+// command line's --line, or a setting that can only be a caller's line or
+// is the door's own terminal; 0 for none, and for a setting that only maps
+// the port to a device.
 int port_link_named(int com);
 // 1 when a screen sent row by row to the caller on COMn (1-4) must place
 // each row: KELVANE_TERM=xterm, or auto, since a terminal that homes on a

@@ -13,7 +13,10 @@ struct DropHandle {
     int32_t handle = 0;
 };
 DropHandle handles[4];
+bool line_given = false;  // said by the command line's reading, before start-up
 }  // namespace
+
+void link_name_given(bool given) { line_given = given; }
 
 void link_name_handle(int com, int kind, int32_t handle)
 {
@@ -29,6 +32,7 @@ LinkName link_name(int com, const LinkWords& words)
     n.var = "KELVANE_COM" + std::to_string(com);
     const char* env = getenv(n.var.c_str());
     n.named = env && *env;
+    n.given = n.named && line_given;
     n.handle = !n.named && drop.kind;
     if (n.named)
         n.name = env;
@@ -43,6 +47,18 @@ LinkName link_name(int com, const LinkWords& words)
 bool link_has_prefix(const std::string& name, const char* prefix)
 {
     return name.compare(0, strlen(prefix), prefix) == 0;
+}
+
+bool link_name_only_callers(const LinkName& n, std::initializer_list<const char*> kinds)
+{
+    if (!n.named)
+        return false;
+    if (n.given)
+        return true;
+    for (const char* kind : kinds)
+        if (link_has_prefix(n.name, kind))
+            return true;
+    return false;
 }
 
 std::string link_title(const LinkName& n, std::initializer_list<LinkTitle> kinds, const char* own)

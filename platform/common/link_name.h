@@ -12,6 +12,7 @@ struct LinkName {
     std::string name;     // in the variable's words
     std::string var;      // KELVANE_COMn, the variable that names another
     bool named = false;   // the sysop chose it through var
+    bool given = false;   // ... on the command line (--line): the caller's line
     bool handle = false;  // a drop file's comm handle: the BBS chose it
 };
 
@@ -26,6 +27,13 @@ struct LinkWords {
 // The drop file's comm handle for COM1-4 (`kind` a PORT_HANDLE_*), said
 // before the port is first touched.
 void link_name_handle(int com, int kind, int32_t handle);
+// The command line named the lines (--line): what it names is the
+// caller's, where a KELVANE_COMn of a device's path may only map a port.
+void link_name_given(bool given);
+// A line the sysop named that can only be a caller's: given on the command
+// line, or of one of the host's `kinds` of line no device is (a
+// descriptor, a socket, a connection).
+bool link_name_only_callers(const LinkName& n, std::initializer_list<const char*> kinds);
 LinkName link_name(int com, const LinkWords& words);
 
 bool link_has_prefix(const std::string& name, const char* prefix);

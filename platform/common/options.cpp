@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/common/link_name.h"
 #include "platform/common/printable.h"
 
 namespace {
@@ -89,6 +90,7 @@ struct Parsed {
     const char* drop = nullptr;
     int drop_is_file = 0;
     int node = 0;
+    bool line = false;  // --line: the lines it names are the caller's
 };
 
 // One option and its value into `p`; why it is refused, or empty.
@@ -101,6 +103,7 @@ std::string take(const Option& o, const std::string& name, const char* value, Pa
         p->variables.emplace_back(o.var, value);
         return "";
     case Kind::Line:
+        p->line = true;
         for (int com = 1; com <= 4; com++)
             p->variables.emplace_back("KELVANE_COM" + std::to_string(com), value);
         return "";
@@ -167,7 +170,9 @@ bool tells_where(const std::string& var) { return var.rfind("KELVANE_COM", 0) ==
 int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why_size)
 {
     Parsed p;
-    if (const std::string fault = parse(argc, argv, &p); !fault.empty()) {
+    const std::string fault = parse(argc, argv, &p);
+    link_name_given(p.line);
+    if (!fault.empty()) {
         for (const auto& [var, value] : p.variables)
             if (tells_where(var))
                 set_variable(var.c_str(), value);

@@ -97,5 +97,11 @@ bool link_tcp_address(const std::string& text, std::string* host, int* port, std
 // (noted as the caller's when it is): "stdio", a descriptor, or a device
 // under any path.
 bool link_names_doors_own(const LinkName& n);
+// The line the sysop named is a caller's: named on the command line, or
+// one that can only be a caller's (stdio, a descriptor, a connection, a
+// socket), or the door's own terminal by any of its names. Any other
+// device only maps the port to it, and a drop file that says local stays
+// local.
+bool link_names_callers(const LinkName& n);
 
 }  // namespace host

@@ -72,6 +72,16 @@ bool link_names_doors_own(const LinkName& n)
     return true;
 }
 
+bool link_names_callers(const LinkName& n)
+{
+    if (!n.named)
+        return false;
+    if (n.name == STDIO || link_name_only_callers(n, {FD, TELNET, TCP, TELNET_TCP}))
+        return true;
+    struct stat st;
+    return stat(n.name.c_str(), &st) == 0 && (S_ISSOCK(st.st_mode) || line_is_doors_own(st));
+}
+
 namespace {
 std::unique_ptr<Link> open_kind(const LinkName& n, LinkRefusal* why)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
@@ -29,11 +30,64 @@ dev_t controlling_terminal()
     return makedev((nr >> 8) & 0xFFF, (nr & 0xFF) | ((nr >> 12) & 0xFFF00));
 }
 
-// /dev/tty opened or named is the controlling terminal itself.
-dev_t terminal_of(const struct stat& st)
+// The device number of the terminal `name` (ttyS0) from its dev file in
+// the kernel's list of terminals ("4:64"); 0 when it has none.
+dev_t terminal_named(const std::string& tty_class, const std::string& name)
 {
-    return st.st_rdev == makedev(5, 0) ? controlling_terminal() : st.st_rdev;
+    FILE* f = name.empty() || name.find('/') != std::string::npos
+                  ? nullptr
+                  : fopen((tty_class + "/" + name + "/dev").c_str(), "re");
+    unsigned maj = 0, min = 0;
+    const bool read = f && fscanf(f, "%u:%u", &maj, &min) == 2;
+    if (f)
+        fclose(f);
+    return read ? makedev(maj, min) : 0;
 }
+
+// The last name in an active file: the terminal behind /dev/console (of
+// the console's list) or /dev/tty0 (the foreground virtual console).
+std::string active_of(const std::string& tty_class, const char* alias)
+{
+    FILE* f = fopen((tty_class + "/" + alias + "/active").c_str(), "re");
+    if (!f)
+        return "";
+    char buf[256];
+    const size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = 0;
+    std::string last, word;
+    for (const char* p = buf;; p++) {
+        if (*p && *p != ' ' && *p != '\t' && *p != '\n') {
+            word += *p;
+            continue;
+        }
+        if (!word.empty())
+            last = word;
+        word.clear();
+        if (!*p)
+            return last;
+    }
+}
+
+const dev_t DEV_TTY = makedev(5, 0), DEV_CONSOLE = makedev(5, 1), DEV_TTY0 = makedev(4, 0);
+
+}  // namespace
+
+// /dev/tty, /dev/console and /dev/tty0 opened or named stand for another
+// terminal; the console may be on tty0, which stands for yet another.
+dev_t line_terminal_of(const struct stat& st, const char* tty_class)
+{
+    if (st.st_rdev == DEV_TTY)
+        return controlling_terminal();
+    dev_t dev = st.st_rdev;
+    if (dev == DEV_CONSOLE)
+        dev = terminal_named(tty_class, active_of(tty_class, "console"));
+    if (dev == DEV_TTY0)
+        dev = terminal_named(tty_class, active_of(tty_class, "tty0"));
+    return dev;
+}
+
+namespace {
 
 // The socket's peer as bytes; empty where it has none worth comparing (a
 // Unix socket's peer is often unnamed, so that unrelated ones would match).
@@ -58,7 +112,7 @@ int noted_count = 0;
 bool line_same(const struct stat& a, const struct stat& b)
 {
     if (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode)) {
-        const dev_t ta = terminal_of(a), tb = terminal_of(b);
+        const dev_t ta = line_terminal_of(a), tb = line_terminal_of(b);
         return ta && ta == tb;
     }
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -78,7 +132,7 @@ bool line_is_doors_own(const struct stat& st)
             return true;
     }
     const dev_t ctty = controlling_terminal();
-    return ctty && S_ISCHR(st.st_mode) && terminal_of(st) == ctty;
+    return ctty && S_ISCHR(st.st_mode) && line_terminal_of(st) == ctty;
 }
 
 bool line_fd_is_doors_own(int fd)

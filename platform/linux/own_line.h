@@ -6,6 +6,11 @@
 
 namespace host {
 
+// The terminal a device stands for: /dev/tty the controlling terminal,
+// /dev/tty0 the foreground virtual console, /dev/console the console's
+// terminal (as the kernel's list of terminals, `tty_class`, says); any
+// other device itself. 0 where an alias stands for none.
+dev_t line_terminal_of(const struct stat& st, const char* tty_class = "/sys/class/tty");
 // Both are open on one line: the same terminal by device number (/dev/tty
 // taken as the controlling terminal it stands for), else the same socket,
 // pipe or file.

@@ -305,7 +305,7 @@ int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_ope
 
 void port_link_handle(int com, int kind, int32_t handle) { link_name_handle(com, kind, handle); }
 
-int port_link_named(int com) { return com >= 1 && com <= 4 && link_name(com).named ? 1 : 0; }
+int port_link_named(int com) { return com >= 1 && com <= 4 && link_names_callers(link_name(com)) ? 1 : 0; }
 
 // The Windows line sends the door's bytes as they are: a BBS terminal's.
 int port_link_places_rows(int com) { return ports.places_rows(com); }

@@ -67,6 +67,9 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why);
 // Whether the line a name gives speaks telnet ("telnet:N"): its bytes
 // pass the binding's caller filters' telnet both ways.
 bool link_speaks_telnet(const LinkName& n);
+// The line the sysop named is a caller's: named on the command line, or an
+// inherited handle; a port's name ("COM12") only maps the port to it.
+bool link_names_callers(const LinkName& n);
 
 // An inherited socket by its handle's number, as a BBS writes it; its
 // bytes as they are, telnet or not. Null with

@@ -45,6 +45,8 @@ std::string link_title(const LinkName& n)
 
 bool link_speaks_telnet(const LinkName& n) { return link_has_prefix(n.name, TELNET_KIND); }
 
+bool link_names_callers(const LinkName& n) { return link_name_only_callers(n, {SOCKET_KIND, TELNET_KIND, COMM_KIND}); }
+
 std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
 {
     std::unique_ptr<Link> link;

@@ -439,6 +439,33 @@ TEST_F(Startup, LocalDropFileOnANamedLineIsRemote)
     EXPECT_NE(r.console.find("[com=1|baud=2400|open=1|latch=1]"), std::string::npos) << r.console;
 }
 
+// DOOR32.SYS comm type 0 (local) from a BBS that runs the door on the
+// caller's line, which the sysop named: the caller is remote at line 3's
+// speed, on the bar and on the line; a speed of 0 shows as 38400 with the
+// line left as the BBS set it.
+TEST_F(Startup, Door32LocalTypeOnANamedLineKeepsItsSpeed)
+{
+    config("DOOR32", dir.path());
+    const auto session = [] {
+        int latch = 0;  // divisor latch opened on COM1
+        for (const PortAccess& a : sim_port_log())
+            latch += a.out && a.addr == 0x3F8 + UART_LCR && (a.value & UART_LCR_DLAB);
+        const std::string bar = sim_row_text(25);
+        console_printf("[com=%d|baud=%ld|latch=%d|%s]", door.com_port, long(door.baud_rate), latch,
+                       bar.substr(bar.find('('), bar.find(')') - bar.find('(') + 1).c_str());
+    };
+    for (const auto& [speed, expected] : {std::pair<const char*, const char*>{"19200", "[com=1|baud=19200|latch=1|(19200)]"},
+                                          {"0", "[com=1|baud=38400|latch=0|(38400)]"}}) {
+        SCOPED_TRACE(speed);
+        auto lines = door32_sys_lines();
+        lines[0] = "0";
+        lines[2] = speed;
+        dir.write("DOOR32.SYS", join_lines(lines));
+        ChildResult r = start_with({"kelvane", "door.cfg"}, [] { sim_link_named(1, true); }, session);
+        EXPECT_NE(r.console.find(expected), std::string::npos) << r.console;
+    }
+}
+
 TEST_F(Startup, ExitHandlerResetsColourClosesAndClears)
 {
     config("GAP", dir.path());

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Dorinfo, ::testing::Values(
     DorinfoCase{"speed_zero_with_text", 5, "0 BAUD", [] { EXPECT_EQ(door.baud_rate, 0); EXPECT_EQ(door.com_port, 1); }},
     DorinfoCase{"speed_with_blanks", 5, "  9600", [] { EXPECT_EQ(door.baud_rate, 9600); }},
     DorinfoCase{"ansi_one", 10, "1", [] { EXPECT_EQ(door.ansi, 1); }},
-    DorinfoCase{"ansi_two_as_some_writers_mean_it", 10, "2", [] { EXPECT_EQ(door.ansi, 1); }},
+    DorinfoCase{"ansi_two_is_no_ansi", 10, "2", [] { EXPECT_EQ(door.ansi, 0); }},
     DorinfoCase{"ansi_zero", 10, "0", [] { EXPECT_EQ(door.ansi, 0); }},
     DorinfoCase{"ansi_three", 10, "3", [] { EXPECT_EQ(door.ansi, 0); }},
     DorinfoCase{"ansi_two_trailing_blank", 10, "2 ", [] { EXPECT_EQ(door.ansi, 0); }},

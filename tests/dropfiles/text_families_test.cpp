@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CallinfoLines, ::testing::Values(
     LineCase{"speed_code_6_unchanged", 2, "6", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"speed_code_7_unchanged", 2, "7", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"speed_code_negative_unchanged", 2, "-1", [] { EXPECT_EQ(door.baud_rate, 0); }},
-    // writers that put the bit rate there: no code is 300 or more
-    LineCase{"bit_rate_9600", 2, "9600", [] { EXPECT_EQ(door.baud_rate, 9600); }},
-    LineCase{"bit_rate_57600", 2, "57600", [] { EXPECT_EQ(door.baud_rate, 57600); }},
-    LineCase{"bit_rate_300", 2, "300", [] { EXPECT_EQ(door.baud_rate, 300); }},
-    LineCase{"below_any_bit_rate_unchanged", 2, "299", [] { EXPECT_EQ(door.baud_rate, 0); }},
+    // any number not in the table, a bit rate included, leaves the speed alone
+    LineCase{"bit_rate_9600_unchanged", 2, "9600", [] { EXPECT_EQ(door.baud_rate, 0); EXPECT_EQ(door.com_port, 2); }},
+    LineCase{"bit_rate_57600_unchanged", 2, "57600", [] { EXPECT_EQ(door.baud_rate, 0); }},
+    LineCase{"bit_rate_300_unchanged", 2, "300", [] { EXPECT_EQ(door.baud_rate, 0); }},
+    LineCase{"speed_code_299_unchanged", 2, "299", [] { EXPECT_EQ(door.baud_rate, 0); }},
     LineCase{"color_lower_case", 6, "color", [] { EXPECT_EQ(door.ansi, 0); }},
     LineCase{"mono", 6, "MONO", [] { EXPECT_EQ(door.ansi, 0); }},
     LineCase{"color_trailing_blank", 6, "COLOR ", [] { EXPECT_EQ(door.ansi, 0); }},
@@ -396,13 +396,17 @@ TEST_P(NamedLine, RemoteOnTheNamedLine)
     drop_named_line();
     EXPECT_EQ(door.com_port, c.com_port);
     EXPECT_EQ(door.baud_rate, c.baud);
+    EXPECT_EQ(door_speed_unsaid, c.baud == DROP_SPEED_UNSAID ? 1 : 0) << "the line is left as found only when no speed is given";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NamedLine, ::testing::Values(
     // comm type 0 for a caller the BBS put on the door's stdio or terminal
     NamedCase{"door32_local_com1_named", &door32, {{1, "0"}, {2, "0"}, {3, "0"}}, 1, 1, 38400},
+    NamedCase{"door32_local_com1_named_keeps_its_speed", &door32, {{1, "0"}, {3, "19200"}}, 1, 1, 19200},
     NamedCase{"door32_local_none_named", &door32, {{1, "0"}, {2, "0"}, {3, "0"}}, 0, 0, 0},
+    NamedCase{"door32_local_with_a_speed_none_named", &door32, {{1, "0"}, {3, "19200"}}, 0, 0, 0},
     NamedCase{"door32_local_com2_named", &door32, {{1, "0"}, {3, "0"}}, 2, 0, 0},
+    NamedCase{"door32_local_with_a_speed_com2_named", &door32, {{1, "0"}, {3, "19200"}}, 2, 0, 0},
     NamedCase{"door32_telnet_speed_kept", &door32, {{1, "2"}}, 1, 1, 9600},
     // CALLINFO.BBS's local code, and a code outside the table
     NamedCase{"callinfo_local_code_com2_named", &wc, {{2, "5"}}, 2, 2, 38400},
@@ -410,6 +414,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedLine, ::testing::Values(
     NamedCase{"callinfo_local_code_com1_named_is_not_its_port", &wc, {{2, "5"}}, 1, 2, 0},
     NamedCase{"callinfo_local_code_none_named", &wc, {{2, "5"}}, 0, 2, 0},
     NamedCase{"callinfo_no_port_com1_named", &wc, {{2, "5"}, {29, "COM0"}}, 1, 1, 38400},
+    NamedCase{"callinfo_bit_rate_com2_named", &wc, {{2, "57600"}}, 2, 2, 38400},
     NamedCase{"callinfo_speed_kept", &wc, {{2, "3"}}, 2, 2, 9600},
     NamedCase{"sfdoors_local_no_port_com1_named", &sf, {{5, "0"}, {6, "0"}}, 1, 1, 38400},
     NamedCase{"tribbs_named_speed_kept", &tribbs, {}, 2, 2, 9600}),

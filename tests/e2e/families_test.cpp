@@ -77,9 +77,11 @@ TEST_P(Family, StartsTheDoorForTheCaller)
 INSTANTIATE_TEST_SUITE_P(DropFiles, Family, ::testing::ValuesIn(samples),
     [](const auto& info) { return std::string(info.param.word); });
 
-// CALLINFO.BBS as real BBSes write it on a line the sysop named: the bit
-// rate where the speed code belongs, or the local code for a caller the BBS
-// put on a terminal of its own. Either way a remote caller on that line.
+// CALLINFO.BBS as real BBSes write it on the caller's line, which the
+// sysop gave on the command line: a speed code, the bit rate where the code
+// belongs, or the local code for a caller the BBS put on a terminal of its
+// own. A code the table has sets the line; any other number leaves the
+// speed unsaid, shown as 38400 with the line as the BBS set it.
 struct CallinfoSpeed {
     const char* name;
     const char* line2;
@@ -87,9 +89,9 @@ struct CallinfoSpeed {
     speed_t line_speed;
 };
 
-class CallinfoOnANamedLine : public ::testing::TestWithParam<CallinfoSpeed> {};
+class CallinfoOnALineGiven : public ::testing::TestWithParam<CallinfoSpeed> {};
 
-TEST_P(CallinfoOnANamedLine, IsARemoteCaller)
+TEST_P(CallinfoOnALineGiven, IsARemoteCaller)
 {
     const CallinfoSpeed& c = GetParam();
     TempDir dir;
@@ -98,15 +100,18 @@ TEST_P(CallinfoOnANamedLine, IsARemoteCaller)
     lines[1] = c.line2;
     text_file(dir, "callinfo.bbs", lines);
     dir.write("door.cfg", "WC\n" + dir.path() + "/node3\nSysop Sam\nThe Board\n0\n");
-    PtyPair caller;  // the sample names COM2
-    Tmux sysop("cd " + shell_quote(dir.path()) + " && KELVANE_COM2=" + shell_quote(caller.slave) + " " +
-               shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    PtyPair caller;
+    termios t;
+    ASSERT_EQ(tcgetattr(caller.master, &t), 0);
+    cfsetspeed(&t, B1200);  // as the BBS left it
+    ASSERT_EQ(tcsetattr(caller.master, TCSANOW, &t), 0);
+    Tmux sysop("cd " + shell_quote(dir.path()) + " && " + shell_quote(bin) + " --line " + shell_quote(caller.slave) +
+               " door.cfg; echo EXIT=$?");
     const std::string got = caller.read_for(10, "Press any key to Continue...");
     ASSERT_NE(got.find("Press any key to Continue..."), std::string::npos) << sysop.history_text();
     ASSERT_TRUE(sysop.wait_for("Time Left:")) << sysop.screen_text();
     const auto rows = sysop.rows();
     EXPECT_NE(rows[24].find(c.shown), std::string::npos) << rows[24];
-    termios t;
     ASSERT_EQ(tcgetattr(caller.master, &t), 0);
     EXPECT_EQ(cfgetospeed(&t), c.line_speed);
     caller.hang_up();
@@ -114,9 +119,10 @@ TEST_P(CallinfoOnANamedLine, IsARemoteCaller)
     EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, CallinfoOnANamedLine, ::testing::Values(
-    CallinfoSpeed{"bit_rate", "57600", "(57600)", B57600},
-    CallinfoSpeed{"local_code", "5", "(38400)", B38400}),
+INSTANTIATE_TEST_SUITE_P(Writers, CallinfoOnALineGiven, ::testing::Values(
+    CallinfoSpeed{"speed_code", "3", "(9600)", B9600},
+    CallinfoSpeed{"bit_rate", "57600", "(38400)", B1200},
+    CallinfoSpeed{"local_code", "5", "(38400)", B1200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST_P(RemoteIrq, CallersKeysArrive)
 INSTANTIATE_TEST_SUITE_P(Irq, RemoteIrq, ::testing::Range(0, 16));
 
 // The speed of the divisor, 115200 / divisor, goes on the line exactly; a
-// drop file's speed 0 on the line the sysop named is a remote caller shown
-// at 38400, and the line keeps the BBS's speed.
+// drop file's speed 0 on the line the sysop gave on the command line is a
+// remote caller shown at 38400, and the line keeps the BBS's speed.
 struct SpeedCase {
     const char* name;
     const char* drop_speed;
@@ -194,7 +194,8 @@ TEST_P(RemoteSpeed, OnTheLine)
 {
     const SpeedCase& c = GetParam();
     set_line(caller.master, 7200, false);  // where the BBS left it
-    start(door_sys("COM1:", c.drop_speed), c.locked);
+    start(door_sys("COM1:", c.drop_speed), c.locked, "", "",
+          std::string(c.drop_speed) == "0" ? "--line " + shell_quote(caller.slave) + " door.cfg" : "door.cfg");
     until("Press any key to Continue...");
     const LineState line = line_state(caller.master);
     EXPECT_EQ(line.speed, c.line);
@@ -308,6 +309,40 @@ TEST_P(Samples, LocalLogonFromTheDropFile)
     sysop.keys("F9");
     ASSERT_TRUE(sysop.wait_dead()) << family;
     EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
+}
+
+// KELVANE_COM1 that maps the port to a device (a USB adapter, say) leaves a
+// local logon local: the sysop's screen and keys, nothing on the device.
+TEST_P(Samples, LocalLogonWithThePortMappedStaysLocal)
+{
+    const char* family = GetParam().family;
+    PtyPair device;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") +
+               " && KELVANE_COM1=" + shell_quote(device.slave) + " " + shell_quote(bin) + " door.cfg; echo EXIT=$?");
+    ASSERT_TRUE(sysop.wait_for("Press any key to Continue...")) << family << sysop.screen_text();
+    EXPECT_NE(sysop.screen_text().find("(LOCAL)"), std::string::npos) << family << sysop.screen_text();
+    sysop.keys("x");
+    ASSERT_TRUE(sysop.wait_for("I hope you enjoyed this little tutorial!")) << family << sysop.screen_text();
+    sysop.keys("F9");
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("EXIT=0"), std::string::npos) << family;
+    EXPECT_EQ(device.read_for(0.3), "") << family << ": nothing reaches the mapped device";
+}
+
+// The same line given on the command line is the caller's: a remote
+// session there, shown at 38400.
+TEST_P(Samples, LocalDropFileOnTheLineGivenIsRemote)
+{
+    const char* family = GetParam().family;
+    PtyPair caller;
+    Tmux sysop("cd " + shell_quote(std::string(SOURCE_DIR) + "/examples/" + family + "/local") + " && " +
+               shell_quote(bin) + " --line " + shell_quote(caller.slave) + " door.cfg; echo EXIT=$?");
+    const std::string got = caller.read_for(10, "Press any key to Continue...");
+    EXPECT_NE(got.find("Press any key to Continue..."), std::string::npos) << family << sysop.history_text();
+    EXPECT_TRUE(sysop.wait_for("(38400)")) << family << sysop.screen_text();
+    caller.hang_up();
+    ASSERT_TRUE(sysop.wait_dead()) << family;
+    EXPECT_NE(sysop.history_text().find("Carrier Lost!!!!!"), std::string::npos) << family;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundled, Samples, ::testing::Values(

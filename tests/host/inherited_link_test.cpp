@@ -474,8 +474,6 @@ TEST(InheritedHandle, SysopsSettingWins)
     in_child([] {
         PtyPair pty;
         setenv("KELVANE_COM1", pty.slave.c_str(), 1);
-        EXPECT_EQ(port_link_named(1), 1);
-        EXPECT_EQ(port_link_named(2), 0);
         port_link_handle(1, PORT_HANDLE_SERIAL, 77);
         PortLinkError err;
         EXPECT_EQ(port_link_open(1, 0, &err), 1);

@@ -39,6 +39,8 @@ DoorProcess::DoorProcess(const std::vector<std::string>& args, const std::string
                 _exit(126);
         if (ctty >= 0 && (setsid() < 0 || ioctl(ctty, TIOCSCTTY, 0) != 0))
             _exit(126);
+        if (ctty > STDERR_FILENO)
+            close(ctty);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
         for (const auto& [name, value] : env)

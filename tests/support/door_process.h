@@ -13,7 +13,9 @@ class DoorProcess {
 public:
     // `fds`: the door's descriptor number, and the test's descriptor put there.
     // `ctty`: the door's descriptor that becomes its controlling terminal,
-    // in a session of its own, as a BBS that owns the pseudo-terminal does.
+    // in a session of its own, as a BBS that owns the pseudo-terminal does;
+    // one above standard error is closed then, the terminal left the
+    // door's only by being its controlling terminal.
     DoorProcess(const std::vector<std::string>& args, const std::string& dir,
                 const std::vector<std::pair<std::string, std::string>>& env, const std::map<int, int>& fds,
                 int ctty = -1);
