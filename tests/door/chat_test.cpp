@@ -317,6 +317,22 @@ TEST_F(Chat, StatusBarRefreshedAfterSixtySeconds)
     EXPECT_EQ(at_61, "Time On  :   1");
 }
 
+// The sysop's bar says how the chat ends, for a note's ten seconds, and
+// nothing of it reaches the caller.
+TEST_F(Chat, BarSaysEscapeEndsIt)
+{
+    remote();
+    screen_before();
+    std::string at_1s, at_11s;
+    sim_at(1000, [&] { at_1s = sim_row_text(25); });
+    sim_at(11000, [&] { at_11s = sim_row_text(25); });
+    sim_at(12000, [] { sim_push_key(ESCAPE); });
+    chat_mode();
+    EXPECT_NE(at_1s.find("Escape ends it"), std::string::npos) << at_1s;
+    EXPECT_NE(at_11s.find("Time Left"), std::string::npos) << at_11s;
+    EXPECT_EQ(sim_uart_sent().find("Escape"), std::string::npos);
+}
+
 // Alt-D in the chat: the shell repaints the chat as it stood, and the chat
 // keeps its own copy of the screen before it.
 TEST_F(Chat, ShellInsideTheChat)
