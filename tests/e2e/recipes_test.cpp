@@ -100,8 +100,8 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const int port = free_port();
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
-                           "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
-                           "--line", "telnet:0", "--term", "xterm"},
+                           "--inetd", "-E", "KELVANE_TERM=xterm", bin, dir.path() + "/door32.cfg", "-d",
+                           dir.path() + "/guest", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();
