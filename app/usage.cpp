@@ -13,7 +13,10 @@ constexpr int HELP_COLUMN = 24;  // where each option's text starts
 void print_option(const DoorOption& o)
 {
     char forms[HELP_COLUMN + 1];
-    snprintf(forms, sizeof forms, "  -%c, %s%s%s", o.letter, o.name, o.value ? " " : "", o.value ? o.value : "");
+    char letter[5] = "    ";
+    if (o.letter)
+        snprintf(letter, sizeof letter, "-%c, ", o.letter);
+    snprintf(forms, sizeof forms, "  %s%s%s%s", letter, o.name, o.value ? " " : "", o.value ? o.value : "");
     printf("%-*s", HELP_COLUMN, forms);
     for (const char* p = o.help; *p; p++) {
         putchar(*p);
