@@ -30,10 +30,10 @@ void print_option(const DoorOption& o)
 void print_settings()
 {
     if (DEFAULT_SETTINGS)
-        printf("Settings file: %s when it exists, or the one\n--settings names.", DEFAULT_SETTINGS);
+        printf("Settings file: %s when it exists, or the one\n--settings names.\n", DEFAULT_SETTINGS);
     else
-        printf("Settings file: the one --settings names.");
-    printf(" Its lines are NAME = VALUE, each as the option --NAME:\n ");
+        printf("Settings file: the one --settings names.\n");
+    printf("Its lines are NAME = VALUE, each as the option --NAME:\n ");
     for (int i = 0; i < door_option_count; i++)
         if (door_options[i].in_settings)
             printf(" %s", door_options[i].name + 2);

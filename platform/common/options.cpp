@@ -15,8 +15,9 @@
 
 #ifdef _WIN32
 #define LINE_FORMS                                   \
-    "another port such as COM12, or socket:N,\n"     \
-    "telnet:N or comm:N for an inherited handle N"
+    "another port such as COM12, or\n"               \
+    "socket:N, telnet:N or comm:N for an inherited\n" \
+    "handle N"
 const char* const DEFAULT_SETTINGS = nullptr;
 #else
 #define LINE_FORMS                                   \

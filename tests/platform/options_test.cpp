@@ -359,12 +359,12 @@ TEST(OptionsSettings, RefusesWhatIsNoPlainFile)
             EXPECT_EQ(std::string(why), (named ? "--settings " : "settings file ") + path + ": not a regular file");
         }
     }
-    dir.write("nul.conf", std::string("term = auto\n\0log = x\n", 22));
+    dir.write("zero.conf", std::string("term = auto\n\0log = x\n", 22));
     char name[] = "kelvane", cfg[] = "door.cfg";
     char* argv[] = {name, cfg, nullptr};
     DoorOptions opt{};
     char why[256] = "";
-    const std::string path = dir.path() + "/nul.conf";
+    const std::string path = dir.path() + "/zero.conf";  // "nul" is a device on Windows
     EXPECT_EQ(platform_options_with(2, argv, &opt, why, sizeof why, path.c_str()), 0);
     EXPECT_EQ(std::string(why), path + ":2: a control character");
 }
