@@ -6,6 +6,41 @@
 #include "platform/options.h"
 #include "platform/usage.h"
 
+namespace {
+constexpr int HELP_COLUMN = 24;  // where each option's text starts
+
+// An option's lines: its forms, then its text, each further line indented.
+void print_option(const DoorOption& o)
+{
+    char forms[HELP_COLUMN + 1];
+    char letter[5] = "    ";
+    if (o.letter)
+        snprintf(letter, sizeof letter, "-%c, ", o.letter);
+    snprintf(forms, sizeof forms, "  %s%s%s%s", letter, o.name, o.value ? " " : "", o.value ? o.value : "");
+    printf("%-*s", HELP_COLUMN, forms);
+    for (const char* p = o.help; *p; p++) {
+        putchar(*p);
+        if (*p == '\n')
+            printf("%*s", HELP_COLUMN, "");
+    }
+    putchar('\n');
+}
+
+// The settings file's paragraph: where it is and the names it takes.
+void print_settings()
+{
+    if (DEFAULT_SETTINGS)
+        printf("Settings file: %s when it exists, or the one\n--settings names.\n", DEFAULT_SETTINGS);
+    else
+        printf("Settings file: the one --settings names.\n");
+    printf("Its lines are NAME = VALUE, each as the option --NAME:\n ");
+    for (int i = 0; i < door_option_count; i++)
+        if (door_options[i].in_settings)
+            printf(" %s", door_options[i].name + 2);
+    printf("\nand comment lines starting with '#'. Options and the environment win over it.\n");
+}
+}  // namespace
+
 bool door_usage(int argc, char** argv)
 {
     if (argc < 2)
@@ -29,23 +64,18 @@ bool door_usage(int argc, char** argv)
            "  IRQ          0-15, a non-standard interrupt for the serial port\n"
            "\n"
            "Options, before or after the arguments (\"--\" ends them); each wins over\n"
-           "its environment variable:\n"
-           "  --line LINK      the caller's line, for the port the drop file names\n"
-           "                   (KELVANE_COMn): %s"
-           "  --drop PATH      the drop file itself or its directory (instead of\n"
-           "                   configuration line 2)\n"
-           "  --node N         the node; DORINFOn.DEF is read before DORINFO1.DEF\n"
-           "%s"
-           "  --charset NAME   the caller's character set (KELVANE_CHARSET)\n"
-           "  --term NAME      the caller's kind of terminal (KELVANE_TERM)\n"
-           "  --log FILE       the session log (KELVANE_LOG)\n"
-           "  --shell PROGRAM  lets the sysop's Alt-D run PROGRAM (KELVANE_SHELL)\n"
-           "\n"
+           "its environment variable:\n",
+           u.synopsis);
+    for (int i = 0; i < door_option_count; i++)
+        print_option(door_options[i]);
+    printf("\n");
+    print_settings();
+    printf("\n"
            "%s"
            "\n"
            "%s"
            "%s",
-           u.synopsis, u.line_forms, u.options, u.environment, u.exit_codes, u.more);
+           u.environment, u.exit_codes, u.more);
     return true;
 }
 

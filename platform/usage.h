@@ -1,13 +1,11 @@
-// What --help says of the platform the door runs on: its own ways of
-// starting the door, the variables and lines it knows, its exit codes and
-// where to read more. Each a whole paragraph of lines ending in '\n'; ""
-// where the platform has none.
+// What --help says of the platform the door runs on, beside its options
+// (the option table): its own ways of starting the door, the variables it
+// knows, its exit codes and where to read more. Each a whole paragraph of
+// lines ending in '\n'; "" where the platform has none.
 #pragma once
 
 struct PlatformUsage {
     const char* synopsis;     // the lines after "kelvane --help | --version"
-    const char* line_forms;   // what --line takes, continuing its first line
-    const char* options;      // the options only this platform has
     const char* environment;
     const char* exit_codes;
     const char* more;

@@ -12,32 +12,77 @@
 
 #include "platform/common/link_name.h"
 #include "platform/common/printable.h"
+#include "platform/common/settings_file.h"
+
+#ifdef _WIN32
+#define LINE_FORMS                                   \
+    "another port such as COM12, or\n"               \
+    "socket:N, telnet:N or comm:N for an inherited\n" \
+    "handle N"
+const char* const DEFAULT_SETTINGS = nullptr;
+#else
+#define LINE_FORMS                                   \
+    "a device, stdio, fd:N, telnet:N,\n"             \
+    "tcp:HOST:PORT or telnet-tcp:HOST:PORT"
+const char* const DEFAULT_SETTINGS = "/etc/kelvane/kelvane.conf";
+#endif
+
+constexpr DoorOption door_options[] = {
+    {"--line", 'l', "LINK", OptionKind::Line, nullptr, false,
+     "the caller's line, for the port the drop file names\n"
+     "(KELVANE_COMn): " LINE_FORMS},
+    {"--drop", 'd', "PATH", OptionKind::Drop, nullptr, false,
+     "the drop file itself or its directory (instead of\n"
+     "configuration line 2)"},
+    {"--node", 'n', "N", OptionKind::Node, nullptr, false,
+     "the node; DORINFOn.DEF is read before DORINFO1.DEF"},
+#ifndef _WIN32
+    {"--console", 'C', "TTY", OptionKind::Variable, "KELVANE_CONSOLE", false,
+     "the sysop's terminal (KELVANE_CONSOLE)"},
+#endif
+    {"--charset", 'c', "NAME", OptionKind::Variable, "KELVANE_CHARSET", true,
+     "the caller's character set (KELVANE_CHARSET)"},
+    {"--term", 't', "NAME", OptionKind::Variable, "KELVANE_TERM", true,
+     "the caller's kind of terminal (KELVANE_TERM)"},
+#ifndef _WIN32
+    {"--run-dir", 'r', "DIR", OptionKind::Variable, "KELVANE_RUN_DIR", true,
+     "where the watch sockets are (KELVANE_RUN_DIR)"},
+#endif
+    {"--log", 'L', "FILE", OptionKind::Variable, "KELVANE_LOG", true,
+     "the session log (KELVANE_LOG)"},
+    {"--shell", 's', "PROGRAM", OptionKind::Variable, "KELVANE_SHELL", true,
+     "lets the sysop's Alt-D run PROGRAM (KELVANE_SHELL)"},
+    {"--settings", 'f', "FILE", OptionKind::Settings, nullptr, false,
+     "the settings file (below)"},
+    {"--help", 'h', nullptr, OptionKind::Command, nullptr, false, "says this"},
+    {"--version", 'V', nullptr, OptionKind::Command, nullptr, false, "says which door this is"},
+};
+constexpr int door_option_count = int(sizeof door_options / sizeof door_options[0]);
 
 namespace {
-enum class Kind { Variable, Line, Drop, Node };
+constexpr bool letters_differ()
+{
+    for (int i = 0; i < door_option_count; i++)
+        for (int j = i + 1; j < door_option_count; j++)
+            if (door_options[i].letter && door_options[i].letter == door_options[j].letter)
+                return false;
+    return true;
+}
+static_assert(letters_differ(), "two options with one short form");
 
-struct Option {
-    const char* name;
-    Kind kind;
-    const char* var;  // for Kind::Variable
-};
-constexpr Option options[] = {
-    {"--line", Kind::Line, nullptr},
-    {"--drop", Kind::Drop, nullptr},
-    {"--node", Kind::Node, nullptr},
-    {"--console", Kind::Variable, "KELVANE_CONSOLE"},
-    {"--charset", Kind::Variable, "KELVANE_CHARSET"},
-    {"--term", Kind::Variable, "KELVANE_TERM"},
-    {"--run-dir", Kind::Variable, "KELVANE_RUN_DIR"},
-    {"--log", Kind::Variable, "KELVANE_LOG"},
-    {"--shell", Kind::Variable, "KELVANE_SHELL"},
-};
 constexpr int NODE_MAX = 32767;  // the session's node is 16-bit
 
-const Option* find_option(const std::string& name)
+// "-x", a short form's shape; "-1" or "-" alone is an argument.
+bool short_form(const char* a)
 {
-    for (const Option& o : options)
-        if (name == o.name)
+    return a[0] == '-' && ((a[1] >= 'a' && a[1] <= 'z') || (a[1] >= 'A' && a[1] <= 'Z'));
+}
+bool option_like(const char* a) { return strncmp(a, "--", 2) == 0 || short_form(a); }
+
+const DoorOption* find_option(const std::string& arg)
+{
+    for (const DoorOption& o : door_options)
+        if (arg == o.name || (o.letter && arg.size() == 2 && arg[0] == '-' && arg[1] == o.letter))
             return &o;
     return nullptr;
 }
@@ -86,34 +131,40 @@ std::string drop_problem(const char* path, int* is_file)
 struct Parsed {
     std::vector<char*> positional;
     std::vector<std::pair<std::string, std::string>> variables;  // in order: the last of a name wins
-    char* command = nullptr;                                      // --help or --version
+    const DoorOption* command = nullptr;                          // --help or --version
     const char* drop = nullptr;
     int drop_is_file = 0;
     int node = 0;
     bool line = false;  // --line: the lines it names are the caller's
+    const char* settings = nullptr;
 };
 
 // One option and its value into `p`; why it is refused, or empty.
-std::string take(const Option& o, const std::string& name, const char* value, Parsed* p)
+std::string take(const DoorOption& o, const std::string& name, const char* value, Parsed* p)
 {
     if (strlen(value) > size_t(OPTION_VALUE_MAX))
         return name + " is too long (" + std::to_string(OPTION_VALUE_MAX) + " characters at most)";
     switch (o.kind) {
-    case Kind::Variable:
+    case OptionKind::Variable:
         p->variables.emplace_back(o.var, value);
         return "";
-    case Kind::Line:
+    case OptionKind::Line:
         p->line = true;
         for (int com = 1; com <= 4; com++)
             p->variables.emplace_back("KELVANE_COM" + std::to_string(com), value);
         return "";
-    case Kind::Node:
+    case OptionKind::Node:
         p->node = read_node(value);
         return p->node ? "" : name + " " + printable(value) + " is not a node number (1-" + std::to_string(NODE_MAX) + ")";
-    case Kind::Drop:
+    case OptionKind::Drop:
         p->drop = value;
         if (std::string why = drop_problem(value, &p->drop_is_file); !why.empty())
             return name + " " + printable(value) + ": " + why;
+        return "";
+    case OptionKind::Settings:
+        p->settings = value;
+        return "";
+    case OptionKind::Command:
         return "";
     }
     return "";
@@ -128,7 +179,7 @@ std::string parse(int argc, char** argv, Parsed* p)
     bool ended = false;
     for (int i = 1; i < argc; i++) {
         char* a = argv[i];
-        if (ended || strncmp(a, "--", 2) != 0) {
+        if (ended || !option_like(a)) {
             p->positional.push_back(a);
             continue;
         }
@@ -136,24 +187,25 @@ std::string parse(int argc, char** argv, Parsed* p)
             ended = true;
             continue;
         }
-        if (strcmp(a, "--help") == 0 || strcmp(a, "--version") == 0) {
-            if (!p->command)
-                p->command = a;
-            continue;
-        }
         if (strcmp(a, "--watch") == 0) {  // a command of its own, with its positional NODE
             p->positional.push_back(a);
             continue;
         }
-        const char* eq = strchr(a, '=');
+        // The long form may carry its value after '='; the short form never.
+        const char* eq = a[1] == '-' ? strchr(a, '=') : nullptr;
         const std::string name = eq ? std::string(a, size_t(eq - a)) : std::string(a);
-        const Option* o = find_option(name);
+        const DoorOption* o = find_option(name);
+        if (o && o->kind == OptionKind::Command) {
+            if (!p->command)
+                p->command = o;
+            continue;
+        }
         // An empty value, or the next option where the value should be, is
         // what a BBS's empty substitution gives: never taken as a value.
         const char* value = !o ? nullptr
                             : eq   ? eq + 1
-                            : i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0 ? argv[++i]
-                                                                                  : nullptr;
+                            : i + 1 < argc && !option_like(argv[i + 1]) ? argv[++i]
+                                                                        : nullptr;
         std::string why = !o                 ? "unknown option " + printable(name.c_str())
                           : !value || !*value ? "option " + name + " needs a value"
                                               : take(*o, name, value, p);
@@ -163,17 +215,42 @@ std::string parse(int argc, char** argv, Parsed* p)
     return fault;
 }
 
+bool is_set(const char* var)
+{
+    const char* v = getenv(var);
+    return v && *v;
+}
+
 // Where a refusal is told: the caller's line and the log, nothing else.
 bool tells_where(const std::string& var) { return var.rfind("KELVANE_COM", 0) == 0 || var == "KELVANE_LOG"; }
 }  // namespace
 
-int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why_size)
+int platform_options_with(int argc, char** argv, DoorOptions* opt, char* why, int why_size, const char* default_settings)
 {
     Parsed p;
-    const std::string fault = parse(argc, argv, &p);
+    std::string fault = parse(argc, argv, &p);
     link_name_given(p.line);
+    // The settings file's values go below the command line's and the
+    // environment's: each only where neither gives its variable.
+    SettingsValues file;
+    if (!p.command) {
+        const char* path = p.settings ? p.settings : default_settings;
+        std::string file_fault =
+            path ? settings_read(path, p.settings != nullptr, p.settings ? "--settings" : "settings file", &file) : "";
+        if (fault.empty())
+            fault = file_fault;
+    }
+    std::vector<std::pair<std::string, std::string>> settings;
+    for (const auto& [var, value] : file) {
+        bool given = is_set(var.c_str());
+        for (const auto& [v, ignored] : p.variables)
+            given = given || v == var;
+        if (!given)
+            settings.emplace_back(var, value);
+    }
+    settings.insert(settings.end(), p.variables.begin(), p.variables.end());
     if (!fault.empty()) {
-        for (const auto& [var, value] : p.variables)
+        for (const auto& [var, value] : settings)
             if (tells_where(var))
                 set_variable(var.c_str(), value);
         if (why_size > 0) {
@@ -182,11 +259,14 @@ int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why
         }
         return 0;
     }
-    for (const auto& [var, value] : p.variables)
+    for (const auto& [var, value] : settings)
         set_variable(var.c_str(), value);
     if (p.command) {
+        // The long form, whichever was given: the rest of the door knows that.
+        static std::string command;
+        command = p.command->name;
         p.positional.resize(1);
-        p.positional.push_back(p.command);
+        p.positional.push_back(command.data());
     }
     int n = 0;
     for (char* a : p.positional)
@@ -194,4 +274,9 @@ int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why
     argv[n] = nullptr;
     *opt = DoorOptions{n, argv, p.drop, p.drop_is_file, p.node};
     return 1;
+}
+
+int platform_options(int argc, char** argv, DoorOptions* opt, char* why, int why_size)
+{
+    return platform_options_with(argc, argv, opt, why, why_size, DEFAULT_SETTINGS);
 }

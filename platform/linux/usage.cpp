@@ -2,10 +2,6 @@
 
 const PlatformUsage platform_usage = {
     "       kelvane --watch [NODE]   watch a running door (Ctrl-] detaches)\n",
-    "a device, stdio, fd:N,\n"
-    "                   telnet:N, tcp:HOST:PORT or telnet-tcp:HOST:PORT\n",
-    "  --console TTY    the sysop's terminal (KELVANE_CONSOLE)\n"
-    "  --run-dir DIR    where the watch sockets are (KELVANE_RUN_DIR)\n",
     "Environment: KELVANE_COM1..KELVANE_COM4 (the line of COMn, default\n"
     "/dev/ttyS0..3, or any form --line takes), KELVANE_CONSOLE, KELVANE_RUN_DIR,\n"
     "KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs, xterm or auto),\n"

@@ -2,10 +2,6 @@
 
 const PlatformUsage platform_usage = {
     "",
-    "another port such\n"
-    "                   as COM12, or socket:N, telnet:N or comm:N for an\n"
-    "                   inherited handle N\n",
-    "",
     "Environment: KELVANE_COM1..KELVANE_COM4 (the line of COMn: any form --line\n"
     "takes), KELVANE_CHARSET (cp437 or utf-8), KELVANE_TERM (ansi-bbs, xterm or\n"
     "auto), KELVANE_LOG, KELVANE_SHELL.\n",

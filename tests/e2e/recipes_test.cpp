@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
@@ -99,8 +100,8 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const int port = free_port();
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
-                           "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
-                           "--line", "telnet:0", "--term", "xterm"},
+                           "--inetd", "-E", "KELVANE_TERM=xterm", bin, dir.path() + "/door32.cfg", "-d",
+                           dir.path() + "/guest", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();
@@ -149,6 +150,68 @@ TEST(Recipes, LauncherOnAPseudoTerminal)
     EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt));
     caller.hang_up();
     EXPECT_EQ(door.wait(10), 0);
+}
+
+// The launcher's entry once more, written as a short BBS command line
+// holds it: the short forms, and the settings every entry shares (the
+// caller's terminal and character set, the log) in a settings file. The
+// door behaves as with the long forms: the same bytes to the caller, the
+// same log, the same end.
+struct LauncherRun {
+    std::string received;
+    std::string log;  // without the times
+    int exit_code;
+};
+
+LauncherRun run_launcher(const TempDir& dir, const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"/usr/bin/setsid", "--ctty", bin, dir.path() + "/door32.cfg"};
+    args.insert(args.end(), options.begin(), options.end());
+    PtyPair caller;
+    const int line = open(caller.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(line, 0);
+    DoorProcess door(args, dir.path(), {}, {{0, line}, {1, line}, {2, line}});
+    close(line);
+    LauncherRun run;
+    run.received = caller.read_for(10, "Press any key to Continue...");
+    caller.hang_up();
+    run.exit_code = door.wait(10);
+    // Each line from its node on: the time before it differs.
+    const std::string log = dir.read("kelvane.log");
+    for (size_t start = 0, end; start < log.size(); start = end + 1) {
+        end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string row = log.substr(start, end - start);
+        const size_t node = row.find(" node ");
+        run.log += (node == std::string::npos ? row : row.substr(node + 1)) + "\n";
+    }
+    std::remove((dir.path() + "/kelvane.log").c_str());
+    return run;
+}
+
+TEST(Recipes, ShortFormsAndASettingsFileAsTheLongForms)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("node4");
+    dir.write("node4/DOOR32.SYS", door32("0", "0", "Pty Caller"));
+    dir.write("HELP1.ANS", "a box \xcd\xcd\xcd\n");  // CP437's double line
+    const std::string log = dir.path() + "/kelvane.log";
+    const LauncherRun long_forms = run_launcher(dir, {"--drop", dir.path() + "/node4", "--node", "4", "--line", "stdio",
+                                                      "--term", "auto", "--charset", "utf-8", "--log", log});
+    const std::string settings =
+        dir.write("kelvane.conf", "# shared by every entry\nterm = auto\ncharset = utf-8\nlog = " + log + "\n");
+    const LauncherRun short_forms =
+        run_launcher(dir, {"-d", dir.path() + "/node4", "-n", "4", "-l", "stdio", "-f", settings});
+    // The long forms did what they say: the terminal asked, UTF-8 sent, the log kept.
+    EXPECT_NE(long_forms.received.find("\x1b[6n"), std::string::npos) << long_forms.received;
+    EXPECT_NE(long_forms.received.find("a box \xe2\x95\x90\xe2\x95\x90"), std::string::npos) << long_forms.received;
+    EXPECT_NE(long_forms.log.find("node 4: session start: Pty Caller"), std::string::npos) << long_forms.log;
+    EXPECT_EQ(long_forms.exit_code, 0);
+    EXPECT_EQ(short_forms.received, long_forms.received);
+    EXPECT_EQ(short_forms.log, long_forms.log);
+    EXPECT_EQ(short_forms.exit_code, long_forms.exit_code);
 }
 
 // Synchronet's socket doors: the caller's socket as a descriptor the door

@@ -1,8 +1,9 @@
 // libFuzzer: the command line's options. The input, cut at each NUL, is
 // the arguments after the program's name. What the door is left with is
 // what a plain reading of the line gives: before "--" each option takes
-// its value (after '=' or as the next argument, which may not start with
-// "--"), "--help" or "--version" leaves only the first of them, "--watch"
+// its value (a long form's after '=' or as the next argument, a short
+// form's only as the next; never an argument shaped like an option),
+// "--help" or "--version" leaves only the first of them, "--watch"
 // stays with the positional arguments, and everything after "--" is
 // positional. Each setting is its option's last value; a fault refuses
 // the whole line, names itself safely (no control byte, nothing outside
@@ -33,12 +34,22 @@ const std::map<std::string, std::vector<std::string>> settings = {
     {"--run-dir", {"KELVANE_RUN_DIR"}},
     {"--log", {"KELVANE_LOG"}},
     {"--shell", {"KELVANE_SHELL"}},
+    {"--settings", {}},
+};
+// The short forms, each for its long one.
+const std::map<std::string, std::string> short_forms = {
+    {"-l", "--line"},  {"-d", "--drop"}, {"-n", "--node"},  {"-C", "--console"}, {"-c", "--charset"},
+    {"-t", "--term"},  {"-r", "--run-dir"}, {"-L", "--log"}, {"-s", "--shell"},  {"-f", "--settings"},
+    {"-h", "--help"},  {"-V", "--version"},
 };
 const char* const variables[] = {"KELVANE_COM1",    "KELVANE_COM2", "KELVANE_COM3",    "KELVANE_COM4",
                                  "KELVANE_CONSOLE", "KELVANE_TERM", "KELVANE_CHARSET", "KELVANE_RUN_DIR",
                                  "KELVANE_LOG",     "KELVANE_SHELL"};
 
 bool starts_with_dashes(const std::string& a) { return a.compare(0, 2, "--") == 0; }
+bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// "--..." or a dash and a letter: never a value.
+bool option_like(const std::string& a) { return starts_with_dashes(a) || (a.size() >= 2 && a[0] == '-' && letter(a[1])); }
 
 struct Reading {
     bool refused = false;
@@ -47,6 +58,8 @@ struct Reading {
     int node = 0;
     bool drop = false;
     std::string drop_value;
+    bool own_settings = false;  // a settings file that exists: what it holds is its own tests' matter
+    std::string settings_file;  // the last --settings named
 };
 
 // A node number: 1 to 32767, digits only, leading zeros or not.
@@ -75,17 +88,19 @@ Reading read_line(const std::vector<std::string>& args)
     bool ended = false;
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
-        if (ended || !starts_with_dashes(a)) {
+        const auto short_form = short_forms.find(a);
+        const std::string long_form = short_form != short_forms.end() ? short_form->second : a;
+        if (ended || !option_like(a)) {
             r.positional.push_back(a);
         } else if (a == "--") {
             ended = true;
-        } else if (a == "--help" || a == "--version") {
-            command = command.empty() ? a : command;
+        } else if (long_form == "--help" || long_form == "--version") {
+            command = command.empty() ? long_form : command;
         } else if (a == "--watch") {
             r.positional.push_back(a);
         } else {
-            const size_t eq = a.find('=');
-            const std::string name = a.substr(0, eq);
+            const size_t eq = starts_with_dashes(a) ? a.find('=') : std::string::npos;
+            const std::string name = short_form != short_forms.end() ? long_form : a.substr(0, eq);
             const auto o = settings.find(name);
             if (o == settings.end()) {
                 r.refused = true;
@@ -94,7 +109,7 @@ Reading read_line(const std::vector<std::string>& args)
             std::string value;
             if (eq != std::string::npos)
                 value = a.substr(eq + 1);
-            else if (i + 1 < args.size() && !starts_with_dashes(args[i + 1]))
+            else if (i + 1 < args.size() && !option_like(args[i + 1]))
                 value = args[++i];
             if (value.empty() || value.size() > size_t(OPTION_VALUE_MAX)) {
                 r.refused = true;
@@ -104,6 +119,8 @@ Reading read_line(const std::vector<std::string>& args)
                 r.set[var] = value;
             if (name == "--node" && !node_number(value, &r.node))
                 r.refused = true;
+            if (name == "--settings")
+                r.settings_file = value;
             if (name == "--drop") {
                 r.drop = true;
                 r.drop_value = value;
@@ -111,8 +128,17 @@ Reading read_line(const std::vector<std::string>& args)
             }
         }
     }
-    if (!command.empty())
+    if (!command.empty()) {
         r.positional = {command};
+        return r;  // a command reads no settings file
+    }
+    // The last one named is read: one that is no regular file refuses the line.
+    if (!r.settings_file.empty()) {
+        std::error_code ec;
+        const auto st = std::filesystem::status(r.settings_file, ec);
+        r.own_settings = !ec && std::filesystem::is_regular_file(st);
+        r.refused = r.refused || !r.own_settings;
+    }
     return r;
 }
 
@@ -145,8 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     DoorOptions opt{};
     char why[256];
     memset(why, 'x', sizeof why);
-    const int ok = platform_options(int(keep.size()), argv.data(), &opt, why, sizeof why);
+    // No default settings file: this machine's own would change the reading.
+    const int ok = platform_options_with(int(keep.size()), argv.data(), &opt, why, sizeof why, nullptr);
     const Reading want = read_line(args);
+    if (want.own_settings)
+        return 0;
 
     fuzz_check(ok == 0 || ok == 1, "platform_options returns 1 or 0");
     fuzz_check((ok == 0) == want.refused, "refused exactly when a plain reading finds a fault");

@@ -25,7 +25,7 @@ dpkg_root() { dpkg --root="$root" --force-script-chrootless --force-depends "$@"
 dpkg_root -i "$deb" || { cat "$work/dpkg.log" >&2; exit 1; }
 dpkg-query --admindir="$root/var/lib/dpkg" -L kelvane > "$work/files" || fail "dpkg does not list the package's files"
 conffiles=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' kelvane)
-for f in door.cfg door32.cfg wwiv.cfg guest/DOOR32.SYS; do
+for f in door.cfg door32.cfg wwiv.cfg kelvane.conf guest/DOOR32.SYS; do
     [ -s "$root/etc/kelvane/$f" ] || fail "no /etc/kelvane/$f"
     case $conffiles in *"/etc/kelvane/$f "*) ;; *) fail "/etc/kelvane/$f is no conffile: $conffiles" ;; esac
 done
@@ -64,11 +64,29 @@ grep -q "^d /run/kelvane 2770 root kelvane" "$root/usr/lib/tmpfiles.d/kelvane.co
 
 # The guest entry's files as the service reads them: the configuration and
 # the drop file are read, and only the line (no socket here) is refused.
-out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" --drop "$root/etc/kelvane/guest/DOOR32.SYS" \
-    --line telnet:0 < /dev/null 2>&1)
+out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -d "$root/etc/kelvane/guest" -l telnet:0 \
+    -f "$root/etc/kelvane/kelvane.conf" < /dev/null 2>&1)
 case "$out" in
 *"Unable to open telnet descriptor 0 for COM1"*) ;;
 *) fail "the guest entry: $out" ;;
+esac
+# The settings file sets nothing as shipped, and each of its settings,
+# uncommented, is one the door takes (the log made a file of the test's).
+grep -q '^[a-z]' "$root/etc/kelvane/kelvane.conf" && fail "the settings file sets something as shipped"
+sed -e 's/^#\([a-z-]* = \)/\1/' -e "s|^log = .*|log = $work/door.log|" "$root/etc/kelvane/kelvane.conf" > "$work/all.conf"
+[ "$(grep -c '^[a-z-]* = ' "$work/all.conf")" -ge 5 ] || fail "the settings file does not show its settings: $(cat "$work/all.conf")"
+out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -d "$root/etc/kelvane/guest" -l telnet:0 \
+    -f "$work/all.conf" < /dev/null 2>&1)
+case "$out" in
+*"all.conf"*) fail "the settings file, its settings uncommented: $out" ;;
+*"Unable to open telnet descriptor 0 for COM1"*) ;;
+*) fail "the guest entry with every setting: $out" ;;
+esac
+echo "colour = red" >> "$work/all.conf"
+out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -f "$work/all.conf" < /dev/null 2>&1)
+case "$out" in
+*"all.conf:"*": unknown setting colour"*) ;;
+*) fail "the settings file was not read: $out" ;;
 esac
 
 # The sysop enables the socket; removing the package disables it again and

@@ -26,7 +26,7 @@ share=$work/root/usr/share/kelvane
 
 [ "$("$bin" --version)" = "Kelvane v$version" ] || fail "--version: $("$bin" --version)"
 "$bin" --help | grep -q "^Usage: kelvane \[OPTION\]... CONFIG-FILE" || fail "--help: $("$bin" --help)"
-"$bin" --help | grep -q "^  --line LINK" || fail "--help lists no --line: $("$bin" --help)"
+"$bin" --help | grep -q "^  -l, --line LINK" || fail "--help lists no --line: $("$bin" --help)"
 
 man=$work/root/usr/share/man/man1/kelvane.1.gz
 [ -f "$man" ] || fail "no manual page at $man"
