@@ -89,18 +89,17 @@ Reading read_line(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); i++) {
         const std::string& a = args[i];
         const auto short_form = short_forms.find(a);
-        const std::string long_form = short_form != short_forms.end() ? short_form->second : a;
+        const size_t eq = starts_with_dashes(a) ? a.find('=') : std::string::npos;
+        const std::string name = short_form != short_forms.end() ? short_form->second : a.substr(0, eq);
         if (ended || !option_like(a)) {
             r.positional.push_back(a);
         } else if (a == "--") {
             ended = true;
-        } else if (long_form == "--help" || long_form == "--version") {
-            command = command.empty() ? long_form : command;
+        } else if (name == "--help" || name == "--version") {
+            command = command.empty() ? name : command;  // a value after '=' is not looked at
         } else if (a == "--watch") {
             r.positional.push_back(a);
         } else {
-            const size_t eq = starts_with_dashes(a) ? a.find('=') : std::string::npos;
-            const std::string name = short_form != short_forms.end() ? long_form : a.substr(0, eq);
             const auto o = settings.find(name);
             if (o == settings.end()) {
                 r.refused = true;
