@@ -71,8 +71,6 @@ void chat_mode()
     const ScreenMark mark = door_mark_screen(chat_screen);
     door_set_color(13, 0);
     door_printf("\nChat mode entered..........\n\n");
-    status_note("Chat mode: Escape ends it");  // the sysop's screen only
-    draw_status_line();
     for (;;) {
         if (door.baud_rate && !com_carrier())
             exit(0);  // the exit handler reports it
@@ -100,7 +98,6 @@ void chat_mode()
             platform_idle();
     }
     in_chat = 0;
-    status_note(nullptr);
     door_set_color(13, 0);
     door_printf("\nChat mode ended..........\n");
     dos_delay(1000);

@@ -25,6 +25,7 @@ int32_t note_at = 0;
 // is drawn at every wait, a flood's pace included.
 struct BarValues {
     int16_t help;
+    int16_t chat;
     const char* note;  // the note on show, if any
     int minutes_on;
     int16_t minutes_allowed;
@@ -39,7 +40,7 @@ uint8_t bar[BAR_BYTES];  // rows 24-25 as scr_save lays them out
 
 bool same(const BarValues& a, const BarValues& b)
 {
-    return a.help == b.help && a.note == b.note && a.minutes_on == b.minutes_on &&
+    return a.help == b.help && a.chat == b.chat && a.note == b.note && a.minutes_on == b.minutes_on &&
            a.minutes_allowed == b.minutes_allowed && a.security_level == b.security_level &&
            a.baud_rate == b.baud_rate && strcmp(a.user_name, b.user_name) == 0 &&
            strcmp(a.door_name, b.door_name) == 0;
@@ -74,13 +75,16 @@ void information(const BarValues& v)
     put(25, 66, buf);
 }
 
-void key_help()
+// In the chat the help also says how it ends, in cells the layout leaves blank.
+void key_help(const BarValues& v)
 {
     put(24, 2, "[F6] Take 5 Minutes");
     put(24, 30, "[ALT]+[D] Drop To DOS");
     put(24, 65, "[F9] Quit Door");
     put(25, 2, "[F7] Give 5 Minutes");
     put(25, 30, "[F10] Chat Mode");
+    if (v.chat)
+        put(25, 65, "[ESC] Ends Chat");
 }
 
 void blank(int16_t top, int16_t bottom)
@@ -95,7 +99,7 @@ void compose(const BarValues& v)
 {
     blank(24, 25);
     if (v.help)
-        key_help();
+        key_help(v);
     else
         information(v);
     if (v.note) {
@@ -129,6 +133,7 @@ void draw_status_line()
 {
     BarValues v;
     v.help = status_help;
+    v.chat = in_chat;
     v.note = note_showing() ? note : nullptr;
     v.minutes_on = door_minutes_on();
     v.minutes_allowed = door.minutes_allowed;

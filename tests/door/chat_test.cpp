@@ -317,20 +317,25 @@ TEST_F(Chat, StatusBarRefreshedAfterSixtySeconds)
     EXPECT_EQ(at_61, "Time On  :   1");
 }
 
-// The sysop's bar says how the chat ends, for a note's ten seconds, and
-// nothing of it reaches the caller.
-TEST_F(Chat, BarSaysEscapeEndsIt)
+// In the chat the key help also says how it ends, where the layout is
+// blank; the information layout is as ever, and the caller sees nothing.
+TEST_F(Chat, KeyHelpSaysEscapeEndsIt)
 {
     remote();
     screen_before();
-    std::string at_1s, at_11s;
-    sim_at(1000, [&] { at_1s = sim_row_text(25); });
-    sim_at(11000, [&] { at_11s = sim_row_text(25); });
-    sim_at(12000, [] { sim_push_key(ESCAPE); });
+    std::string info, help, after;
+    sim_at(1000, [&] { info = sim_row_text(25); });
+    sim_at(1100, [] { sim_push_key(0x4700); });  // Home
+    sim_at(1200, [&] { help = sim_row_text(25); });
+    sim_at(1300, [] { sim_push_key(ESCAPE); });
     chat_mode();
-    EXPECT_NE(at_1s.find("Escape ends it"), std::string::npos) << at_1s;
-    EXPECT_NE(at_11s.find("Time Left"), std::string::npos) << at_11s;
-    EXPECT_EQ(sim_uart_sent().find("Escape"), std::string::npos);
+    after = sim_row_text(25);
+    EXPECT_NE(info.find("[HOME] For Help"), std::string::npos) << info;
+    EXPECT_EQ(info.find("ESC"), std::string::npos) << info;
+    EXPECT_EQ(help.substr(64, 15), "[ESC] Ends Chat") << help;
+    EXPECT_EQ(help.substr(29, 15), "[F10] Chat Mode");
+    EXPECT_EQ(after.find("ESC"), std::string::npos) << "only in the chat: " << after;
+    EXPECT_EQ(sim_uart_sent().find("Ends Chat"), std::string::npos);
 }
 
 // Alt-D in the chat: the shell repaints the chat as it stood, and the chat
