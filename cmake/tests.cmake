@@ -47,7 +47,7 @@ elseif(BUILD_TESTING)
     add_dependencies(e2e_tests kelvane)
     # Tests that wait out one of the door's own minutes-long limits start
     # first, so that they run beside the rest rather than after it.
-    set(E2E_LONG "HeldLine.XoffThenSilenceIsInactivity:Flood.TimeLimitEndsTheSessionWithinTwoSeconds")
+    set(E2E_LONG "HeldLine.XoffThenSilenceIsInactivity:HeldLine.TimeLimitEndsWithinTwoSecondsOfDue:Flood.TimeLimitEndsTheSessionWithinTwoSeconds")
     gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${E2E_LONG}")
     gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${E2E_LONG}"
       TEST_LIST E2E_LONG_TESTS PROPERTIES COST 10000)

@@ -10,6 +10,7 @@
 
 #include "platform/cpu.h"
 #include "platform/dos.h"
+#include "platform/linux/day_clock.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/ticks.h"
@@ -29,13 +30,6 @@ thread_local bool in_handler = false;      // this thread runs an interrupt hand
 {
     fprintf(stderr, "kelvane: %s\n", what);
     abort();
-}
-
-int64_t ms_to_next_second()
-{
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return 1000 - ts.tv_nsec / 1000000;
 }
 }  // namespace
 
@@ -111,7 +105,7 @@ void platform_idle()
     int screen_due;
     if (idle_point_news(&screen_due))
         return;
-    int64_t timeout = ms_to_next_second();
+    int64_t timeout = host::ms_to_next_second();
     if (host::uart_wants_ticks() && timeout > 55)
         timeout = 55;  // a status bit that only time changes: count real ticks
     const int64_t ending = host::ending_left_ms();

@@ -359,7 +359,7 @@ TEST_F(Sysop, CallerCannotStartTheShellOrTheChat)
 }
 
 // Not allowed: the sysop's Alt-D sends the caller nothing and the prompt
-// still waits; the bar says once how to allow it. $SHELL is no permission.
+// still waits; the bar says how to allow it. $SHELL is no permission.
 TEST_F(Sysop, ShellNotEnabled)
 {
     const std::string marker = dir.path() + "/shell-ran";
@@ -378,6 +378,40 @@ TEST_F(Sysop, ShellNotEnabled)
     ended();
     EXPECT_EQ(sysop->history_text().find("Type EXIT"), std::string::npos);
     EXPECT_NE(access(marker.c_str(), F_OK), 0) << "no shell ran";
+}
+
+// Not allowed: every Alt-D puts the note on the bar's second row for its
+// ten seconds (read in whole seconds: nine at the least), and then the bar
+// is back by itself while the prompt waits, without a key.
+TEST_F(Sysop, ShellNotEnabledNoteOnEveryAltDThenTheBarBack)
+{
+    at_first_prompt("SHELL=/bin/sh");
+    using Clock = std::chrono::steady_clock;
+    for (int press = 1; press <= 2; press++) {
+        SCOPED_TRACE(press);
+        sysop->keys("M-d");
+        const auto pressed = Clock::now();
+        std::string row25;
+        while (row25.find("No shell: set KELVANE_SHELL") == std::string::npos &&
+               Clock::now() - pressed < std::chrono::seconds(5))
+            row25 = sysop->rows()[24];
+        ASSERT_NE(row25.find("No shell: set KELVANE_SHELL"), std::string::npos) << sysop->screen_text();
+        EXPECT_EQ(row25.find("Time Left"), std::string::npos) << row25;
+        const auto shown = Clock::now();
+        while (row25.find("Time Left") == std::string::npos && Clock::now() - shown < std::chrono::seconds(20)) {
+            usleep(100000);
+            row25 = sysop->rows()[24];
+        }
+        ASSERT_NE(row25.find("Time Left"), std::string::npos) << "the bar back by itself: " << sysop->screen_text();
+        EXPECT_EQ(row25.find("KELVANE_SHELL"), std::string::npos) << row25;
+        const double after = std::chrono::duration<double>(Clock::now() - pressed).count();
+        EXPECT_GE(after, 8.5) << "the note had its time";
+    }
+    EXPECT_EQ(caller.read_for(0.2), "") << "nothing to the caller";
+    caller.write_all("x");  // the prompt was still waiting
+    until("Of these, you need LHA.EXE");
+    sysop->keys("F9");
+    ended();
 }
 
 // A program that cannot be started: the sysop is told, and both screens

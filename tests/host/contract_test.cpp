@@ -147,11 +147,11 @@ TEST(HostContract, IdleSleepsWhileAKeySeenWaits)
                 platform_idle();
             platform_idle();  // to a whole second, or at once as the key's news
             for (int i = 0; i < 2; i++) {
-                timespec t0, t1;
-                clock_gettime(CLOCK_REALTIME, &t0);
+                DosTime t0, t1;  // the second it sleeps to is the time of day's
+                dos_get_time(&t0);
                 platform_idle();
-                clock_gettime(CLOCK_REALTIME, &t1);
-                if (t1.tv_sec == t0.tv_sec)
+                dos_get_time(&t1);
+                if (t1.second == t0.second)
                     _exit(3);  // came back within the second: a spin
             }
             if (!bios_key_peek())
@@ -160,6 +160,31 @@ TEST(HostContract, IdleSleepsWhileAKeySeenWaits)
         &status, &before, &after, "k");
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: idle came back at once with the key waiting";
+}
+
+// An idle with nothing to report ends once the time of day reads its next
+// second: a check made after it sees the new second, never the old one for
+// a whole second more. (Ending at the system clock's second instead fails
+// on a machine whose two clocks round apart; which way they round is the
+// machine's, not the test's.)
+TEST(HostContract, IdleEndsAtTheTimeOfDaysNextSecond)
+{
+    in_child([] {
+        DosTime t;
+        dos_get_time(&t);
+        for (int seconds = 0; seconds < 3;) {
+            const uint8_t before = t.second;
+            const auto t0 = std::chrono::steady_clock::now();
+            platform_idle();
+            dos_get_time(&t);
+            if (t.second != before) {
+                seconds++;
+                continue;
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5))
+                << "a wait for the second ended in the second before it";
+        }
+    });
 }
 
 }  // namespace
