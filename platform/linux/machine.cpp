@@ -89,6 +89,7 @@ void dos_delay(int ms)
 void platform_idle()
 {
     host::check_signal();
+    host::uart_door_idle();  // it has read what it takes now
     const bool room = host::uart_flush();  // a transmitter with room again is news too
     const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
