@@ -96,7 +96,7 @@ size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
 size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
 
 // The main flow's idle waits so far: each lets the receiver hand over
-// another burst.
+// RX_UNREAD more.
 std::atomic<uint32_t> door_idles{0};
 
 // What may be read from the line now: the allowance, topped up with what
