@@ -12,12 +12,15 @@
 //   bench_session xoff door|relay BIN FILE
 //       The caller lags (stops reading) and then sends XOFF: the bytes that
 //       still reach it.
-//   bench_session flood door BIN | flood sink
-//       A caller on a socket sends keys as fast as the line takes them to
-//       the door at a more-prompt that ignores them, or to the reference, a
-//       plain program that reads the line in 64 KiB reads and discards them
-//       (bench_session sink): processor time of every thread per byte taken
-//       from the line.
+//   bench_session flood door BIN [KIND] | flood sink
+//       A caller on a socket sends bytes of one KIND (keys, the default;
+//       xon: XON and XOFF; telnet: commands on a telnet line; sub: an
+//       endless subnegotiation; utf8: broken UTF-8 to a UTF-8 caller's
+//       door) as fast as the line takes them to the door at a more-prompt
+//       that ignores them, or keys to the reference, a plain program that
+//       reads the line in 64 KiB reads and discards them (bench_session
+//       sink): processor time of every thread per byte taken from the line
+//       and the share of one core.
 //   bench_session keys door|echo BIN KEYS
 //       A caller's key to the first byte of its answer, in the door's chat
 //       or from poll_echo: median and 99th percentile, system calls and
@@ -647,9 +650,39 @@ int xoff(bool door, const std::string& bin, const std::string& file)
     return 0;
 }
 
-// The caller floods a socket with keys that answer nothing for two
-// seconds; processor time per byte the subject took off the line.
-int flood(bool door, const std::string& bin)
+// What a flood of each kind sends, over and over, and how the door's line
+// is set up for it.
+struct FloodKind {
+    const char* name;
+    const char* com1;     // the door's line: a plain descriptor or a telnet socket
+    const char* charset;  // KELVANE_CHARSET
+    std::string start;    // sent once before the flood
+    std::string unit;     // then this, over and over
+};
+
+const FloodKind* flood_kind(const std::string& name)
+{
+    static const FloodKind kinds[] = {
+        {"keys", "fd:3", "cp437", "", "x"},
+        {"xon", "fd:3", "cp437", "", "\x11\x13"},  // XON and XOFF in turn
+        // Commands that answer nothing more once answered: NOP, DO and
+        // DONT of one option.
+        {"telnet", "telnet:3", "cp437", "", "\xff\xf1\xff\xfd\x01\xff\xfe\x01"},
+        {"sub", "telnet:3", "cp437", "\xff\xfa\x18", "x"},  // a subnegotiation that never ends
+        // A lead byte that nothing follows, a stray continuation, an
+        // overlong form.
+        {"utf8", "fd:3", "utf-8", "", "\xc3" "a" "\x80\xe2\x82" "b" "\xc0\xaf"},
+    };
+    for (const FloodKind& k : kinds)
+        if (name == k.name)
+            return &k;
+    return nullptr;
+}
+
+// The caller floods a socket with bytes of one kind that answer nothing
+// for two seconds; processor time per byte the subject took off the line
+// and the share of one core it took.
+int flood(bool door, const std::string& bin, const FloodKind& kind)
 {
     Work w;
     Line unused;
@@ -661,7 +694,9 @@ int flood(bool door, const std::string& bin)
         screen += "line " + std::to_string(i) + "\r\n";
     const fs::path file = w.dir / "screen.ans";
     std::ofstream(file) << screen;
-    Subject s = door ? start({bin, "door.cfg"}, unused, door_dir(w.dir, file.string()), sv[1])
+    const std::vector<std::string> env{std::string("KELVANE_COM1=") + kind.com1,
+                                       std::string("KELVANE_CHARSET=") + kind.charset};
+    Subject s = door ? start({bin, "door.cfg"}, unused, door_dir(w.dir, file.string()), sv[1], env)
                      : start({fs::read_symlink("/proc/self/exe").string(), "sink"}, unused, w.dir, sv[1]);
     const int caller = sv[0];
     std::string seen;
@@ -675,10 +710,16 @@ int flood(bool door, const std::string& bin)
             fail("the line closed");
         seen.append(buf, size_t(n));
     }
+    if (!kind.start.empty() && write(caller, kind.start.data(), kind.start.size()) != ssize_t(kind.start.size()))
+        fail("the line took nothing");
     fcntl(caller, F_SETFL, O_NONBLOCK);
-    const std::string keys(65536, 'x');
+    std::string bytes_out;
+    while (bytes_out.size() < 65536)
+        bytes_out += kind.unit;
+    // Whole units only, so that every write starts where the last ended.
+    bytes_out.resize(65536 / kind.unit.size() * kind.unit.size());
     // Bytes sent, less what still waits unread on the subject's side.
-    size_t sent = 0;
+    size_t sent = 0, partial = 0;
     const auto taken = [&] {
         int unread = 0;
         ioctl(sv[1], FIONREAD, &unread);
@@ -689,22 +730,29 @@ int flood(bool door, const std::string& bin)
         while (since(t0) < seconds) {
             pollfd p[1] = {{caller, POLLOUT, 0}};
             poll(p, 1, 100);
-            const ssize_t n = write(caller, keys.data(), keys.size());
-            if (n > 0)
+            const ssize_t n = write(caller, bytes_out.data() + partial, bytes_out.size() - partial);
+            if (n > 0) {
                 sent += size_t(n);
+                partial = (partial + size_t(n)) % bytes_out.size();
+            }
             while (read(caller, buf, sizeof buf) > 0) {  // whatever the door says meanwhile
             }
         }
     };
     pump(0.5);  // the line's buffers fill
     const double cpu0 = cpu_seconds(s.pid), bytes0 = taken();
+    const auto t0 = Clock::now();
     pump(2);
+    const double wall = since(t0);
     const double cpu = cpu_seconds(s.pid) - cpu0, bytes = taken() - bytes0;
     finish(s, SIGTERM);
     close(caller);
     close(sv[1]);
-    printf("flood_cpu_us_per_byte %s %.4f\n", door ? "kelvane" : "sink", cpu / bytes * 1e6);
-    printf("flood_mb_per_s %s %.2f\n", door ? "kelvane" : "sink", bytes / 2 / 1e6);
+    const char* who = door ? "kelvane" : "sink";
+    const std::string f = std::string("flood") + (kind.name == std::string("keys") ? "" : std::string("_") + kind.name);
+    printf("%s_cpu_us_per_byte %s %.4f\n", f.c_str(), who, cpu / bytes * 1e6);
+    printf("%s_mb_per_s %s %.3f\n", f.c_str(), who, bytes / wall / 1e6);
+    printf("%s_core_percent %s %.1f\n", f.c_str(), who, cpu / wall * 100);
     return 0;
 }
 
@@ -874,10 +922,10 @@ int main(int argc, char** argv)
         return display(a[1], a[2], a[3], a[4]);
     if (a.size() == 4 && a[0] == "xoff")
         return xoff(a[1] == "door", a[2], a[3]);
-    if (a.size() == 3 && a[0] == "flood" && a[1] == "door")
-        return flood(true, a[2]);
+    if (a.size() >= 3 && a.size() <= 4 && a[0] == "flood" && a[1] == "door" && flood_kind(a.size() == 4 ? a[3] : "keys"))
+        return flood(true, a[2], *flood_kind(a.size() == 4 ? a[3] : "keys"));
     if (a.size() == 2 && a[0] == "flood" && a[1] == "sink")
-        return flood(false, "");
+        return flood(false, "", *flood_kind("keys"));
     if (a.size() == 1 && a[0] == "sink") {  // the reference itself: the line is descriptor 3
         static char in[65536];
         while (read(3, in, sizeof in) > 0) {

@@ -92,6 +92,9 @@ while [ $r -lt "$rounds" ]; do
     fi
     if want flood; then
         turns "\"$session\" flood door \"$build/kelvane\"" "\"$session\" flood sink" | puts
+        for kind in xon telnet sub utf8; do
+            "$session" flood door "$build/kelvane" $kind | puts
+        done
     fi
     if want keys; then
         turns "\"$session\" keys door \"$build/kelvane\" 400" "\"$session\" keys echo \"$build/poll_echo\" 400" | puts

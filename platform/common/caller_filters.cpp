@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/uart_regs.h"
+
 void CallerFilters::reset(Charset cs, CallerTerm term, bool telnet)
 {
     telnet_ = telnet;
@@ -33,6 +35,26 @@ size_t CallerFilters::to_caller(uint8_t b, uint8_t* out)
     return n + iacs;
 }
 
+namespace {
+
+bool is_flow(uint8_t b) { return b == XON || b == XOFF; }
+
+// XON and XOFF one after the other leave the driver as the last of them
+// alone would, holding or not; each costs it an interrupt of its own, so a
+// run of them goes on as its last. Returns the bytes left in place.
+size_t last_of_flow_runs(uint8_t* bytes, size_t n)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < n; i++) {
+        if (kept && is_flow(bytes[i]) && is_flow(bytes[kept - 1]))
+            kept--;  // the later one stands for both
+        bytes[kept++] = bytes[i];
+    }
+    return kept;
+}
+
+}  // namespace
+
 FromLine CallerFilters::from_caller(uint8_t* wire, size_t n, int64_t now, uint8_t* out)
 {
     FromLine r;
@@ -49,6 +71,7 @@ FromLine CallerFilters::from_caller(uint8_t* wire, size_t n, int64_t now, uint8_
     }
     for (size_t i = 0; i < r.data; i++)
         r.out += from_.put(wire[i], out + r.out, now);
+    r.out = last_of_flow_runs(out, r.out);
     if (r.data)
         r.last = wire[r.data - 1];
     return r;

@@ -55,7 +55,8 @@ public:
     // Filters `n` bytes read from the line, arrived at `now`: the door's
     // bytes go to `out`, which needs room for n + held(); `wire` is
     // overwritten on the way. Answers the far side is owed wait in the
-    // chain for the sender (replies()).
+    // chain for the sender (replies()). A run of XON and XOFF comes out as
+    // its last byte: the driver ends as that one alone would leave it.
     FromLine from_caller(uint8_t* wire, size_t n, int64_t now, uint8_t* out);
     // How many more bytes than the next k read may come out of them (and
     // of expire()): the room they need beyond their own.

@@ -95,47 +95,67 @@ size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
 // Room for the caller's bytes; the caller holds p.mu.
 size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
 
-// The allowance earned since it was last counted, up to a burst; in half
-// bursts at least, so that each interrupt still brings many bytes.
-void rx_earn(Port& p)
+// The main flow's idle waits so far: each lets the receiver hand over
+// RX_UNREAD more.
+std::atomic<uint32_t> door_idles{0};
+
+// What may be read from the line now: the allowance, topped up with what
+// has been earned since it was last counted, up to a burst; in half bursts
+// at least, so that each read still brings many bytes. The caller holds
+// p.mu.
+size_t rx_allowance(Port& p)
 {
     const int64_t now = mono_us();
+    if (p.rx_allowed == RX_BURST) {
+        p.rx_earned_us = now;  // a full allowance earns nothing more: count from its first use
+        return RX_BURST;
+    }
     const int64_t earned = (now - p.rx_earned_us) * RX_BYTES_PER_MS / 1000;
-    if (earned < int64_t(RX_BURST / 2))
-        return;
-    p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
-    p.rx_earned_us = now;
+    if (earned >= int64_t(RX_BURST / 2)) {
+        p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
+        p.rx_earned_us = now;
+    }
+    return p.rx_allowed;
 }
 
-// The FIFO takes what waits behind it, in order, as far as the allowance
-// goes; the caller holds p.mu.
+// Microseconds until the allowance has half a burst again; 0 when it has
+// something left.
+int64_t rx_wait_us(const Port& p)
+{
+    if (p.rx_allowed)
+        return 0;
+    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
+    return std::max<int64_t>(1, due - mono_us());
+}
+
+// The FIFO takes what waits behind it, in order, up to RX_UNREAD since
+// the main flow last waited at its idle point; the caller holds p.mu.
 void rx_top_up(Port& p)
 {
     if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !p.taking_bytes())
         return;
-    if (p.rx_allowed == RX_BURST)
-        p.rx_earned_us = mono_us();  // a full allowance earns nothing more: count from its first use
-    else if (p.rx_allowed == 0)
-        rx_earn(p);
     const size_t before = p.backlog_tail;
-    while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_allowed) {
-        p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
-        p.rx_allowed--;
+    for (;;) {
+        const uint32_t idles = door_idles.load();
+        if (idles != p.rx_idles) {
+            p.rx_idles = idles;
+            p.rx_handed = 0;
+        }
+        while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_handed < RX_UNREAD) {
+            p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
+            p.rx_handed++;
+        }
+        const bool gated = p.rx_handed == RX_UNREAD && p.backlog_head != p.backlog_tail && p.chip->rx_room();
+        // The main flow's next idle wait pokes a gated thread; one that came
+        // meanwhile, before the gate was seen, is taken here.
+        p.rx_gated.store(gated);
+        if (!gated || door_idles.load() == idles)
+            break;
     }
     if (p.backlog_tail != before) {
         p.rx_quiet.store(false, std::memory_order_release);  // LSR has DR now
         p.stalled = false;  // new bytes: the handler may take them
     }
-}
-
-// Microseconds until the allowance has half a burst again; 0 when the
-// FIFO may take a byte now or nothing waits for it.
-int64_t rx_wait_us(const Port& p)
-{
-    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || p.rx_allowed)
-        return 0;
-    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
-    return std::max<int64_t>(1, due - mono_us());
 }
 
 void rx_in(Port& p, uint8_t b)
@@ -144,15 +164,30 @@ void rx_in(Port& p, uint8_t b)
         p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
 }
 
-void receive(Port& p)
+// Room for what one read may bring: in the backlog, less what a sequence
+// still open may add, and in the allowance unless the caller has gone.
+size_t rx_readable(Port& p, bool gone = false)
+{
+    const size_t room = rx_space(p), held = p.filters.held();
+    if (room <= held)
+        return 0;
+    return gone ? room - held : std::min(room - held, rx_allowance(p));
+}
+
+// `gone`: the far side has closed, and what it sent before is still to be
+// read; the allowance no longer holds it back, since nothing more can come.
+void receive(Port& p, bool gone = false)
 {
     uint8_t buf[RX_BACKLOG], in[RX_BACKLOG];
-    // A sequence still open may give one byte more than it takes.
-    const size_t room = std::min(rx_space(p), RX_BACKLOG), held = p.filters.held();
-    if (room <= held)
+    const size_t can = rx_readable(p, gone);
+    if (!can) {
+        if (gone)
+            hang_up(p);  // the door is not reading: what is left goes with the line
         return;
-    const ssize_t n = p.link->read(buf, room - held);
+    }
+    const ssize_t n = p.link->read(buf, can);
     if (n > 0) {
+        p.rx_allowed -= std::min(p.rx_allowed, size_t(n));  // whatever becomes of them
         const FromLine got = p.filters.from_caller(buf, size_t(n), mono_ms(), in);
         if (!got.data)
             return;  // telnet commands only: nothing for the door
@@ -223,7 +258,7 @@ void thread_main(Port* pp)
         pollfd& out = two ? fds[2] : fds[1];
         int timeout = -1;
         if (!p.hung_up) {
-            if (rx_space(p) > p.filters.held())
+            if (rx_readable(p))
                 fds[1].events |= POLLIN;
             if (p.filters.replying() && !p.held)
                 out.events |= POLLOUT;  // answers the link had no room for
@@ -261,7 +296,7 @@ void thread_main(Port* pp)
         }
         if (settle_ms > 0 && (timeout < 0 || settle_ms < timeout))
             timeout = settle_ms;
-        // Or until the FIFO may take the next of the caller's bytes.
+        // Or until the allowance lets the next of the caller's bytes in.
         int64_t wait_us = timeout < 0 ? -1 : int64_t(timeout) * 1000;
         const int64_t rx_us = rx_wait_us(p);
         if (rx_us > 0 && (wait_us < 0 || rx_us < wait_us))
@@ -281,7 +316,7 @@ void thread_main(Port* pp)
         if (fds[1].revents & POLLIN)
             receive(p);
         else if (fds[1].revents & (POLLHUP | POLLERR))
-            hang_up(p);
+            receive(p, true);  // the bytes before the end first; the end of them is the hang-up
         if (fds[3].revents & POLLIN) {  // a short run waited out the linger
             uint64_t v;
             if (::read(p.linger, &v, sizeof v) < 0) {
@@ -398,6 +433,15 @@ void uart_drain()
         while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
                mono_ms() < deadline)
             usleep(5000);  // the port's thread sends
+    }
+}
+
+void uart_door_idle()
+{
+    door_idles.fetch_add(1);
+    for (Port& p : port) {
+        if (p.rx_gated.load())
+            p.poke();
     }
 }
 

@@ -17,6 +17,10 @@ void run_handler(void (*handler)());
 // on anything else. True when a transmitter that was full has room again,
 // so that the driver's wait for THRE need not sleep.
 bool uart_flush();
+// The main flow is about to wait in its idle point: it has looked at what
+// the driver's ring holds and found nothing it takes now. The receiver may
+// hand over another burst of the caller's bytes.
+void uart_door_idle();
 // What the transmitters hold reaches the links (and leaves the devices'
 // own buffers) within the ending's bound, or two seconds when the ending
 // has not begun; a caller's XOFF or hang-up cuts the wait short.

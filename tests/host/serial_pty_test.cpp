@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <poll.h>
 #include <random>
 #include <sys/wait.h>
@@ -82,57 +83,59 @@ TEST(SerialPty, CallerToDoorIntactAndInOrder)
     });
 }
 
-// A burst many times the ring, written at once: the line hands it over no
-// faster than a door that takes a key every two microseconds reads it, and
-// the rest waits in the kernel, so nothing is lost. A door the system does
-// not run for longer than the ring lasts at that pace (8 ms) may lose
-// bytes, as a PC that stops reading its UART does: the test then cannot
-// tell, and says so.
-TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
+// A burst many times the ring, written at once, to a door that reads the
+// ring until it is empty and then waits at its idle point: `after_key` and
+// `after_idle` are what the system does to the door after each. The line
+// hands the burst over as the ring has room, however slowly the door reads
+// or late it comes back from its idle, and the rest waits in the kernel,
+// so nothing is lost.
+void burst_arrives_whole(size_t n, const std::function<void()>& after_key, const std::function<void()>& after_idle)
 {
-#ifdef __SANITIZE_THREAD__
-    GTEST_SKIP() << "under ThreadSanitizer the reader is slower than the line's pace: no verdict";
-#endif
-    constexpr int READER_STALLED = 91;
-    const int status = child_status([] {
+    in_child([&] {
         PtyPair pty;
         open_com1(pty);
-        const std::string sent = payload(32 * 1024, true);
+        const std::string sent = payload(n, true);
         std::thread caller([&] { pty.write_all(sent); });
         std::string got;
         using Clock = std::chrono::steady_clock;
-        const auto give_up = Clock::now() + std::chrono::seconds(10);  // a byte lost never comes
-        Clock::duration longest{};
-        auto last = Clock::now();
+        const auto give_up = Clock::now() + std::chrono::seconds(20);  // a byte lost never comes
         while (got.size() < sent.size() && Clock::now() < give_up) {
-            longest = std::max(longest, Clock::now() - last);
-            last = Clock::now();
             const int16_t c = com_getc();
             if (c < 0) {
-                platform_idle();  // nothing waits: no byte can be lost meanwhile
-                last = Clock::now();
+                platform_idle();
+                after_idle();
                 continue;
             }
             got += char(c);
-            const auto next = Clock::now() + std::chrono::microseconds(2);
-            while (Clock::now() < next) {
-            }
+            after_key();
         }
         caller.join();
-        if (got != sent && longest > std::chrono::milliseconds(4)) {
-            fprintf(stderr, "the reader was not run for %lld ms\n",
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
-            _exit(READER_STALLED);
-        }
         EXPECT_EQ(got.size(), sent.size());
         EXPECT_TRUE(got == sent) << "first difference at "
                                  << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
         com_close();
-    }, [] { return ::testing::Test::HasFailure() ? 1 : CHILD_CAME_BACK; });
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died";
-    if (WEXITSTATUS(status) == READER_STALLED)
-        GTEST_SKIP() << "the system stopped the reader for longer than the ring lasts: no verdict";
-    EXPECT_EQ(WEXITSTATUS(status), CHILD_CAME_BACK) << "the child's expectations failed (see above)";
+    });
+}
+
+// A door that takes a key every two microseconds at most.
+TEST(SerialPty, BurstBeyondTheRingArrivesWhole)
+{
+    burst_arrives_whole(
+        32 * 1024,
+        [] {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::microseconds(2);
+            while (std::chrono::steady_clock::now() < next) {
+            }
+        },
+        [] {});
+}
+
+// A door told of the caller's bytes at its idle point and run late, as on
+// a busy machine: long after the ring would have filled at the line's pace.
+TEST(SerialPty, DoorRunLateFromItsIdleLosesNothing)
+{
+    burst_arrives_whole(
+        16 * 1024, [] {}, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
 }
 
 TEST(SerialPty, DoorToCallerWithXoffAndXon)

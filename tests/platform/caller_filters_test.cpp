@@ -90,6 +90,36 @@ TEST(FromTheCaller, TelnetCommandsOutThenTheCharset)
     EXPECT_EQ(r.last, 0x13) << "the XOFF, as the caller sent it";
 }
 
+// A run of XON and XOFF leaves the driver as its last byte would: only
+// that one goes on, since each costs the driver an interrupt of its own.
+struct FlowCase {
+    const char* name;
+    bool telnet;
+    std::string wire, door;
+};
+class FlowRuns : public ::testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowRuns, GoOnAsTheirLast)
+{
+    const FlowCase& c = GetParam();
+    CallerFilters f;
+    f.reset(CP, BBS, c.telnet);
+    std::string door;
+    const FromLine r = from_line(f, c.wire, &door);
+    EXPECT_EQ(door, c.door);
+    EXPECT_EQ(r.last, uint8_t(c.wire.back())) << "the last byte as the caller sent it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromTheCaller, FlowRuns,
+    ::testing::Values(FlowCase{"XonsThenXoff", false, "\x11\x11\x11\x13", "\x13"},
+                      FlowCase{"XoffsThenXon", false, "\x13\x13\x11", "\x11"},
+                      FlowCase{"KeysBetweenRunsStay", false, "a\x13\x11" "b\x11\x13\x13", "a\x11" "b\x13"},
+                      FlowCase{"OneOfEachAlone", false, "\x13x\x11", "\x13x\x11"},
+                      // A telnet command between them is no byte of the caller's.
+                      FlowCase{"RunAcrossATelnetCommand", true, "\x13\xff\xf1\x11", "\x11"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(FromTheCaller, PlainLineKeepsTelnetBytes)
 {
     CallerFilters f;
