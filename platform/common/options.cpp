@@ -105,7 +105,7 @@ std::string take(const Option& o, const std::string& name, const char* value, Pa
             p->variables.emplace_back("KELVANE_COM" + std::to_string(com), value);
         return "";
     case Kind::Node:
-        p->node = read_node(value);
+        p->node = strcmp(value, "auto") == 0 ? NODE_AUTO : read_node(value);
         return p->node ? "" : name + " " + printable(value) + " is not a node number (1-" + std::to_string(NODE_MAX) + ")";
     case Kind::Drop:
         p->drop = value;
