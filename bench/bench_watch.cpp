@@ -40,7 +40,7 @@ int attach_watcher()
     if (!mkdtemp(dir))
         abort();
     setenv("KELVANE_RUN_DIR", dir, 1);
-    platform_session(7, 0, "Bench Caller");
+    platform_session(7, 0, 0, "Bench Caller");
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un a = {};
     a.sun_family = AF_UNIX;

@@ -124,6 +124,6 @@ void read_config()
     }
     // The sysop's node for this door wins over what a drop file says: one
     // configuration serves every node, and each is watched by its own.
-    if (door_node_option)
+    if (door_node_option > 0)
         door.node = door_node_option;
 }

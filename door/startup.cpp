@@ -16,6 +16,7 @@
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/options.h"
 #include "platform/ports.h"
 #include "platform/watch.h"
 #include "serial/com.h"
@@ -85,7 +86,9 @@ void door_init()
     read_config();
     if (!door.baud_rate)
         door_need_console();
-    platform_session(door.node, !door.baud_rate, door.user_name);
+    // A node to pick is a remote caller's; a local logon keeps its own.
+    const bool pick = door_node_option == NODE_AUTO && door.baud_rate;
+    door.node = int16_t(platform_session(door.node, pick, !door.baud_rate, door.user_name));
 
     copy_text(door.first_name, door.user_name, DOOR_TEXT);
     if (char* blank = strchr(door.first_name, ' '))

@@ -7,7 +7,8 @@ extern int door_argc;
 extern char** door_argv;
 // What the command line says of the drop file, for a configuration that
 // serves every node: the file itself or its directory (null: configuration
-// line 2), and the node (0: the drop file's).
+// line 2), and the node (0: the drop file's; NODE_AUTO, platform/options.h:
+// the first free one).
 extern const char* door_drop_option;
 extern int16_t door_drop_option_is_file;
 extern int16_t door_node_option;

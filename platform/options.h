@@ -12,7 +12,7 @@ struct DoorOptions {
     char** argv;       // argv itself, reordered; argv[argc] is null
     const char* drop;  // --drop: a drop file or its directory; null when not given
     int drop_is_file;  // 1: the file itself
-    int node;          // --node; 0 when not given
+    int node;          // --node; 0 when not given, NODE_AUTO for "auto"
 };
 
 // What an option does.
@@ -37,6 +37,8 @@ struct DoorOption {
 };
 extern const DoorOption door_options[];
 extern const int door_option_count;
+// `--node auto`: the lowest node no running door holds (platform/watch.h).
+constexpr int NODE_AUTO = -1;
 
 // The longest value an option takes (a path on either system).
 constexpr int OPTION_VALUE_MAX = 4095;

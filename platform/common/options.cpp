@@ -35,7 +35,8 @@ constexpr DoorOption door_options[] = {
      "the drop file itself or its directory (instead of\n"
      "configuration line 2)"},
     {"--node", 'n', "N", OptionKind::Node, nullptr, false,
-     "the node; DORINFOn.DEF is read before DORINFO1.DEF"},
+     "the node; DORINFOn.DEF is read before DORINFO1.DEF;\n"
+     "auto: the lowest node no running door holds"},
 #ifndef _WIN32
     {"--console", 'C', "TTY", OptionKind::Variable, "KELVANE_CONSOLE", false,
      "the sysop's terminal (KELVANE_CONSOLE)"},
@@ -154,7 +155,7 @@ std::string take(const DoorOption& o, const std::string& name, const char* value
             p->variables.emplace_back("KELVANE_COM" + std::to_string(com), value);
         return "";
     case OptionKind::Node:
-        p->node = read_node(value);
+        p->node = strcmp(value, "auto") == 0 ? NODE_AUTO : read_node(value);
         return p->node ? "" : name + " " + printable(value) + " is not a node number (1-" + std::to_string(NODE_MAX) + ")";
     case OptionKind::Drop:
         p->drop = value;

@@ -141,12 +141,17 @@ void console_to_log(const std::string& utf8)
     }
 }
 
-// To `fd`, unless that is the caller's line.
+// To `fd`, unless that is the caller's line. A log the sysop gave takes
+// the text whenever it can be written, and then `fd` gets it only where it
+// is a terminal: a pipe or a file may be the BBS's, which can pass what it
+// reads on to the caller.
 void console_to(int fd, const std::string& utf8)
 {
-    if (line_fd_is_callers(fd)) {
+    const bool callers = line_fd_is_callers(fd);
+    if (callers || log_open()) {
         console_to_log(utf8);
-        return;
+        if (callers || !isatty(fd))
+            return;
     }
     if (write(fd, utf8.data(), utf8.size()) < 0) {
         // no console to tell

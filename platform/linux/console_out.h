@@ -1,7 +1,8 @@
 // Where console text goes once the screen is not in the way: standard
 // output; standard error when the caller is on the door's own terminal;
 // the session log (KELVANE_LOG, else syslog) when that is the caller's
-// line too. Never the caller's line.
+// line too. With a log that can be written, the log, and standard output
+// or error besides only where it is a terminal. Never the caller's line.
 #pragma once
 #include <string>
 

@@ -55,6 +55,10 @@ bool watch_peer_trusted(int fd, const WatchDir& d, ucred* cred);
 // `ino`. -1 with `why` said when there is none; with a socket, `why` may
 // still say that the directory's group cannot watch.
 int watch_listen(const WatchDir& d, const std::string& name, std::string* path, ino_t* ino, std::string* why);
+// The same under the lowest nodeN that no live door of the directory holds
+// (whoever's), N to `node`: linked there only if free, so that doors
+// starting together each take another.
+int watch_listen_node(const WatchDir& d, int* node, std::string* path, ino_t* ino, std::string* why);
 
 // The door's side. Each is nothing when nobody watches.
 // Descriptors to poll at the idle point; returns how many were added.

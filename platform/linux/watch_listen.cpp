@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -58,13 +59,17 @@ int listen_at(const std::string& path, mode_t mode)
 }
 
 // A door answers there; a socket nobody listens on is a door that is gone.
-// `uid`: the live door's user, where it can be told.
+// `uid`: the live door's user, where it can be told. Never waits: a door
+// whose queue of watchers to let in is full is a live one.
 bool answers(const std::string& path, uid_t* uid)
 {
     sockaddr_un a;
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0 || !fill_address(path, &a))
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 || !fill_address(path, &a)) {
+        if (fd >= 0)
+            close(fd);
         return true;  // cannot tell: leave it be
+    }
     const bool live = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != ECONNREFUSED;
     ucred cred;
     socklen_t len = sizeof cred;
@@ -121,47 +126,108 @@ int make_private_dir(int run, std::string* name, std::string* why)
     return -1;
 }
 
-// The socket at `*name` in `run`, taken from `own`; a stale socket there
-// is replaced, a live door of this user's keeps its name and this one
+enum class Place { Placed, Held, Failed };
+
+// The socket linked from `own` at `name` in `run`, unless a live door holds
+// that name (its user to `holder`); a stale socket there is replaced.
+Place link_if_free(int run, int own, const std::string& dir, const std::string& bound, const std::string& name,
+                   uid_t* holder, std::string* why)
+{
+    for (int k = 0; k < PLACE_TRIES; k++) {
+        if (linkat(own, bound.c_str(), run, name.c_str(), 0) == 0)
+            return Place::Placed;
+        if (errno != EEXIST) {
+            *why = failed(dir + "/" + name);
+            return Place::Failed;
+        }
+        *holder = geteuid();
+        if (answers(dir + "/" + name, holder))
+            return Place::Held;
+        unlinkat(run, name.c_str(), 0);  // left by a door that is gone; a link itself, never what it names
+    }
+    *why = dir + "/" + name + " keeps being taken";
+    return Place::Failed;
+}
+
+bool fits(const std::string& path)
+{
+    sockaddr_un a;
+    return fill_address(path, &a);
+}
+
+// The socket at `*name`; where a live door of this user holds it, this one
 // takes name-PID. False with `why` said.
 bool link_into_place(int run, int own, const std::string& dir, const std::string& bound, std::string* name,
                      std::string* why)
 {
-    for (int k = 0; k < PLACE_TRIES; k++) {
-        if (linkat(own, bound.c_str(), run, name->c_str(), 0) == 0)
-            return true;
-        if (errno != EEXIST) {
-            *why = failed(dir + "/" + *name);
-            return false;
-        }
-        uid_t owner = geteuid();
-        if (!answers(dir + "/" + *name, &owner)) {
-            unlinkat(run, name->c_str(), 0);  // left by a door that is gone; a link itself, never what it names
-            continue;
-        }
-        if (owner != geteuid()) {
-            *why = dir + "/" + *name + " is taken by a running door of user " + std::to_string(owner);
-            return false;
-        }
-        const std::string second = bound + "-" + std::to_string(getpid());  // the node's name is a live door's
-        sockaddr_un a;
-        if (*name != bound || !fill_address(dir + "/" + second, &a)) {
-            *why = dir + "/" + *name + " is taken";
-            return false;
-        }
-        *name = second;
+    uid_t holder;
+    const Place first = link_if_free(run, own, dir, bound, *name, &holder, why);
+    if (first != Place::Held)
+        return first == Place::Placed;
+    if (holder != geteuid()) {
+        *why = dir + "/" + *name + " is taken by a running door of user " + std::to_string(holder);
+        return false;
     }
-    *why = dir + "/" + *name + " keeps being taken";
+    const std::string second = *name + "-" + std::to_string(getpid());  // the node's name is a live door's
+    if (!fits(dir + "/" + second)) {
+        *why = dir + "/" + *name + " is taken";
+        return false;
+    }
+    const Place then = link_if_free(run, own, dir, bound, second, &holder, why);
+    if (then == Place::Held)
+        *why = dir + "/" + second + " is taken";
+    else if (then == Place::Placed)
+        *name = second;
+    return then == Place::Placed;
+}
+
+constexpr int NODE_LAST = 32767;  // the session's node is 16-bit
+
+// The socket at the lowest nodeN that no live door holds, whoever's; N to
+// `node`. The name taken is the claim: linkat gives it to one door only.
+bool link_lowest_node(int run, int own, const std::string& dir, const std::string& bound, std::string* name,
+                      int* node, std::string* why)
+{
+    for (int n = 1; n <= NODE_LAST; n++) {
+        *name = "node" + std::to_string(n);
+        if (!fits(dir + "/" + *name))
+            break;
+        uid_t holder;
+        const Place p = link_if_free(run, own, dir, bound, *name, &holder, why);
+        if (p == Place::Placed)
+            *node = n;
+        if (p != Place::Held)
+            return p == Place::Placed;
+    }
+    *why = "no node's name is free in " + dir;
     return false;
+}
+
+// Doors placing their sockets in one run directory take turns, so that a
+// stale socket one of them replaces is never one that another has just
+// linked there. A turn held too long (a member's own lock) is not waited
+// out: the door goes on without it. The turn ends when `run` is closed.
+constexpr int TURN_WAIT_MS = 2000;
+
+void take_turn(int run)
+{
+    for (int waited = 0; flock(run, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK && waited < TURN_WAIT_MS;
+         waited += 10)
+        usleep(10000);
 }
 
 }  // namespace
 
-int watch_listen(const WatchDir& d, const std::string& name, std::string* path, ino_t* ino, std::string* why)
+namespace {
+
+// The socket bound under `name` in the door's own directory, and linked
+// into the run directory under that name or, with `node`, the lowest free
+// node's.
+int listen_placed(const WatchDir& d, const std::string& name, int* node, std::string* path, ino_t* ino,
+                  std::string* why)
 {
     // The whole path is the watchers' to connect to: it must fit a socket's name.
-    sockaddr_un a;
-    if (!fill_address(d.path + "/" + name, &a)) {
+    if (!fits(d.path + "/" + name)) {
         *why = d.path + "/" + name + " is too long for a socket's name";
         return -1;
     }
@@ -189,9 +255,13 @@ int watch_listen(const WatchDir& d, const std::string& name, std::string* path, 
         fchownat(own, name.c_str(), uid_t(-1), d.gid, AT_SYMLINK_NOFOLLOW) != 0)
         group_fault = failed("the group of " + d.path + " cannot watch");
     std::string placed = name;
-    if (fd >= 0 && !link_into_place(run, own, d.path, name, &placed, why)) {
-        close(fd);
-        fd = -1;
+    if (fd >= 0) {
+        take_turn(run);
+        if (!(node ? link_lowest_node(run, own, d.path, name, &placed, node, why)
+                   : link_into_place(run, own, d.path, name, &placed, why))) {
+            close(fd);
+            fd = -1;
+        }
     }
     unlinkat(own, name.c_str(), 0);
     close(own);
@@ -203,6 +273,18 @@ int watch_listen(const WatchDir& d, const std::string& name, std::string* path, 
     *path = d.path + "/" + placed;
     *ino = st.st_ino;
     return fd;
+}
+
+}  // namespace
+
+int watch_listen(const WatchDir& d, const std::string& name, std::string* path, ino_t* ino, std::string* why)
+{
+    return listen_placed(d, name, nullptr, path, ino, why);
+}
+
+int watch_listen_node(const WatchDir& d, int* node, std::string* path, ino_t* ino, std::string* why)
+{
+    return listen_placed(d, "node1", node, path, ino, why);
 }
 
 }  // namespace host

@@ -171,6 +171,12 @@ void send_to_all(const void* data, size_t len)
 
 void tell(const std::string& why) { console_err("kelvane: this door cannot be watched: " + why + "\n"); }
 
+void told_no_pick(bool pick, int node)
+{
+    if (pick)
+        console_err("kelvane: --node auto: no node taken, the drop file's " + std::to_string(node) + " is used\n");
+}
+
 }  // namespace
 
 int watch_poll_fds(pollfd* fds, int room_for)
@@ -316,15 +322,18 @@ void watch_crash_cleanup()
 
 using namespace host;
 
-void platform_session(int node, int local, const char* caller)
+int platform_session(int node, int pick, int local, const char* caller)
 {
-    console_log_node(node);
-    if (listen_fd >= 0)
-        return;
+    if (listen_fd >= 0) {
+        console_log_node(node);
+        return node;
+    }
     std::string why;
     if (!watch_dir(&run_dir, &why)) {
+        console_log_node(node);
         tell(why);
-        return;
+        told_no_pick(pick, node);
+        return node;
     }
     char name[16];
     if (local || node <= 0)
@@ -332,11 +341,16 @@ void platform_session(int node, int local, const char* caller)
     else
         snprintf(name, sizeof name, "node%d", node);
     std::string path;
-    const int fd = watch_listen(run_dir, name, &path, &socket_ino, &why);
+    int taken = node;
+    const int fd = pick ? watch_listen_node(run_dir, &taken, &path, &socket_ino, &why)
+                        : watch_listen(run_dir, name, &path, &socket_ino, &why);
+    console_log_node(taken);
     if (!why.empty())
         tell(why);
-    if (fd < 0)
-        return;
+    if (fd < 0) {
+        told_no_pick(pick, node);
+        return node;
+    }
     listen_fd = fd;
     socket_path = path;
     memcpy(crash_path, path.c_str(), path.size() + 1);
@@ -344,4 +358,5 @@ void platform_session(int node, int local, const char* caller)
     local_session = local != 0;
     started_ms = mono_ms(COARSE);
     atexit(close_watch);
+    return taken;
 }

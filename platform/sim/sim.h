@@ -66,6 +66,9 @@ const std::vector<SimTone>& sim_tones();
 // left: the end of input).
 const std::string& sim_console();
 void sim_console_input(const std::string& line);  // one line, without newline
+// The node a session that picks its own is given (platform_session); 0, as
+// at reset: the drop file's, as where no run directory is.
+void sim_session_picks(int node);
 // The session log: every line the door gave it, each ended by a newline.
 const std::string& sim_log();
 

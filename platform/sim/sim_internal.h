@@ -46,6 +46,7 @@ struct Machine {
     int64_t idle_calls = 0;
     int64_t poll_calls = 0;  // the idle point without its wait
     int64_t ending_since_us = -1;  // platform_ending not called yet
+    int picked_node = 0;           // sim_session_picks
     std::multimap<int64_t, std::function<void()>> events;
 
     std::vector<PortAccess> log;

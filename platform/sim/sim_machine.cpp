@@ -104,8 +104,10 @@ void platform_ending()
 int platform_end_signal() { return 0; }  // no signals reach a simulated PC
 int platform_ending_over() { return m.ending_since_us >= 0 && m.now_us - m.ending_since_us >= sim::ENDING_US; }
 
-// Nobody watches a simulated PC.
-void platform_session(int, int, const char*) {}
+// Nobody watches a simulated PC; a node to pick is the test's.
+int platform_session(int node, int pick, int, const char*) { return pick && m.picked_node ? m.picked_node : node; }
+
+void sim_session_picks(int node) { m.picked_node = node; }
 
 void cpu_disable()
 {

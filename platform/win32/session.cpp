@@ -74,7 +74,12 @@ int platform_end_signal()
     return code > 128 ? code - 128 : 0;
 }
 
-void platform_session(int node, int, const char*) { node_number = node; }
+// No run directory: a node to pick is the drop file's.
+int platform_session(int node, int, int, const char*)
+{
+    node_number = node;
+    return node;
+}
 
 int platform_watch(const char*)
 {

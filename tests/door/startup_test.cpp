@@ -8,6 +8,7 @@
 #include "door/startup.h"
 #include "door/text.h"
 #include "platform/dos.h"
+#include "platform/options.h"
 #include "platform/uart_regs.h"
 #include "tests/support/child.h"
 #include "tests/support/drop_samples.h"
@@ -654,6 +655,41 @@ TEST_F(Startup, DropFileNamedExactlyKeepsItsCompanionBeside)
         [] { console_printf("[user=%s|city=%s|node=%d]", door.user_name, door.city, door.node); });
     EXPECT_EQ(r.exit_code, 200) << r.console;
     EXPECT_NE(r.console.find("[user=WANDA CALLER|city=SPRINGFIELD, IL|node=3]"), std::string::npos) << r.console;
+}
+
+// --node auto: the node is the one the platform takes for the session,
+// whatever the drop file says; a local session's is its drop file's, and
+// where none could be taken the drop file's holds too. DORINFOn.DEF is
+// never looked for: the node is not known when the drop file is read.
+TEST_F(Startup, NodeAutoIsTheNodeThePlatformTakes)
+{
+    config("RBBS", ".");
+    dir.write("DORINFO1.DEF", dorinfo("JANE", "FIRST"));
+    dir.write("DORINFO5.DEF", dorinfo("NOT", "THIS"));
+    struct Case {
+        int picked;
+        const char* local;
+        const char* expected;
+    } cases[] = {{5, nullptr, "[user=JANE FIRST|node=5]"},
+                 {0, nullptr, "[user=JANE FIRST|node=1]"},
+                 {5, "LOCAL", "[user=Ann|node=1]"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        static int picked;
+        picked = c.picked;
+        std::vector<std::string> args = {"kelvane", "door.cfg"};
+        if (c.local)
+            args.push_back(c.local);
+        const ChildResult r = start_with(
+            args,
+            [] {
+                sim_console_input("Ann");
+                sim_session_picks(picked);
+                door_node_option = NODE_AUTO;
+            },
+            [] { console_printf("[user=%s|node=%d]", door.user_name, door.node); });
+        EXPECT_NE(r.console.find(c.expected), std::string::npos) << r.console;
+    }
 }
 
 // A local session takes its node from the command line too.

@@ -15,6 +15,7 @@
 
 #include "tests/support/door_process.h"
 #include "tests/support/files.h"
+#include "tests/support/loopback.h"
 #include "tests/support/pty.h"
 #include "tests/support/tutorial_stream.h"
 
@@ -57,38 +58,6 @@ std::string door32_cfg(const TempDir& dir)
     return dir.write("door32.cfg", "DOOR32\n.\nSysop Sam\nThe Board\n0\n");
 }
 
-// A port on the loopback that was free a moment ago.
-int free_port()
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return -1;
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// Connects to the port once something listens there (within five seconds).
-int connect_when_listening(int port)
-{
-    for (int tries = 0; tries < 500; tries++) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port));
-        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-            return s;
-        close(s);
-        usleep(10000);
-    }
-    return -1;
-}
-
 // systemd accepts the telnet connection and starts the door on it, as the
 // socket unit does (tried with systemd-socket-activate, as the recipe says).
 TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
@@ -101,7 +70,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
                            "--inetd", "-E", "KELVANE_TERM=xterm", bin, dir.path() + "/door32.cfg", "-d",
-                           dir.path() + "/guest", "-l", "telnet:0"},
+                           dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();

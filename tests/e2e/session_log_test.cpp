@@ -107,6 +107,60 @@ TEST_F(TheLog, HangUpPutsCarrierLostInTheLog)
     EXPECT_EQ(got.back(), "Kelvane: Jane Caller's session ended: carrier lost (exit code 0)");
 }
 
+// A launcher that runs the door on a pseudo-terminal with standard error on
+// a pipe it forwards to the caller (Synchronet's translated standard I/O):
+// with a log, all the door says is there and nothing is on the pipe, a
+// start-up failure's message included; without one the pipe has it.
+TEST_F(TheLog, StandardErrorOnAPipeGetsNothingWhenALogIsGiven)
+{
+    const std::string log = dir.path() + "/kelvane.log";
+    {
+        auto door = start({"door.cfg", "--log", log}, {}, false);
+        tutorial_to_its_end(*door);
+        EXPECT_EQ(door->console(), "") << "the pipe the caller would be shown";
+        const std::vector<std::string> got = entries("kelvane.log");
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.back(), "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)");
+    }
+    unlink(log.c_str());
+    unlink((dir.path() + "/DOOR.SYS").c_str());
+    {
+        auto door = start({"door.cfg", "--log", log}, {}, false);
+        EXPECT_EQ(door->wait(), 1);
+        EXPECT_EQ(door->console(), "");
+        EXPECT_EQ(line.read_for(0.3), "") << "nothing for the caller";
+        const std::vector<std::string> got = entries("kelvane.log");
+        ASSERT_EQ(got.size(), 1u) << dir.read("kelvane.log");
+        EXPECT_NE(got[0].find("DOOR.SYS not found!"), std::string::npos) << got[0];
+    }
+    for (const std::string& given : {std::string(), dir.path() + "/no/such/dir/kelvane.log"}) {
+        SCOPED_TRACE(given);
+        auto door = start(given.empty() ? std::vector<std::string>{"door.cfg"}
+                                        : std::vector<std::string>{"door.cfg", "--log", given},
+                          {}, false);
+        EXPECT_EQ(door->wait(), 1);
+        EXPECT_NE(door->console().find("DOOR.SYS not found!"), std::string::npos)
+            << "a log there is not: told on the pipe, the BBS's log: " << door->console();
+    }
+}
+
+// The log given and standard error a terminal that is not the caller's
+// (the sysop's): the door's words are in both.
+TEST_F(TheLog, ATerminalOnStandardErrorGetsTheTextBesidesTheLog)
+{
+    PtyPair sysop;
+    const int err = open(sysop.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(err, 0);
+    std::vector<std::string> argv = {KELVANE_BIN, "door.cfg", "--log", dir.path() + "/kelvane.log"};
+    DoorProcess door(argv, dir.path(), {{"KELVANE_COM1", "stdio"}, {"TERM", "xterm-256color"}},
+                     {{STDIN_FILENO, slave}, {STDOUT_FILENO, slave}, {STDERR_FILENO, err}}, STDIN_FILENO);
+    close(err);
+    tutorial_to_its_end(door);
+    const std::string said = "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)";
+    EXPECT_NE(sysop.read_for(5, said).find(said), std::string::npos);
+    EXPECT_EQ(entries("kelvane.log").back(), said);
+}
+
 // A log that cannot be written, with standard error the caller's line: the
 // fault goes to the system log, and none of it to the caller.
 TEST_F(TheLog, UnwritableLogIsNeverToldToTheCaller)

@@ -165,6 +165,8 @@ std::vector<Case> command_lines()
     Case{"version_then_help_the_first_wins", {"door.cfg", "--version", "--help"}, {}, {"--version"}, {}, nullptr, 0, 0, nullptr},
     Case{"longest_value", {"--log", longest_value, "door.cfg"}, {}, {"door.cfg"}, {{"KELVANE_LOG", longest_value.c_str()}}, nullptr, 0, 0, nullptr},
     Case{"node_largest", {"--node", "32767", "door.cfg"}, {}, {"door.cfg"}, {}, nullptr, 0, 32767, nullptr},
+    Case{"node_auto", {"--node=auto", "door.cfg"}, {}, {"door.cfg"}, {}, nullptr, 0, NODE_AUTO, nullptr},
+    Case{"node_auto_exactly", {"--node", "Auto", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "--node Auto is not a node number (1-32767)"},
 
     Case{"unknown", {"door.cfg", "--lines", "stdio"}, {}, {}, {}, nullptr, 0, 0, "unknown option --lines"},
     Case{"unknown_equals", {"--colour=yes", "door.cfg"}, {}, {}, {}, nullptr, 0, 0, "unknown option --colour"},
