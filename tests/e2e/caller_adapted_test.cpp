@@ -218,19 +218,21 @@ TEST_F(Adapted, AutoWithACallerWhoNeverAnswers)
 TEST_F(Adapted, AutoTakesALateAnswerOutAndKeepsTheKind)
 {
     start(door_sys("COM1", "38400"), "0", "", "KELVANE_TERM=auto");
-    until("\x1b[6n");
+    until("\x1b[6n\x1b[2J\x1b[H");
     const auto asked = std::chrono::steady_clock::now();
+    const size_t after_question = matched;
     until(PROMPT);
     // Half a second past the bound, and as far before the door's next run
     // of output after its pause (help page 1, a second after the question),
     // which would wake the reader too. The door asked before the question
     // came: later still by its clock.
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(1500));
-    caller.write_all("\x1b[2;1R");
+    caller.write_all("\x1b[23;5R");
     received += caller.read_for(1);
     EXPECT_EQ(received.find("Of these, you need LHA.EXE"), std::string::npos) << "the answer is no key";
     chat_and_back("after the chat");
-    EXPECT_EQ(received.find("\x1b[2J\x1b[H"), std::string::npos) << "clears stay a BBS terminal's";
+    EXPECT_EQ(received.find("\x1b[2J\x1b[H", after_question), std::string::npos) << "clears stay a BBS terminal's";
+    EXPECT_EQ(received.find("\x1b[1;23r", after_question), std::string::npos) << "the region not known to be taken";
     to_the_end();
 }
 

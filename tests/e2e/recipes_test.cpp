@@ -23,22 +23,25 @@ const std::string bin = KELVANE_BIN;
 const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
 // The tutorial's stream under `--term auto` to a caller who does not
-// answer: the first clear asks where the cursor is, then homes it.
+// answer: the first clear sets the window's scroll region, asks where the
+// cursor is after a clear and a move down, then clears and homes it.
 std::string asked(std::string stream)
 {
     const size_t clear = stream.find("\x1b[2J");
-    return clear == std::string::npos ? stream : stream.replace(clear, 4, "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+    return clear == std::string::npos
+               ? stream
+               : stream.replace(clear, 4, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
 // The tutorial's stream under `--term xterm`: each clear followed by a
-// home, the RIPscrip query closed.
+// home and the window's scroll region, the RIPscrip query closed.
 std::string as_xterm(const std::string& stream)
 {
     std::string out;
     for (const char c : stream) {
         out += c;
         if (out.ends_with("\x1b[2J"))
-            out += "\x1b[H";
+            out += "\x1b[H\x1b[1;23r";
         else if (out.ends_with("\x1b[!"))
             out += '\x18';
     }
