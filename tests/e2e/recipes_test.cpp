@@ -48,6 +48,18 @@ std::string as_xterm(const std::string& stream)
     return out;
 }
 
+// The same with `--charset auto` as well, to a caller who does not answer:
+// the first clear and home of xterm's asks the question, with the
+// character that tells the charset, and the caller gets CP437.
+std::string asked_as_xterm(const std::string& stream)
+{
+    std::string out = as_xterm(stream);
+    const size_t clear = out.find("\x1b[2J\x1b[H\x1b[1;23r");
+    return clear == std::string::npos
+               ? out
+               : out.replace(clear, 14, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+}
+
 // The sample DOOR32.SYS's lines with this comm type and handle.
 std::string door32(const std::string& comm, const std::string& handle, const std::string& name)
 {
@@ -103,7 +115,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
                            "--inetd", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/guest/DOOR32.SYS",
-                           "--line", "telnet:0", "--term", "xterm"},
+                           "--line", "telnet:0", "--term", "xterm", "--charset", "auto"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
     ASSERT_GE(caller, 0) << activator.console();
@@ -111,7 +123,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
     const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
+    EXPECT_EQ(got, asked_as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).
