@@ -387,6 +387,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, CharsetAnswer, ::testing::Values(
     CharsetCase{"BbsTerminalAsTheSysopSays", CallerTerm::ansi_bbs, "\x1b[24;2R", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An answer that comes while the door is inside a sequence changes the
+// charset only after it: the sequence's ESC, gone out as CP437's, is not
+// sent again.
+TEST(TermProbe, CharsetChangesBetweenSequences)
+{
+    Probed p(Charset::detect, CallerTerm::detect);
+    p.send("\x1b[2J");
+    EXPECT_EQ(p.send("\x1b"), "\x1b");
+    p.read("\x1b[23;6R", 0);
+    EXPECT_EQ(p.send("[0m\xc9"), "[0m╔");
+}
+
 // The kind of terminal is the sysop's where the sysop said it: only the
 // charset comes from the answer.
 TEST(TermProbe, CharsetAloneKeepsTheSysopsKind)
