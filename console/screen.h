@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ansi_bytes.h"
+
 constexpr int SCR_ROWS = 25;
 constexpr int SCR_COLS = 80;
 constexpr int SCR_BYTES = SCR_ROWS * SCR_COLS * 2;
-constexpr int SCR_WINDOW_BOTTOM = 23;  // rows 24-25 are the status bar
+constexpr int SCR_WINDOW_BOTTOM = ANSI_WINDOW_BOTTOM;  // rows 24-25 are the status bar
 constexpr int16_t SCR_BLANK_ATTR = 0x07;
 
 constexpr uint16_t SEG_COLOUR = 0xB800;

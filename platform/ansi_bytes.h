@@ -7,6 +7,7 @@
 
 constexpr uint8_t ANSI_ESC_CHAR = 27;
 constexpr int ANSI_PARAM_MAX = 252;  // parameter bytes after ESC [; the next one abandons the sequence
+constexpr int ANSI_WINDOW_BOTTOM = 23;  // the window is rows 1-23 and scrolls at its last; the status bar is below
 
 // A cell write carries out backspace, line feed and carriage return; every
 // other byte is painted as its CP437 glyph.

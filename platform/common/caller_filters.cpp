@@ -10,7 +10,7 @@ void CallerFilters::reset(Charset cs, CallerTerm term, bool telnet)
     telnet_ = telnet;
     probe_.phase.store(TermProbe::NOT_ASKED, std::memory_order_relaxed);
     to_ = ToCaller(cs, term, &probe_);
-    from_ = FromCaller(cs, term == CallerTerm::detect ? &probe_ : nullptr);
+    from_ = FromCaller(cs, term == CallerTerm::detect || cs == Charset::detect ? &probe_ : nullptr);
     telnet_in_ = TelnetIn();
     mid_pair_ = false;
     replies_end_.store(0, std::memory_order_relaxed);

@@ -49,6 +49,11 @@ public:
     size_t to_caller(uint8_t b, uint8_t* out);
     // Whether a screen sent row by row must place each row.
     bool places_rows() const { return to_.places_rows(); }
+    // The door has ended: the bytes the caller's terminal is owed back, to
+    // `out` (ToCaller::FAREWELL_MAX of room), none of them a 0xFF; from
+    // then on to_caller() passes each byte as it is, so that they may go
+    // the door's way into the queue.
+    size_t farewell(uint8_t* out) { return to_.farewell(out); }
 
     // ---- from the caller; the line's reader only
 

@@ -10,6 +10,22 @@ constexpr uint8_t ESC = ANSI_ESC_CHAR, FORM_FEED = 0x0C, CAN = 0x18, BS = 0x08, 
 constexpr uint8_t CLEAR[] = {ESC, '[', '2', 'J'};
 constexpr uint8_t HOME[] = {ESC, '[', 'H'};
 constexpr uint8_t WHERE[] = {ESC, '[', '6', 'n'};  // the cursor-position question
+// The question's steps (FromCaller reads the answer by them): the scroll
+// region, which homes a terminal that takes it; a place off the top left;
+// a clear, which homes a BBS terminal's cursor and leaves xterm's there; a
+// character of three UTF-8 bytes, none of them a C1 control to an 8-bit
+// terminal, one narrow cell in UTF-8 and three glyphs in CP437; and a move
+// down past the window's bottom, where a terminal that took the region
+// stops.
+constexpr uint8_t REGION[] = {ESC, '[', '1', ';', '2', '3', 'r'};
+constexpr uint8_t WHOLE[] = {ESC, '[', 'r'};  // the whole screen to scroll in
+constexpr uint8_t PLACE[] = {ESC, '[', '2', ';', '5', 'H'};
+constexpr uint8_t PROBE_CHAR[] = {0xE1, 0xBA, 0xBF};  // U+1EBF, e with circumflex and acute
+constexpr uint8_t DOWN[] = {ESC, '[', '2', '3', 'B'};
+static_assert(ANSI_WINDOW_BOTTOM == 23, "REGION and DOWN name the window's last row");
+static_assert(ToCaller::MAX_OUT == 1 + sizeof REGION + sizeof PLACE + sizeof CLEAR + sizeof PROBE_CHAR + sizeof DOWN +
+                                       sizeof WHERE + sizeof CLEAR + sizeof HOME);
+static_assert(ToCaller::FAREWELL_MAX == sizeof WHOLE);
 
 size_t append(uint8_t* out, size_t at, const uint8_t* bytes, size_t n)
 {
@@ -40,17 +56,41 @@ constexpr char32_t min_of_len[5] = {0, 0, 0x80, 0x800, 0x10000};
 
 size_t ToCaller::max_out() const
 {
-    if (term_ == CallerTerm::detect)
+    if (state_ == GONE)
+        return 1;
+    if (term_ == CallerTerm::detect || charset_asked_)
         return MAX_OUT;
     if (term_ == CallerTerm::xterm)
-        return sizeof CLEAR + sizeof HOME;  // a form feed
-    return cs_ == Charset::utf8 ? 6 : 1;    // a lone ESC painted, and the glyph after it
+        return sizeof CLEAR + sizeof HOME + sizeof REGION;  // a form feed
+    return cs_ == Charset::utf8 ? 6 : 1;                    // a lone ESC painted, and the glyph after it
 }
 
 bool ToCaller::xterm() const
 {
     return term_ == CallerTerm::xterm ||
-           (term_ == CallerTerm::detect && probe_ && probe_->phase.load(std::memory_order_relaxed) == TermProbe::XTERM);
+           (term_ == CallerTerm::detect && probe_ &&
+            TermProbe::kind(probe_->phase.load(std::memory_order_relaxed)) == TermProbe::XTERM);
+}
+
+// What the answer found, taken between sequences, so that no sequence
+// changes its charset half way.
+void ToCaller::settle()
+{
+    const uint8_t phase = probe_->phase.load(std::memory_order_acquire);
+    if (phase < TermProbe::ANSI_BBS)
+        return;
+    awaiting_ = false;
+    if (charset_asked_ && (phase & TermProbe::UTF8))
+        cs_ = Charset::utf8;
+    if (region_ == REGION_SENT && (phase & TermProbe::SCROLLS))
+        region_ = REGION_KEPT;
+}
+
+size_t ToCaller::farewell(uint8_t* out)
+{
+    const bool owed = region_ != NO_REGION;
+    state_ = GONE;
+    return owed ? append(out, 0, WHOLE, sizeof WHOLE) : 0;
 }
 
 // A byte the local screen paints: its glyph, control codes below 0x20 and
@@ -62,6 +102,19 @@ size_t ToCaller::glyph(uint8_t b, uint8_t* out) const
         return 1;
     }
     return utf8_of(cp437_unicode[b], out);
+}
+
+// After a clear: xterm's cursor homed as a BBS terminal's is, and the
+// window's scroll region set again, should the terminal have let it go.
+size_t ToCaller::cleared(uint8_t* out, size_t n)
+{
+    if (xterm())
+        n = append(out, n, HOME, sizeof HOME);
+    if (term_ == CallerTerm::xterm)
+        region_ = REGION_KEPT;
+    if (region_ == REGION_KEPT)
+        n = append(out, n, REGION, sizeof REGION);
+    return n;
 }
 
 size_t ToCaller::idle(uint8_t b, uint8_t* out)
@@ -77,7 +130,7 @@ size_t ToCaller::idle(uint8_t b, uint8_t* out)
         return glyph(b, out);
     // A BBS terminal's form feed clears and homes; xterm's is a line feed.
     if (b == FORM_FEED && xterm())
-        return append(out, append(out, 0, CLEAR, sizeof CLEAR), HOME, sizeof HOME);
+        return cleared(out, append(out, 0, CLEAR, sizeof CLEAR));
     // The local screen takes DEL back a cell; xterm ignores it, and BS is
     // that step.
     if (b == DEL && xterm()) {
@@ -85,6 +138,23 @@ size_t ToCaller::idle(uint8_t b, uint8_t* out)
         return 1;
     }
     return plain(cs_, b, out);
+}
+
+// The question, after the door's first clear (`n` bytes of it in `out`):
+// where the cursor is after the steps above tells the kind of terminal,
+// its charset and whether it took the scroll region; a clear and a home
+// then leave every kind with a clean screen and its cursor at the top.
+size_t ToCaller::ask(uint8_t* out, size_t n)
+{
+    if (term_ != CallerTerm::ansi_bbs) {
+        n = append(out, n, REGION, sizeof REGION);
+        region_ = term_ == CallerTerm::xterm ? REGION_KEPT : REGION_SENT;
+    }
+    n = append(out, append(out, n, PLACE, sizeof PLACE), CLEAR, sizeof CLEAR);
+    if (charset_asked_)
+        n = append(out, n, PROBE_CHAR, sizeof PROBE_CHAR);
+    n = append(out, append(out, n, DOWN, sizeof DOWN), WHERE, sizeof WHERE);
+    return append(out, append(out, n, CLEAR, sizeof CLEAR), HOME, sizeof HOME);
 }
 
 size_t ToCaller::final_byte(uint8_t b, uint8_t* out)
@@ -98,28 +168,28 @@ size_t ToCaller::final_byte(uint8_t b, uint8_t* out)
         out[n++] = CAN;
         return n;
     }
+    // Margins of the door's own (the local screen ignores them) would undo
+    // the window's.
+    if (b == 'r' && region_ == REGION_KEPT)
+        return append(out, n, REGION, sizeof REGION);
     if (!clear)
         return n;
-    // A BBS terminal's clear also homes the cursor; xterm's does not. Where
-    // that is to be found out, the first clear is made a move to row 2 and
-    // then the clear, so that where the cursor is after it tells, whatever
-    // the screen held before; the home after the question puts both kinds
-    // at the top.
-    if (xterm())
-        return append(out, n, HOME, sizeof HOME);
     uint8_t unasked = TermProbe::NOT_ASKED;
-    if (term_ == CallerTerm::detect && probe_ && probe_->phase.compare_exchange_strong(unasked, TermProbe::ASKED)) {
-        out[n - 1] = 'H';  // ESC [ 2 H
-        n = append(out, append(out, append(out, n, CLEAR, sizeof CLEAR), WHERE, sizeof WHERE), HOME, sizeof HOME);
-    }
-    return n;
+    if (awaiting_ && probe_->phase.compare_exchange_strong(unasked, TermProbe::ASKED))
+        return ask(out, n);
+    return cleared(out, n);
 }
 
 // The local emulator's states, followed byte for byte, so that what it
 // paints reaches the caller as glyphs and what it carries out as controls.
 size_t ToCaller::put(uint8_t b, uint8_t* out)
 {
+    if (awaiting_ && state_ == IDLE)
+        settle();
     switch (state_) {
+    case GONE:
+        out[0] = b;
+        return 1;
     case IDLE:
         return idle(b, out);
     case ESCAPE: {
@@ -193,20 +263,39 @@ size_t FromCaller::give_back(uint8_t* out)
     return n;
 }
 
-void FromCaller::answered(bool xterm)
+void FromCaller::answered(uint8_t verdict)
 {
     listening_ = false;
     skipping_ = false;
     answer_len_ = 0;
     uint8_t open = TermProbe::LISTENING;  // a late answer changes nothing
-    if (probe_)
-        probe_->phase.compare_exchange_strong(open, xterm ? TermProbe::XTERM : TermProbe::ANSI_BBS);
+    if (probe_ && probe_->phase.compare_exchange_strong(open, verdict) && (verdict & TermProbe::UTF8))
+        cs_ = Charset::utf8;
 }
 
-// ESC [ row ; col R, the answer, is taken out; row 1 col 1 is a terminal
-// whose clear homed the cursor. Any other CSI ending in R (no number, one,
-// three, too long) is a malformed answer, taken out too; any other final
-// byte makes a key's sequence (an arrow, a function key), given back.
+// Where the question's steps left the cursor: a column left of the place
+// it was put is a terminal whose clear homed it (a BBS terminal); the
+// question's character, where there was one, then moved it one cell on a
+// UTF-8 terminal (two where the font makes it wide) and three on one that
+// paints each byte; and the window's last row is where a terminal that
+// took the scroll region stopped the move down.
+uint8_t FromCaller::verdict(int row, int col) const
+{
+    constexpr int PLACE_COL = 5;
+    const bool homed = col < PLACE_COL;
+    const int moved = col - (homed ? 1 : PLACE_COL);
+    uint8_t v = homed ? TermProbe::ANSI_BBS : TermProbe::XTERM;
+    if (charset_asked_ && (moved == 1 || moved == 2))
+        v |= TermProbe::UTF8;
+    if (row == ANSI_WINDOW_BOTTOM)
+        v |= TermProbe::SCROLLS;
+    return v;
+}
+
+// ESC [ row ; col R, the answer, is taken out and read by verdict(). Any
+// other CSI ending in R (no number, one, three, too long) is a malformed
+// answer, taken out too, and an ANSI-BBS terminal's; any other final byte
+// makes a key's sequence (an arrow, a function key), given back.
 size_t FromCaller::answer_byte(uint8_t c, uint8_t* out, int64_t now)
 {
     if (!listening_)
@@ -214,7 +303,7 @@ size_t FromCaller::answer_byte(uint8_t c, uint8_t* out, int64_t now)
     if (skipping_) {
         if (ansi_is_digit(c) || c == ';')
             return 0;
-        answered(false);
+        answered(TermProbe::ANSI_BBS);
         return c == 'R' ? 0 : enter(c, out);
     }
     if (answer_len_ == 0) {
@@ -251,7 +340,7 @@ size_t FromCaller::answer_byte(uint8_t c, uint8_t* out, int64_t now)
             }
         }
         sound = sound && !empty && count == 2;
-        answered(sound && !(numbers[0] == 1 && numbers[1] == 1));
+        answered(sound ? verdict(numbers[0], numbers[1]) : uint8_t(TermProbe::ANSI_BBS));
         return 0;
     }
     const size_t n = give_back(out);
@@ -318,7 +407,7 @@ size_t FromCaller::expire(int64_t now, uint8_t* out)
     }
     if (answer_len_ > 0 && now >= std::max(answer_at_ + LEAD_MS, asked_at_ + ANSWER_MS)) {
         if (answer_len_ > 2)
-            answered(false);  // an answer cut short: never keys
+            answered(TermProbe::ANSI_BBS);  // an answer cut short: never keys
         else
             n += give_back(out + n);  // ESC, or ESC [: the caller's keys
     }

@@ -9,9 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class Charset { cp437, utf8 };
-// `detect`: the caller's answer to a cursor-position question after the
-// first clear tells the two apart.
+// `detect` (both): the caller's answer to a cursor-position question after
+// the first clear tells the kinds apart; until it comes, CP437.
+enum class Charset { cp437, utf8, detect };
 enum class CallerTerm { ansi_bbs, xterm, detect };
 
 // The question and its answer, shared by the two directions of one line:
@@ -26,16 +26,29 @@ struct TermProbe {
         ANSI_BBS,
         XTERM,
     };
+    // What else the answer told, beside ANSI_BBS or XTERM, in one store
+    // with it: the terminal takes UTF-8, and it took the scroll region.
+    static constexpr uint8_t UTF8 = 0x10, SCROLLS = 0x20, KIND = 0x0F;
     std::atomic<uint8_t> phase{NOT_ASKED};
+
+    static uint8_t kind(uint8_t phase) { return phase & KIND; }
 };
 
 // The door's bytes on their way to the caller.
 class ToCaller {
 public:
-    static constexpr size_t MAX_OUT = 12;  // the first clear as a move, the clear, the question and a home
+    // The question in place of the first clear, at its widest: the clear's
+    // end, the scroll region, a place, a clear, a UTF-8 character, a move
+    // down, the question, a clear and a home.
+    static constexpr size_t MAX_OUT = 1 + 7 + 6 + 4 + 3 + 5 + 4 + 4 + 3;
+    static constexpr size_t FAREWELL_MAX = 3;
 
     ToCaller(Charset cs = Charset::cp437, CallerTerm term = CallerTerm::ansi_bbs, TermProbe* probe = nullptr)
-        : cs_(cs), term_(term), probe_(probe)
+        : cs_(cs == Charset::detect ? Charset::cp437 : cs),
+          term_(term),
+          probe_(probe),
+          charset_asked_(cs == Charset::detect),
+          awaiting_(probe && (term == CallerTerm::detect || cs == Charset::detect))
     {
     }
     // The most bytes that put() writes for one byte: the room it needs.
@@ -48,18 +61,31 @@ public:
     // Whether a screen sent row by row must place each row: the terminal
     // is not known to wrap as a BBS terminal does.
     bool places_rows() const { return term_ != CallerTerm::ansi_bbs; }
+    // The door has ended: what the caller's terminal is owed back (the
+    // whole screen to scroll in, where the window was set) to `out`
+    // (FAREWELL_MAX of room); from then on every byte goes as it is.
+    size_t farewell(uint8_t* out);
 
 private:
-    enum State : uint8_t { IDLE, ESCAPE, BRACKET, PARAMS };
+    enum State : uint8_t { IDLE, ESCAPE, BRACKET, PARAMS, GONE };
+    // The window's scroll region: never sent, sent with the question (the
+    // terminal may have taken it), kept (the terminal takes it).
+    enum Region : uint8_t { NO_REGION, REGION_SENT, REGION_KEPT };
     size_t idle(uint8_t b, uint8_t* out);
     size_t glyph(uint8_t b, uint8_t* out) const;
     size_t final_byte(uint8_t b, uint8_t* out);
+    size_t ask(uint8_t* out, size_t n);
+    size_t cleared(uint8_t* out, size_t n);
+    void settle();
 
-    Charset cs_;
+    Charset cs_;  // as the caller's terminal takes it: CP437 until found otherwise
     CallerTerm term_;
     TermProbe* probe_;
-    State state_ = IDLE;     // the local emulator's, byte for byte
-    int params_ = 0;         // parameter bytes of the sequence so far
+    bool charset_asked_;      // the question also finds the charset
+    bool awaiting_;           // the answer may still change the charset or the region
+    Region region_ = NO_REGION;
+    State state_ = IDLE;      // the local emulator's, byte for byte
+    int params_ = 0;          // parameter bytes of the sequence so far
     bool param_two_ = false;  // and they are "2": ESC [ 2 J clears
 };
 
@@ -76,7 +102,10 @@ public:
     static constexpr size_t ANSWER_MAX = 9;     // "999;9999" or so: a longer answer is malformed
     static constexpr size_t MAX_OUT = 2 + ANSWER_MAX + 2;  // ESC [ and the parameters given back, and two
 
-    explicit FromCaller(Charset cs = Charset::cp437, TermProbe* probe = nullptr) : cs_(cs), probe_(probe) {}
+    explicit FromCaller(Charset cs = Charset::cp437, TermProbe* probe = nullptr)
+        : cs_(cs == Charset::detect ? Charset::cp437 : cs), probe_(probe), charset_asked_(cs == Charset::detect)
+    {
+    }
     // Writes what the door gets for `b`, arrived at `now`, to `out`;
     // returns how many bytes (0 inside a sequence).
     size_t put(uint8_t b, uint8_t* out, int64_t now = 0);
@@ -96,10 +125,12 @@ private:
     size_t answer_byte(uint8_t c, uint8_t* out, int64_t now);
     size_t enter(uint8_t c, uint8_t* out);
     size_t give_back(uint8_t* out);
-    void answered(bool xterm);
+    uint8_t verdict(int row, int col) const;
+    void answered(uint8_t verdict);
 
-    Charset cs_;
+    Charset cs_;  // CP437 until the answer says UTF-8, where it was to be found
     TermProbe* probe_;
+    bool charset_asked_;
     // UTF-8
     char32_t code_ = 0;     // the character so far
     int need_ = 0;          // continuation bytes still to come

@@ -20,8 +20,10 @@ bool caller_terminal_parse(const char* charset, const char* term, Charset* cs, C
     *ct = CallerTerm::ansi_bbs;
     if (charset && *charset && same_word(charset, "utf-8")) {
         *cs = Charset::utf8;
+    } else if (charset && *charset && same_word(charset, "auto")) {
+        *cs = Charset::detect;
     } else if (charset && *charset && !same_word(charset, "cp437")) {
-        *why = "KELVANE_CHARSET=" + std::string(charset) + " is neither cp437 nor utf-8";
+        *why = "KELVANE_CHARSET=" + std::string(charset) + " is not cp437, utf-8 or auto";
         return false;
     }
     if (term && *term && same_word(term, "xterm")) {

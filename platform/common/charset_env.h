@@ -7,7 +7,7 @@
 #include "platform/common/caller_filters.h"
 #include "platform/common/charset.h"
 
-// KELVANE_CHARSET (cp437, utf-8) and KELVANE_TERM (ansi-bbs, xterm, auto)
+// KELVANE_CHARSET (cp437, utf-8, auto) and KELVANE_TERM (ansi-bbs, xterm, auto)
 // as given, any letter case; null or empty is the default. False, with
 // `why` saying what is wrong, for any other value.
 bool caller_terminal_parse(const char* charset, const char* term, Charset* cs, CallerTerm* ct, std::string* why);

@@ -128,6 +128,13 @@ void ComPorts::end_thread(ComPort& p)
         p.poke();
     }
     p.thread.join();
+    // The caller's terminal gets its whole screen back where the window's
+    // scroll region was set: behind the door's last bytes, so sent with
+    // them within the ending's bound.
+    uint8_t bye[ToCaller::FAREWELL_MAX];
+    const size_t n = p.filters.farewell(bye);
+    for (size_t i = 0; i < n && !p.hung_up && p.tx_room(); i++)
+        p.tx(bye[i]);
 }
 
 uint8_t ComPorts::read(ComPort& p, unsigned reg, size_t held_back)

@@ -104,7 +104,8 @@ public:
     bool interrupt_due(ComPort& p);
     // Runs the handler as the interrupt would: with "interrupts disabled".
     void raise_interrupt(ComPort& p, std::unique_lock<std::mutex>& g);
-    // At exit: the thread ends; what is still queued is the host's to send.
+    // At exit: the thread ends, and what the caller's terminal is owed back
+    // is queued; what is queued is the host's to send.
     static void end_thread(ComPort& p);
 
     // ---- the registers of a bound port, under its mutex ----

@@ -218,19 +218,21 @@ TEST_F(Adapted, AutoWithACallerWhoNeverAnswers)
 TEST_F(Adapted, AutoTakesALateAnswerOutAndKeepsTheKind)
 {
     start(door_sys("COM1", "38400"), "0", "", "KELVANE_TERM=auto");
-    until("\x1b[6n");
+    until("\x1b[6n\x1b[2J\x1b[H");
     const auto asked = std::chrono::steady_clock::now();
+    const size_t after_question = matched;
     until(PROMPT);
     // Half a second past the bound, and as far before the door's next run
     // of output after its pause (help page 1, a second after the question),
     // which would wake the reader too. The door asked before the question
     // came: later still by its clock.
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(1500));
-    caller.write_all("\x1b[2;1R");
+    caller.write_all("\x1b[23;5R");
     received += caller.read_for(1);
     EXPECT_EQ(received.find("Of these, you need LHA.EXE"), std::string::npos) << "the answer is no key";
     chat_and_back("after the chat");
-    EXPECT_EQ(received.find("\x1b[2J\x1b[H"), std::string::npos) << "clears stay a BBS terminal's";
+    EXPECT_EQ(received.find("\x1b[2J\x1b[H", after_question), std::string::npos) << "clears stay a BBS terminal's";
+    EXPECT_EQ(received.find("\x1b[1;23r", after_question), std::string::npos) << "the region not known to be taken";
     to_the_end();
 }
 
@@ -254,5 +256,76 @@ TEST_F(Adapted, AutoKeepsKeysTypedWhileTheAnswerIsAwaited)
     expect_sysop_sees_what_caller_sees("help page 1");
     to_the_end();
 }
+
+// --charset auto, as a guest's recipe starts the door: the question tells
+// a UTF-8 terminal (xterm-like here) from a CP437 one (a BBS terminal), and
+// a screen's box drawing reaches each as the sysop sees it.
+class AutoCharset : public Adapted, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AutoCharset, EachCallerSeesTheBoxDrawingAsTheSysopDoes)
+{
+    utf8_xterm = GetParam();
+    dir.write("help1.ans", "\x1b[1;33m\xc9\xcd\xcd\xcd\xbb\n\xba \x82 \xba\n\xc8\xcd\xcd\xcd\xbc\n");
+    start(door_sys("COM1", "38400"), "0", "", "", "door.cfg --term auto --charset auto");
+    answer_the_question();
+    until("\x1b[!");
+    caller.write_all("x");
+    until(PROMPT);
+    const size_t box = received.find(utf8_xterm ? "╔" : "\xc9");
+    EXPECT_NE(box, std::string::npos) << "the sample screen's corner, in the caller's charset";
+    EXPECT_EQ(received.find(utf8_xterm ? "\xc9\xcd" : "\xe2\x95\x94"), std::string::npos)
+        << "and only in the caller's";
+    expect_sysop_sees_what_caller_sees("help page 1");
+    chat_and_back("after the chat");
+    to_the_end();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, AutoCharset, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Utf8Xterm" : "Cp437Bbs"); });
+
+// A caller whose terminal has 25 rows, under --term auto: the door's
+// question finds that it takes a scroll region, and its screen scrolls at
+// row 23 as the sysop's window does, so that the chat and page 2, which
+// run past row 23, sit on the same rows on both screens, and the two rows
+// below stay blank. At the end the caller has the whole screen back.
+class TallCaller : public Adapted, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TallCaller, ScrollsAsTheSysopsWindowDoes)
+{
+    utf8_xterm = GetParam();
+    caller_rows = 25;
+    start(door_sys("COM1", "38400"), "0", "", "",
+          std::string("door.cfg --term auto") + (utf8_xterm ? " --charset auto" : ""));
+    answer_the_question();
+    until("\x1b[!");
+    caller.write_all("x");
+    until(PROMPT);
+    expect_sysop_sees_what_caller_sees("help page 1");
+    sysop->keys("F10");
+    until("Chat mode entered..........");
+    for (int line = 1; line <= 24; line++) {
+        sysop->type("chat line " + std::to_string(line));
+        sysop->keys("Enter");
+    }
+    ASSERT_TRUE(sysop->wait_for("chat line 24")) << sysop->screen_text();
+    received += caller.read_for(1);  // each key's colour comes before it: no text to wait for
+    expect_sysop_sees_what_caller_sees("in the chat, past row 23");
+    sysop->keys("Escape");
+    until("Chat mode ended..........");
+    until_rebuilt();
+    expect_sysop_sees_what_caller_sees("after the chat");
+    caller.write_all("x");
+    until("I hope you enjoyed this little tutorial!");
+    until(PROMPT);
+    expect_sysop_sees_what_caller_sees("help page 2");
+    caller.write_all("\r");
+    until("\x1b[r");
+    EXPECT_LT(received.rfind("\x1b[1;23r"), received.rfind("\x1b[r")) << "the whole screen given back last";
+    ASSERT_TRUE(sysop->wait_dead());
+    EXPECT_NE(sysop->history_text().find("EXIT=0"), std::string::npos) << sysop->history_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TallCaller, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "Utf8Xterm" : "Cp437Bbs"); });
 
 }  // namespace

@@ -60,7 +60,7 @@ TEST_F(Utf8Caller, UnknownCharsetIsRefusedAtStartUp)
     start(door_sys("COM1", "38400"), "0", "", "KELVANE_CHARSET=latin1");
     ASSERT_TRUE(sysop->wait_dead());
     const std::string console = sysop->history_text();
-    EXPECT_NE(console.find("KELVANE_CHARSET=latin1 is neither cp437 nor utf-8"), std::string::npos) << console;
+    EXPECT_NE(console.find("KELVANE_CHARSET=latin1 is not cp437, utf-8 or auto"), std::string::npos) << console;
     EXPECT_NE(console.find("EXIT=1"), std::string::npos) << console;
 }
 

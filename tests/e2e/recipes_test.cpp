@@ -25,26 +25,41 @@ const std::string bin = KELVANE_BIN;
 const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
 // The tutorial's stream under `--term auto` to a caller who does not
-// answer: the first clear asks where the cursor is, then homes it.
+// answer: the first clear sets the window's scroll region, asks where the
+// cursor is after a clear and a move down, then clears and homes it.
 std::string asked(std::string stream)
 {
     const size_t clear = stream.find("\x1b[2J");
-    return clear == std::string::npos ? stream : stream.replace(clear, 4, "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+    return clear == std::string::npos
+               ? stream
+               : stream.replace(clear, 4, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
 // The tutorial's stream under `--term xterm`: each clear followed by a
-// home, the RIPscrip query closed.
+// home and the window's scroll region, the RIPscrip query closed.
 std::string as_xterm(const std::string& stream)
 {
     std::string out;
     for (const char c : stream) {
         out += c;
         if (out.ends_with("\x1b[2J"))
-            out += "\x1b[H";
+            out += "\x1b[H\x1b[1;23r";
         else if (out.ends_with("\x1b[!"))
             out += '\x18';
     }
     return out;
+}
+
+// The same with `--charset auto` as well, to a caller who does not answer:
+// the first clear and home of xterm's asks the question, with the
+// character that tells the charset, and the caller gets CP437.
+std::string asked_as_xterm(const std::string& stream)
+{
+    std::string out = as_xterm(stream);
+    const size_t clear = out.find("\x1b[2J\x1b[H\x1b[1;23r");
+    return clear == std::string::npos
+               ? out
+               : out.replace(clear, 14, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
 // The sample DOOR32.SYS's lines with this comm type and handle.
@@ -69,7 +84,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const int port = free_port();
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
-                           "--inetd", "-E", "KELVANE_TERM=xterm", bin, dir.path() + "/door32.cfg", "-d",
+                           "--inetd", "-E", "KELVANE_TERM=xterm", "-E", "KELVANE_CHARSET=auto", bin, dir.path() + "/door32.cfg", "-d",
                            dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
@@ -78,7 +93,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
     const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
+    EXPECT_EQ(got, asked_as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).

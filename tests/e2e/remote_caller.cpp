@@ -64,13 +64,13 @@ std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string
     }
     const std::string in = dir.write("caller.bytes", utf8_xterm ? raw : utf8);
     const std::string cmd = "node " + shell_quote(e2e_dir + "/render.js") + (utf8_xterm ? " --xterm" : "") +
-                            (wrap_off ? " --nowrap" : "") +
-                            " < " + shell_quote(in);
+                            (wrap_off ? " --nowrap" : "") + " --rows " + std::to_string(caller_rows) + " < " +
+                            shell_quote(in);
     FILE* p = popen(cmd.c_str(), "r");
     std::vector<std::vector<TermCell>> rows;
     char line[65536];
     while (p && fgets(line, sizeof line, p)) {
-        if (rows.size() < 23) {
+        if (rows.size() < size_t(caller_rows)) {
             rows.push_back(parse_row(line));
         } else if (row && col) {
             sscanf(line, "cursor\t%d\t%d", row, col);
@@ -84,8 +84,11 @@ std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string
 void RemoteCaller::expect_sysop_sees_what_caller_sees(const char* where)
 {
     const auto theirs = caller_screen();
-    ASSERT_EQ(theirs.size(), 23u) << "the renderer ran (npm install in tests/e2e)";
+    ASSERT_EQ(theirs.size(), size_t(caller_rows)) << "the renderer ran (npm install in tests/e2e)";
     expect_same_screen([this] { return sysop->cells(); }, [&theirs] { return theirs; }, 23, where);
+    for (size_t r = 23; r < theirs.size(); r++)
+        for (size_t c = 0; c < theirs[r].size(); c++)
+            ASSERT_EQ(theirs[r][c].glyph, " ") << where << ": the caller's row " << r + 1 << " column " << c + 1;
 }
 
 void expect_same_screen(const std::function<Cells()>& first, const std::function<Cells()>& second, int rows,

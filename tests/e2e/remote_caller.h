@@ -35,6 +35,9 @@ protected:
     bool utf8_xterm = false;
     // The caller's terminal does not wrap at column 80.
     bool wrap_off = false;
+    // The caller's terminal's rows: the door's window, or a real
+    // terminal's 24 or 25.
+    int caller_rows = 23;
 
     // The door on the GAP drop file `drop`, in `dir`; `env` goes before the
     // command (variables for the door), `args` after it, and the door runs
@@ -47,11 +50,12 @@ protected:
     // (or fifteen seconds pass without it).
     void until(const std::string& text);
     // The caller's screen after `bytes` (all received so far when empty),
-    // rendered by a real terminal emulator: 23 rows of 80 cells, and the
-    // cursor (1-based).
+    // rendered by a real terminal emulator: `caller_rows` rows of 80 cells,
+    // and the cursor (1-based).
     std::vector<std::vector<TermCell>> caller_screen(const std::string& bytes = "", int* row = nullptr,
                                                      int* col = nullptr);
     // Rows 1-23: the same characters everywhere, the same colours wherever
-    // something is written (tmux does not keep the colour of erased cells).
+    // something is written (tmux does not keep the colour of erased cells);
+    // a taller caller's rows below them blank.
     void expect_sysop_sees_what_caller_sees(const char* where);
 };

@@ -11,8 +11,9 @@
 // an ESC [ params cut short by the bound taken out, anything else that
 // starts with ESC given back as keys, CR LF and CR NUL as one CR; every
 // byte after the first answer is a key. The caller is xterm-like when
-// that first answer came before the second with two numbers that are not
-// 1;1, else an ANSI-BBS terminal.
+// that first answer came before the second with two numbers, the column 5
+// or more (the question's clear left the cursor where it was put), else
+// an ANSI-BBS terminal.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ std::vector<Byte> arrivals(const unsigned char* data, size_t size)
 
 bool param(uint8_t c) { return ansi_is_digit(c) || c == ';'; }
 
-// Two numbers, neither empty, and not row 1 column 1: the clear did not
+// Two numbers, neither empty, and the column 5 or more: the clear did not
 // home the cursor.
 bool elsewhere(const std::string& params)
 {
@@ -56,8 +57,7 @@ bool elsewhere(const std::string& params)
     if (semi == std::string::npos || semi == 0 || semi + 1 == params.size() ||
         params.find(';', semi + 1) != std::string::npos)
         return false;
-    const auto one = [](const std::string& n) { return n.find_first_not_of('0') == n.size() - 1 && n.back() == '1'; };
-    return !(one(params.substr(0, semi)) && one(params.substr(semi + 1)));
+    return std::stol(params.substr(semi + 1)) >= 5;  // nine digits at most
 }
 
 struct Reading {
@@ -151,8 +151,9 @@ Reading through_filter(Charset cs, const std::vector<Byte>& in)
     }
     settle(now + 60000);
     fuzz_check(f.held() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
-    fuzz_check(probe.phase == TermProbe::ANSI_BBS || probe.phase == TermProbe::XTERM, "no verdict long after");
-    r.xterm = probe.phase == TermProbe::XTERM;
+    const uint8_t kind = TermProbe::kind(probe.phase);
+    fuzz_check(kind == TermProbe::ANSI_BBS || kind == TermProbe::XTERM, "no verdict long after");
+    r.xterm = kind == TermProbe::XTERM;
     return r;
 }
 

@@ -148,7 +148,8 @@ void check_from_caller(const std::string& in)
     const std::string keys = from_caller(asked, in);
     if (in.find('\x1b') == std::string::npos)
         fuzz_check(keys == got, "keys changed by a question they do not answer");
-    fuzz_check(probe.phase == TermProbe::ANSI_BBS || probe.phase == TermProbe::XTERM, "a question still open long after");
+    fuzz_check(TermProbe::kind(probe.phase) == TermProbe::ANSI_BBS || TermProbe::kind(probe.phase) == TermProbe::XTERM,
+               "a question still open long after");
 }
 
 // What the caller's terminal gets for the door's bytes, read with
@@ -157,14 +158,20 @@ void check_from_caller(const std::string& in)
 // carries out (and a sequence's bytes) as themselves, an ESC that starts
 // no sequence painted, with the byte after it painted unless a cell write
 // carries it out, and an ESC at the very end held. For xterm a form feed
-// outside a sequence is a clear and home, a DEL there a BS, each
-// ESC [ 2 J is followed by a
-// home and each ESC [ ! by CAN; when asked to find out, the first
-// ESC [ 2 J becomes ESC [ 2 H and the clear, the question and a home.
+// outside a sequence is a clear, a home and the window's scroll region, a
+// DEL there a BS, each ESC [ 2 J is followed by a home and the region, each
+// ESC [ ! by CAN, and once the region is set each sequence ending in r by
+// the region again; when asked to find out, the first ESC [ 2 J is followed
+// by the region (unless the sysop said BBS terminal), a place, a clear,
+// the question's character (where the charset is to be found), a move
+// down, the question, a clear and a home (and, no answer coming, nothing
+// else changes).
 std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_bytes)
 {
     const bool utf8 = cs == Charset::utf8, xterm = term == CallerTerm::xterm;
-    bool asked = false;
+    const bool asks = term == CallerTerm::detect || cs == Charset::detect;  // no answer comes
+    const std::string region = "\x1b[1;23r";
+    bool asked = false, kept = false;
     std::string out;
     const auto plain = [&](uint8_t c) {
         char u[3] = {char(c)};
@@ -181,14 +188,16 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
         const bool more = i + 1 < door_bytes.size();
         const uint8_t next = more ? uint8_t(door_bytes[i + 1]) : 0;
         if (c != ANSI_ESC_CHAR) {
-            if (xterm && c == '\f')
-                out += "\x1b[2J\x1b[H";
-            else if (xterm && c == 0x7F)
+            if (xterm && c == '\f') {
+                out += "\x1b[2J\x1b[H" + region;
+                kept = true;
+            } else if (xterm && c == 0x7F) {
                 out += '\b';
-            else if (ansi_is_control(c))
+            } else if (ansi_is_control(c)) {
                 plain(c);
-            else
+            } else {
                 glyph(c);
+            }
             i++;
             continue;
         }
@@ -230,12 +239,18 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
         plain(final_byte);
         if (xterm && run == 0 && final_byte == '!')
             out += '\x18';
+        if (kept && final_byte == 'r')
+            out += region;
         if (params == "2" && final_byte == 'J') {
-            if (xterm)
-                out += "\x1b[H";
-            else if (term == CallerTerm::detect && !asked)
-                out.replace(out.size() - 1, 1, "H\x1b[2J\x1b[6n\x1b[H");
-            asked = asked || term == CallerTerm::detect;
+            if (asks && !asked) {
+                out += (term == CallerTerm::ansi_bbs ? "" : region) + "\x1b[2;5H\x1b[2J" +
+                       (cs == Charset::detect ? "\xe1\xba\xbf" : "") + "\x1b[23B\x1b[6n\x1b[2J\x1b[H";
+                kept = xterm;
+            } else if (xterm) {
+                out += "\x1b[H" + region;
+                kept = true;
+            }
+            asked = asked || asks;
         }
     }
     return out;
@@ -243,7 +258,7 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
 
 void check_to_caller(const std::string& door_bytes)
 {
-    for (const Charset cs : {Charset::cp437, Charset::utf8}) {
+    for (const Charset cs : {Charset::cp437, Charset::utf8, Charset::detect}) {
         for (const CallerTerm term : {CallerTerm::ansi_bbs, CallerTerm::xterm, CallerTerm::detect}) {
             TermProbe probe;
             ToCaller to(cs, term, &probe);

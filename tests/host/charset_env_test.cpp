@@ -49,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FromEnv, ::testing::Values(
     EnvCase{"AnyCase", "UTF-8", "XTerm", true, U8, XT},
     EnvCase{"Defaults", "cp437", "ansi-bbs", true, CP, BBS},
     EnvCase{"Auto", "utf-8", "Auto", true, U8, AUTO},
+    EnvCase{"CharsetAuto", "AUTO", "auto", true, Charset::detect, AUTO},
     EnvCase{"UnknownCharset", "latin1", nullptr, false, CP, BBS},
     EnvCase{"UnknownTerm", nullptr, "vt52", false, CP, BBS}),
     [](const auto& info) { return std::string(info.param.name); });

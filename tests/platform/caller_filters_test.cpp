@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToTheCaller, ::testing::Values(
     ToCase{"PlainLineAsItIs", CP, BBS, false, "a\xff\r\n", "a\xff\r\n"},
     ToCase{"TelnetDoublesEach0xFF", CP, BBS, true, "a\xff\xff" "b", "a\xff\xff\xff\xff" "b"},
     ToCase{"Utf8HasNo0xFFToDouble", U8, BBS, true, "\xff\xdb", "\xc2\xa0\xe2\x96\x88"},
-    ToCase{"XtermClearOverTelnet", CP, XT, true, "\x0c\xff", "\x1b[2J\x1b[H\xff\xff"}),
+    ToCase{"XtermClearOverTelnet", CP, XT, true, "\x0c\xff", "\x1b[2J\x1b[H\x1b[1;23r\xff\xff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FromTheCaller, TelnetCommandsOutThenTheCharset)
@@ -222,7 +222,7 @@ TEST(Question, UnheardUntilTheReaderLooks)
     f.reset(CP, CallerTerm::detect, false);
     EXPECT_EQ(to_line(f, "\x1b[0m"), "\x1b[0m");
     EXPECT_FALSE(f.question_unheard()) << "nothing asked before the first clear";
-    EXPECT_EQ(to_line(f, "\x1b[2J"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+    EXPECT_EQ(to_line(f, "\x1b[2J"), "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
     EXPECT_TRUE(f.question_unheard());
     EXPECT_EQ(f.due(500), 500 + FromCaller::ANSWER_MS) << "the look at 500 starts the bound";
     EXPECT_FALSE(f.question_unheard());

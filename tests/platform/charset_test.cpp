@@ -89,15 +89,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ToCallerTable, ::testing::Values(
             std::string("\x1bx\x00\x01\x10\x1b\x1b[1m", 9)},
     OutCase{"XtermFormFeedAfterEscapeIsAGlyph", U8, XT, {"\x1b\x0c"}, "←♀"},
     OutCase{"EscapeSequencesStay", U8, BBS, {"\x1b[0;1;37;40m\xdb"}, "\x1b[0;1;37;40m█"},
-    OutCase{"ClearThenHome", CP, XT, {"a\x1b[2Jb"}, "a\x1b[2J\x1b[Hb"},
-    OutCase{"ClearSplitAcrossWrites", CP, XT, {"\x1b[", "2", "J"}, "\x1b[2J\x1b[H"},
-    OutCase{"FormFeedAsClear", CP, XT, {"x\x0cy"}, "x\x1b[2J\x1b[Hy"},
+    // xterm's clears: a home, and the window's scroll region (set again at each).
+    OutCase{"ClearThenHome", CP, XT, {"a\x1b[2Jb"}, "a\x1b[2J\x1b[H\x1b[1;23rb"},
+    OutCase{"ClearSplitAcrossWrites", CP, XT, {"\x1b[", "2", "J"}, "\x1b[2J\x1b[H\x1b[1;23r"},
+    OutCase{"FormFeedAsClear", CP, XT, {"x\x0cy"}, "x\x1b[2J\x1b[H\x1b[1;23ry"},
+    OutCase{"DoorsOwnMarginsUndone", CP, XT, {"\x1b[2J", "\x1b[5;10r", "\x1b[r"},
+            "\x1b[2J\x1b[H\x1b[1;23r\x1b[5;10r\x1b[1;23r\x1b[r\x1b[1;23r"},
+    OutCase{"MarginsBeforeTheWindowAsTheyAre", U8, XT, {"\x1b[r\x1b[2J"}, "\x1b[r\x1b[2J\x1b[H\x1b[1;23r"},
+    OutCase{"BbsTerminalNeverGetsTheWindow", CP, BBS, {"\x1b[2J\x1b[5;10r\x1b[r\x0c"}, "\x1b[2J\x1b[5;10r\x1b[r\x0c"},
     OutCase{"DelAsTheStepBackXtermTakes", U8, XT, {"[\x7f]"}, "[\x08]"},
     OutCase{"RipscripQueryClosed", CP, XT, {"\x1b[", "!M"}, "\x1b[!\x18M"},
     OutCase{"RipscripQueryAsItIsForBbs", U8, BBS, {"\x1b[!M"}, "\x1b[!M"},
     OutCase{"OtherSequencesUntouched", CP, XT, {"\x1b[2K\x1b[J\x1b[1J\x1b[12J\x1b\x1b[2J"},
-            "\x1b[2K\x1b[J\x1b[1J\x1b[12J\x1b\x1b[2J\x1b[H"},
-    OutCase{"BothAtOnce", U8, XT, {"\x1b[2J\xc4\x0c"}, "\x1b[2J\x1b[H─\x1b[2J\x1b[H"}),
+            "\x1b[2K\x1b[J\x1b[1J\x1b[12J\x1b\x1b[2J\x1b[H\x1b[1;23r"},
+    OutCase{"BothAtOnce", U8, XT, {"\x1b[2J\xc4\x0c"}, "\x1b[2J\x1b[H\x1b[1;23r─\x1b[2J\x1b[H\x1b[1;23r"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InCase {
@@ -210,8 +215,10 @@ namespace {
 // taken out of the caller's bytes, whatever else they type around it.
 struct Probed {
     TermProbe probe;
-    ToCaller to{U8, CallerTerm::detect, &probe};
-    FromCaller from{U8, &probe};
+    ToCaller to;
+    FromCaller from;
+
+    explicit Probed(Charset cs = U8, CallerTerm term = CallerTerm::detect) : to(cs, term, &probe), from(cs, &probe) {}
 
     std::string send(const std::string& door) { return through(to, {door}); }
     // The caller's read at `now`, after what time settled before it.
@@ -243,7 +250,8 @@ TEST(TermProbe, AskedOnceAfterTheFirstClear)
     Probed p;
     EXPECT_EQ(p.send("\x1b[!hi\x0c"), "\x1b[!hi\x0c") << "nothing asked before a clear, nothing changed";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::NOT_ASKED);
-    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H►") << "the cursor off the top first";
+    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H►")
+        << "the region, the cursor off the top left, a clear, down to the window's bottom, the question";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
     EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
     EXPECT_EQ(p.from.due(40), 40 + FromCaller::ANSWER_MS) << "the reader's first look starts the bound";
@@ -275,20 +283,25 @@ TEST_P(AnswerTable, KeysAndVerdict)
     keys += p.settle(now + 5000);
     EXPECT_EQ(keys, c.keys);
     EXPECT_EQ(p.probe.phase.load(), c.phase);
-    EXPECT_EQ(p.to.xterm(), c.phase == TermProbe::XTERM);
-    EXPECT_EQ(p.send("\x1b[2J"), c.phase == TermProbe::XTERM ? "\x1b[2J\x1b[H" : "\x1b[2J");
+    const bool xterm = TermProbe::kind(c.phase) == TermProbe::XTERM;
+    EXPECT_EQ(p.to.xterm(), xterm);
+    EXPECT_EQ(p.send("\x1b[2J"), std::string("\x1b[2J") + (xterm ? "\x1b[H" : "") +
+                                     (c.phase & TermProbe::SCROLLS ? "\x1b[1;23r" : ""));
 }
 
-constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM;
+constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM, SCR = TermProbe::SCROLLS;
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
     AnswerCase{"HomedIsAnsiBbs", {"\x1b[1;1R"}, "", ANS},
+    AnswerCase{"HomedAndStoppedAtTheWindowsBottom", {"\x1b[23;1R"}, "", ANS | SCR},
+    AnswerCase{"HomedAndPastTheWindow", {"\x1b[25;1R"}, "", ANS},
+    AnswerCase{"LeftOfThePlaceIsHomed", {"\x1b[2;4R"}, "", ANS},
     AnswerCase{"ElsewhereIsXterm", {"\x1b[24;80R"}, "", XTM},
     AnswerCase{"RowOneElsewhereIsXterm", {"\x1b[1;5R"}, "", XTM},
-    AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "3", "R"}, "", XTM},
+    AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "9", "R"}, "", XTM},
     AnswerCase{"KeysAroundIt", {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
-    AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[2;1R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM},
-    AnswerCase{"KeySequenceCutByTheAnswer", {"\x1b[2\x1b[3;3R"}, "\x1b[2", XTM},
+    AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[23;5R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM | SCR},
+    AnswerCase{"KeySequenceCutByTheAnswer", {"\x1b[2\x1b[3;7R"}, "\x1b[2", XTM},
     AnswerCase{"EnterAroundIt", {"\r", "\x1b[1;1R\n", "x\r\n"}, "\rx\r", ANS},
     AnswerCase{"NoNumber", {"\x1b[Rk"}, "k", ANS},
     AnswerCase{"OneNumber", {"\x1b[7Rk"}, "k", ANS},
@@ -299,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
     AnswerCase{"CutShortAndSilent", {"\x1b[12;"}, "", ANS},
     AnswerCase{"NeverAnswered", {"yes", "\r"}, "yes\r", ANS},
     AnswerCase{"LoneEscapeWhileWaiting", {"\x1b"}, "\x1b", ANS},
-    AnswerCase{"Utf8AroundIt", {"\xc3", "\xa9\x1b[3;3R\xe2\x95\x94"}, "\x82\xc9", XTM},
-    AnswerCase{"BrokenUtf8BeforeIt", {"\xc3\x1b[3;3R"}, "?", XTM}),
+    AnswerCase{"Utf8AroundIt", {"\xc3", "\xa9\x1b[3;7R\xe2\x95\x94"}, "\x82\xc9", XTM},
+    AnswerCase{"BrokenUtf8BeforeIt", {"\xc3\x1b[3;7R"}, "?", XTM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An answer after the bound changes nothing and is never keys; only one
@@ -332,6 +345,122 @@ TEST(TermProbe, EscapeHeldNoLongerThanTheBound)
     EXPECT_EQ(p.read("\x1b", 2000), "");
     EXPECT_EQ(p.from.due(2000), 2000 + FromCaller::LEAD_MS);
     EXPECT_EQ(p.settle(2000 + FromCaller::LEAD_MS), "\x1b");
+}
+
+// --charset auto: the question's character tells a UTF-8 terminal (one
+// cell, two for a wide font) from one that paints each byte (three), both
+// ways from the answer on; no answer, or a malformed one, is CP437.
+struct CharsetCase {
+    const char* name;
+    CallerTerm term;
+    std::string answer;  // empty: none
+    bool utf8;
+};
+class CharsetAnswer : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(CharsetAnswer, ConvertsFromTheAnswerOn)
+{
+    const CharsetCase& c = GetParam();
+    Probed p(Charset::detect, c.term);
+    const std::string asked = p.send("\x1b[2J\xc9");
+    EXPECT_NE(asked.find("\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H"), std::string::npos)
+        << "the character between the clear and the move down";
+    EXPECT_EQ(asked.find("\x1b[1;23r") != std::string::npos, c.term != CallerTerm::ansi_bbs)
+        << "a scroll region only where the window is wanted";
+    EXPECT_EQ(asked.substr(asked.size() - 1), "\xc9") << "CP437 until the answer";
+    p.read("", 0);
+    EXPECT_EQ(p.read(c.answer + "\xc3\xa9", 10), c.utf8 ? "\x82" : "\xc3\xa9") << "the caller's e acute";
+    p.settle(5000);
+    EXPECT_EQ(p.send("\xc9\xcd\xbb"), c.utf8 ? "╔═╗" : "\xc9\xcd\xbb");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharsetAnswer, ::testing::Values(
+    CharsetCase{"Utf8BbsTerminal", CallerTerm::detect, "\x1b[23;2R", true},
+    CharsetCase{"Cp437BbsTerminal", CallerTerm::detect, "\x1b[23;4R", false},
+    CharsetCase{"Utf8Xterm", CallerTerm::detect, "\x1b[23;6R", true},
+    CharsetCase{"Utf8XtermWideFont", CallerTerm::detect, "\x1b[25;7R", true},
+    CharsetCase{"EightBitXterm", CallerTerm::detect, "\x1b[23;8R", false},
+    CharsetCase{"NothingPainted", CallerTerm::detect, "\x1b[23;1R", false},
+    CharsetCase{"Malformed", CallerTerm::detect, "\x1b[6R", false},
+    CharsetCase{"NoAnswer", CallerTerm::detect, "", false},
+    CharsetCase{"XtermAsTheSysopSays", CallerTerm::xterm, "\x1b[23;6R", true},
+    CharsetCase{"BbsTerminalAsTheSysopSays", CallerTerm::ansi_bbs, "\x1b[24;2R", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An answer that comes while the door is inside a sequence changes the
+// charset only after it: the sequence's ESC, gone out as CP437's, is not
+// sent again.
+TEST(TermProbe, CharsetChangesBetweenSequences)
+{
+    Probed p(Charset::detect, CallerTerm::detect);
+    p.send("\x1b[2J");
+    EXPECT_EQ(p.send("\x1b"), "\x1b");
+    p.read("\x1b[23;6R", 0);
+    EXPECT_EQ(p.send("[0m\xc9"), "[0m╔");
+}
+
+// The kind of terminal is the sysop's where the sysop said it: only the
+// charset comes from the answer.
+TEST(TermProbe, CharsetAloneKeepsTheSysopsKind)
+{
+    Probed p(Charset::detect, CallerTerm::ansi_bbs);
+    p.send("\x1b[2J");
+    p.read("\x1b[2;6R", 0);
+    EXPECT_EQ(p.probe.phase.load(), TermProbe::XTERM | TermProbe::UTF8);
+    EXPECT_FALSE(p.to.xterm());
+    EXPECT_EQ(p.send("\x1b[2J\x0c\xb3"), "\x1b[2J\x0c│") << "a BBS terminal's clears, in UTF-8";
+}
+
+// The window's scroll region: kept where the answer says the terminal took
+// it (set again at each clear and after the door's own margins), and the
+// whole screen given back at the end wherever it was sent.
+struct RegionCase {
+    const char* name;
+    Charset cs;
+    CallerTerm term;
+    std::string answer;  // empty: none
+    std::string after;   // what the door's clear and margins become
+    std::string farewell;
+};
+class RegionAnswer : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(RegionAnswer, KeptAndGivenBack)
+{
+    const RegionCase& c = GetParam();
+    Probed p(c.cs, c.term);
+    p.send("\x1b[2J");
+    p.read("", 0);
+    p.read(c.answer, 10);
+    p.settle(5000);
+    EXPECT_EQ(p.send("\x1b[2J\x1b[r"), c.after);
+    uint8_t bye[ToCaller::FAREWELL_MAX];
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bye), p.to.farewell(bye)), c.farewell);
+    EXPECT_EQ(p.send("\x1b[2J\x0c\xc9"), "\x1b[2J\x0c\xc9") << "after the farewell, every byte as it is";
+    EXPECT_EQ(p.to.max_out(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegionAnswer, ::testing::Values(
+    RegionCase{"BbsTerminalThatTookIt", CP, CallerTerm::detect, "\x1b[23;1R", "\x1b[2J\x1b[1;23r\x1b[r\x1b[1;23r",
+               "\x1b[r"},
+    RegionCase{"XtermThatTookIt", CP, CallerTerm::detect, "\x1b[23;5R",
+               "\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
+    RegionCase{"XtermThatDidNot", CP, CallerTerm::detect, "\x1b[25;5R", "\x1b[2J\x1b[H\x1b[r", "\x1b[r"},
+    RegionCase{"NoAnswer", CP, CallerTerm::detect, "", "\x1b[2J\x1b[r", "\x1b[r"},
+    RegionCase{"XtermAsTheSysopSays", Charset::detect, CallerTerm::xterm, "",
+               "\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
+    RegionCase{"NeverForABbsTerminalAsTheSysopSays", Charset::detect, CallerTerm::ansi_bbs, "\x1b[23;2R",
+               "\x1b[2J\x1b[r", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ToCaller, NothingOwedWhereNoRegionWasSent)
+{
+    for (const CallerTerm term : {CallerTerm::ansi_bbs, CallerTerm::xterm, CallerTerm::detect}) {
+        TermProbe probe;
+        ToCaller to(Charset::utf8, term, &probe);
+        through(to, {"hello\x1b[0m"});  // no clear yet
+        uint8_t bye[ToCaller::FAREWELL_MAX];
+        EXPECT_EQ(to.farewell(bye), 0u) << int(term);
+    }
 }
 
 }  // namespace

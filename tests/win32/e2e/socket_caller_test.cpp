@@ -225,7 +225,7 @@ TEST_P(SocketCallerBadTerminal, IsRefusedAtStartUp)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SocketCallerBadTerminal, ::testing::Values(
-    Terminal{"charset", "KELVANE_CHARSET", "latin1", "KELVANE_CHARSET=latin1 is neither cp437 nor utf-8"},
+    Terminal{"charset", "KELVANE_CHARSET", "latin1", "KELVANE_CHARSET=latin1 is not cp437, utf-8 or auto"},
     Terminal{"term", "KELVANE_TERM", "vt52", "KELVANE_TERM=vt52 is not ansi-bbs, xterm or auto"}),
     [](const auto& info) { return std::string(info.param.name); });
 
