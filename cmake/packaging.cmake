@@ -28,7 +28,7 @@ install(FILES ${KELVANE_LINKED_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 # the directories.
 set(system_files ${CMAKE_SOURCE_DIR}/scripts/package)
 install(FILES ${system_files}/etc/door.cfg ${system_files}/etc/door32.cfg ${system_files}/etc/wwiv.cfg
-  ${system_files}/etc/kelvane.conf DESTINATION /etc/kelvane COMPONENT system EXCLUDE_FROM_ALL)
+  ${system_files}/etc/guest.cfg ${system_files}/etc/kelvane.conf DESTINATION /etc/kelvane COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${system_files}/etc/guest/DOOR32.SYS DESTINATION /etc/kelvane/guest COMPONENT system EXCLUDE_FROM_ALL)
 install(FILES ${system_files}/kelvane.logrotate DESTINATION /etc/logrotate.d RENAME kelvane
   COMPONENT system EXCLUDE_FROM_ALL)
@@ -40,7 +40,7 @@ install(FILES ${system_files}/kelvane.tmpfiles DESTINATION lib/tmpfiles.d RENAME
   COMPONENT system EXCLUDE_FROM_ALL)
 # Every file under /etc is the sysop's to edit: dpkg keeps the edits.
 file(WRITE ${CMAKE_BINARY_DIR}/conffiles
-  "/etc/kelvane/door.cfg\n/etc/kelvane/door32.cfg\n/etc/kelvane/wwiv.cfg\n/etc/kelvane/kelvane.conf\n"
+  "/etc/kelvane/door.cfg\n/etc/kelvane/door32.cfg\n/etc/kelvane/wwiv.cfg\n/etc/kelvane/guest.cfg\n/etc/kelvane/kelvane.conf\n"
   "/etc/kelvane/guest/DOOR32.SYS\n/etc/logrotate.d/kelvane\n")
 
 # make package: a Debian package whose dependencies come from the libraries

@@ -25,7 +25,7 @@ dpkg_root() { dpkg --root="$root" --force-script-chrootless --force-depends "$@"
 dpkg_root -i "$deb" || { cat "$work/dpkg.log" >&2; exit 1; }
 dpkg-query --admindir="$root/var/lib/dpkg" -L kelvane > "$work/files" || fail "dpkg does not list the package's files"
 conffiles=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' kelvane)
-for f in door.cfg door32.cfg wwiv.cfg kelvane.conf guest/DOOR32.SYS; do
+for f in door.cfg door32.cfg wwiv.cfg guest.cfg kelvane.conf guest/DOOR32.SYS; do
     [ -s "$root/etc/kelvane/$f" ] || fail "no /etc/kelvane/$f"
     case $conffiles in *"/etc/kelvane/$f "*) ;; *) fail "/etc/kelvane/$f is no conffile: $conffiles" ;; esac
 done
@@ -33,7 +33,9 @@ case $conffiles in *"/etc/logrotate.d/kelvane "*) ;; *) fail "no logrotate conff
 grep -q '^/var/log/kelvane/\*\.log' "$root/etc/logrotate.d/kelvane" || fail "the rotation is not of /var/log/kelvane"
 line1() { head -1 "$root/etc/kelvane/$1" | tr -d '\r'; }
 [ "$(line1 door.cfg)" = GAP ] && [ "$(line1 door32.cfg)" = DOOR32 ] && [ "$(line1 wwiv.cfg)" = WWIV ] \
-    || fail "the configuration files' types: $(line1 door.cfg) $(line1 door32.cfg) $(line1 wwiv.cfg)"
+    && [ "$(line1 guest.cfg)" = DOOR32 ] \
+    || fail "the configuration files' types: $(line1 door.cfg) $(line1 door32.cfg) $(line1 wwiv.cfg) $(line1 guest.cfg)"
+[ "$(sed -n 2p "$root/etc/kelvane/guest.cfg")" = /etc/kelvane/guest ] || fail "guest.cfg reads no guest's drop file"
 
 units=$root/usr/lib/systemd/system
 for unit in kelvane.socket kelvane@.service; do
@@ -75,15 +77,16 @@ esac
 grep -q '^[a-z]' "$root/etc/kelvane/kelvane.conf" && fail "the settings file sets something as shipped"
 sed -e 's/^#\([a-z-]* = \)/\1/' -e "s|^log = .*|log = $work/door.log|" "$root/etc/kelvane/kelvane.conf" > "$work/all.conf"
 [ "$(grep -c '^[a-z-]* = ' "$work/all.conf")" -ge 5 ] || fail "the settings file does not show its settings: $(cat "$work/all.conf")"
+# With a log the door's console text goes there, not to standard error.
 out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -d "$root/etc/kelvane/guest" -l telnet:0 \
-    -f "$work/all.conf" < /dev/null 2>&1)
+    -f "$work/all.conf" < /dev/null 2>&1; cat "$work/door.log")
 case "$out" in
 *"all.conf"*) fail "the settings file, its settings uncommented: $out" ;;
 *"Unable to open telnet descriptor 0 for COM1"*) ;;
 *) fail "the guest entry with every setting: $out" ;;
 esac
 echo "colour = red" >> "$work/all.conf"
-out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -f "$work/all.conf" < /dev/null 2>&1)
+out=$("$root/usr/bin/kelvane" "$root/etc/kelvane/door32.cfg" -f "$work/all.conf" < /dev/null 2>&1; cat "$work/door.log")
 case "$out" in
 *"all.conf:"*": unknown setting colour"*) ;;
 *) fail "the settings file was not read: $out" ;;
