@@ -41,6 +41,8 @@ void type_note(const char* keyword, char* note, size_t size)
                        bbs_types[i].keyword);
 }
 
+// What the session's node is while the reader runs: a value drop files
+// do not give, so that a family without a node line leaves it.
 constexpr int16_t NODE_UNSAID = INT16_MIN;
 
 // One configuration for every node has each door's drop-file directory
@@ -116,7 +118,6 @@ void read_drop_file(const char* keyword)
     }
     for (const BbsType& t : bbs_types) {
         if (strcmp(keyword, t.keyword) == 0) {
-            // A value no reader is told apart from a node the file gives.
             const int16_t start_node = door.node;
             door.node = NODE_UNSAID;
             t.reader();

@@ -52,7 +52,7 @@ void door_read_failed()
         snprintf(note, sizeof note, "%s: reading failed after line %d", host, lines_read);
     else if (lines_needed)
         snprintf(note, sizeof note, "%s has %d line%s of the %d needed", host, lines_read, plural(lines_read),
-                    lines_needed);
+                 lines_needed);
     else
         snprintf(note, sizeof note, "%s has %d line%s, and more are needed", host, lines_read, plural(lines_read));
     door_fail_noted(note, READING_FAILED, path_buf);
@@ -62,8 +62,8 @@ void door_read_short(size_t got, size_t size)
 {
     char host[DOOR_LINE], note[DOOR_NOTE];
     host_name(path_buf, host, sizeof host);
-    snprintf(note, sizeof note, "%s has %ld byte%s of the %ld its record needs", host, long(got),
-                plural(int(got)), long(size));
+    snprintf(note, sizeof note, "%s has %ld byte%s of the %ld its record needs", host, long(got), plural(int(got)),
+             long(size));
     door_fail_noted(note, READING_FAILED, path_buf);
 }
 

@@ -681,7 +681,7 @@ struct NoteCase {
     std::function<void(const TempDir&)> make;
     const char* args;     // after the program name
     const char* message;  // the console's text, as it always was
-    const char* note;     // the note's line, without its newline
+    const char* note;     // the note's line, without its newline, as is_note takes it
     bool posix_only;      // the note words the POSIX look-up
 };
 
@@ -711,7 +711,7 @@ TEST_P(StartupNote, MessageAsItWasAndTheNoteAfterIt)
     if (c.posix_only && !posix_file_system())
         EXPECT_EQ(r.notes.find("looked up as "), 0u) << r.notes;
     else
-        EXPECT_EQ(r.notes, filled(c.note, dir.path()) + "\n");
+        EXPECT_TRUE(is_note(r.notes, filled(c.note, dir.path()))) << r.notes;
 }
 
 std::string config_of(const std::string& type, const std::string& path)
@@ -735,34 +735,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupNote, ::testing::Values(
                  d.write("door.cfg", config_of("GAP", d.path() + "/bbs/node1"));
              },
              "door.cfg", "\xfe ERROR: {UP}/BBS/NODE1\\DOOR.SYS not found!\a\a\n",
-             "looked up as {}/bbs/Node1/DOOR.SYS: no DOOR.SYS in {}/bbs/Node1, exactly or in any letter case", true},
+             "looked up as <{}/bbs/Node1/DOOR.SYS>: no DOOR.SYS in {}/bbs/Node1, exactly or in any letter case", true},
     NoteCase{"drop_directory_missing",
              [](const TempDir& d) {
                  d.mkdir("bbs");
                  d.write("door.cfg", config_of("WWIV", d.path() + "/bbs/node9"));
              },
              "door.cfg", "\xfe ERROR: {UP}/BBS/NODE9\\CHAIN.TXT not found!\a\a\n",
-             "looked up as {}/bbs/NODE9/CHAIN.TXT: no NODE9 in {}/bbs, exactly or in any letter case", true},
+             "looked up as <{}/bbs/NODE9/CHAIN.TXT>: no NODE9 in {}/bbs, exactly or in any letter case", true},
     NoteCase{"drop_directory_a_file",
              [](const TempDir& d) {
                  d.write("node1", "a file");
                  d.write("door.cfg", config_of("GAP", d.path() + "/node1"));
              },
              "door.cfg", "\xfe ERROR: {UP}/NODE1\\DOOR.SYS not found!\a\a\n",
-             "looked up as {}/node1/DOOR.SYS: {}/node1 is not a directory", true},
+             "looked up as <{}/node1/DOOR.SYS>: {}/node1 is not a directory", true},
     NoteCase{"drop_file_a_directory",
              [](const TempDir& d) {
                  d.mkdir("door.sys");
                  d.write("door.cfg", config_of("GAP", d.path()));
              },
-             "door.cfg", "\xfe ERROR opening file: {UP}\\DOOR.SYS!\a\a\n", "{}/door.sys: a directory, not a file",
+             "door.cfg", "\xfe ERROR opening file: {UP}\\DOOR.SYS!\a\a\n", "<{}/door.sys>: a directory, not a file",
              false},
     NoteCase{"drop_file_of_20_lines",
              [](const TempDir& d) {
                  d.write("door.sys", "COM0:\n" + lines(19));
                  d.write("door.cfg", config_of("GAP", d.path()));
              },
-             "door.cfg", "\xfe Error reading file: {UP}\\DOOR.SYS!\n\a\a", "{}/door.sys has 20 lines of the 36 needed",
+             "door.cfg", "\xfe Error reading file: {UP}\\DOOR.SYS!\n\a\a", "<{}/door.sys> has 20 lines of the 36 needed",
              false},
     NoteCase{"pcboard_record_short",
              [](const TempDir& d) {
@@ -770,32 +770,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupNote, ::testing::Values(
                  d.write("door.cfg", config_of("PCB", d.path()));
              },
              "door.cfg", "\xfe Error reading file: {UP}\\PCBOARD.SYS!\n\a\a",
-             "{}/PCBOARD.SYS has 100 bytes of the 128 its record needs", false},
+             "<{}/PCBOARD.SYS> has 100 bytes of the 128 its record needs", false},
     NoteCase{"config_of_two_lines",
              [](const TempDir& d) {
                  d.mkdir("etc");
                  d.write("etc/short.cfg", "GAP\n.\n");
              },
-             "etc/short.cfg", "\xfe Error reading file: ETC/SHORT.CFG!\n\a\a", "etc/short.cfg has 2 lines of the 5 needed",
+             "etc/short.cfg", "\xfe Error reading file: ETC/SHORT.CFG!\n\a\a", "<etc/short.cfg> has 2 lines of the 5 needed",
              false},
     NoteCase{"config_of_one_line", [](const TempDir& d) { d.write("door.cfg", "GAP"); }, "door.cfg",
-             "\xfe Error reading file: DOOR.CFG!\n\a\a", "door.cfg has 1 line of the 5 needed", false},
+             "\xfe Error reading file: DOOR.CFG!\n\a\a", "<door.cfg> has 1 line of the 5 needed", false},
     NoteCase{"config_missing", [](const TempDir&) {}, "nosuch.cfg", "\xfe ERROR: Unable to open file: NOSUCH.CFG!\a\a\n",
-             "looked up as NOSUCH.CFG: no NOSUCH.CFG in the current directory, {}, exactly or in any letter case", true},
+             "looked up as <NOSUCH.CFG>: no NOSUCH.CFG in the current directory, {}, exactly or in any letter case", true},
     NoteCase{"type_with_a_blank_at_its_end", [](const TempDir& d) { d.write("door.cfg", config_of("GAP ", ".")); },
              "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n",
-             "line 1 of door.cfg is \"GAP \" (a blank at its end); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
+             "line 1 of <door.cfg> is \"GAP \" (a blank at its end); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
              "and DOOR32",
              false},
     NoteCase{"type_with_a_blank_at_its_start", [](const TempDir& d) { d.write("door.cfg", config_of(" wc", ".")); },
              "door.cfg", "\xfe Invalid BBS type  WC!\a\a\n",
-             "line 1 of door.cfg is \" WC\" (a blank at its start); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
+             "line 1 of <door.cfg> is \" WC\" (a blank at its start); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
              "and DOOR32",
              false},
     NoteCase{"type_unknown_its_control_characters_shown",
              [](const TempDir& d) { d.write("door.cfg", config_of("GAP\x1b[2J", ".")); }, "door.cfg",
              "\xfe Invalid BBS type GAP^[[2J!\a\a\n",
-             "line 1 of door.cfg is \"GAP^[[2J\"; the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV and DOOR32", false}),
+             "line 1 of <door.cfg> is \"GAP^[[2J\"; the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV and DOOR32", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A read that fails says so, and after which line.
@@ -805,7 +805,7 @@ TEST_F(Startup, NoteOfAFailedReadSaysAfterWhichLine)
     sim_file_fault("DOOR.CFG", SimFileFault::READ_ERROR, dir.read("door.cfg").size() - 1);
     const ChildResult r = start({"kelvane", "door.cfg"});
     EXPECT_EQ(r.console, "\xfe Error reading file: DOOR.CFG!\n\a\a");
-    EXPECT_EQ(r.notes, "door.cfg: reading failed after line 4\n");
+    EXPECT_TRUE(is_note(r.notes, "<door.cfg>: reading failed after line 4")) << r.notes;
 }
 
 // With --node, a drop file that names another node is the log's note; the
@@ -828,9 +828,14 @@ TEST_F(Startup, DropFileOfAnotherNodeIsNotedInTheLog)
         });
         EXPECT_EQ(r.exit_code, 200) << r.console;
         EXPECT_EQ(r.console.find("[node=" + std::to_string(node) + "]"), 0u) << r.console;
-        const std::string note = "this door is node 1 (--node), but its drop file " + dir.path() +
-                                 "/DOOR.SYS says node 2: the configuration may name another node's drop file\n";
-        EXPECT_EQ(r.console.find(note) != std::string::npos, node == 1) << r.console;
+        const size_t at = r.console.find("this door is node");
+        EXPECT_EQ(at != std::string::npos, node == 1) << r.console;
+        if (at != std::string::npos) {
+            EXPECT_TRUE(is_note(r.console.substr(at, r.console.find('\n', at) + 1 - at),
+                                "this door is node 1 (--node), but its drop file <" + dir.path() +
+                                    "/DOOR.SYS> says node 2: the configuration may name another node's drop file"))
+                << r.console;
+        }
         EXPECT_EQ(r.notes, "") << "a note of the log alone";
     }
 }

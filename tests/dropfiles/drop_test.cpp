@@ -245,8 +245,9 @@ TEST_P(LinesNeeded, ShortFileSaysHowManyOfHowMany)
     dir.write(c.file, join_lines(std::vector<std::string>(lines.begin(), lines.end() - 1)));
     const ChildResult r = fails(c.reader);
     EXPECT_EQ(r.console, "\xfe Error reading file: " + path_of(c.file) + "!\n\a\a");
-    EXPECT_EQ(r.notes, dir.path() + "/" + c.file + " has " + std::to_string(c.lines - 1) + " lines of the " +
-                           std::to_string(c.lines) + " needed\n");
+    EXPECT_TRUE(is_note(r.notes, "<" + dir.path() + "/" + c.file + "> has " + std::to_string(c.lines - 1) +
+                                     " lines of the " + std::to_string(c.lines) + " needed"))
+        << r.notes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LinesNeeded, ::testing::Values(

@@ -103,36 +103,20 @@ struct Bad {
 
 std::string has_lines(const Family& f, size_t n)
 {
-    return std::string("{}/") + f.file + " has " + std::to_string(n) + (n == 1 ? " line" : " lines") + " of the " +
+    return std::string("<{}/") + f.file + "> has " + std::to_string(n) + (n == 1 ? " line" : " lines") + " of the " +
            std::to_string(f.last_line) + " needed";
 }
 
-// `text` as `pattern` says, "*" standing for what is there up to the
-// next blank or line end.
-bool like(const std::string& pattern, const std::string& text)
-{
-    size_t t = 0;
-    for (size_t p = 0; p < pattern.size(); p++) {
-        if (pattern[p] != '*') {
-            if (t >= text.size() || text[t++] != pattern[p])
-                return false;
-            continue;
-        }
-        while (t < text.size() && text[t] != ' ' && text[t] != '\n')
-            t++;
-    }
-    return t == text.size();
-}
 
 const char* const reading = "\xfe Error reading file: %s!\n\a\a";
 
 const Bad bads[] = {
     {"missing", [](const TempDir&, const Family&) {}, "\xfe ERROR: %s not found!\a\a\n",
      [](const Family& f) {
-         return "looked up as {}/" + std::string(f.file) + ": no " + f.file + " in {}, exactly or in any letter case";
+         return "looked up as <{}/" + std::string(f.file) + ">: no " + f.file + " in {}, exactly or in any letter case";
      }},
     {"a_directory", [](const TempDir& d, const Family& f) { d.mkdir(lower(f.file)); },
-     "\xfe ERROR opening file: %s!\a\a\n", [](const Family& f) { return "{}/" + lower(f.file) + ": a directory, not a file"; }},
+     "\xfe ERROR opening file: %s!\a\a\n", [](const Family& f) { return "<{}/" + lower(f.file) + ">: a directory, not a file"; }},
     {"empty", [](const TempDir& d, const Family& f) { d.write(f.file, ""); }, reading,
      [](const Family& f) { return has_lines(f, 0); }},
     {"one_line_short", [](const TempDir& d, const Family& f) {
@@ -150,7 +134,7 @@ const Bad bads[] = {
          for (int i = 0; i < 100000; i++)
              s += char(i * 7 % 251);  // NULs and control codes; a Ctrl-Z at byte 183
          d.write(f.file, s);
-     }, reading, [](const Family& f) { return std::string("{}/") + f.file + " has * line* of the * needed"; }},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + "> has * line* of the * needed"; }},
     {"a_megabyte_after_a_ctrl_z", [](const TempDir& d, const Family& f) {
          d.write(f.file, "1\r\nWanda\r\n\x1a" + join_lines(std::vector<std::string>(50000, "after the end")));
      }, reading, [](const Family& f) { return has_lines(f, 2); }},
@@ -159,25 +143,25 @@ const Bad bads[] = {
          d.write(f.file, join_lines(f.lines(), "\r\n"));
          sim_file_fault(f.file, SimFileFault::UNOPENABLE);
      }, "\xfe ERROR opening file: %s!\a\a\n",
-     [](const Family& f) { return std::string("{}/") + f.file + ": unopenable: the simulated PC's fault"; }},
+     [](const Family& f) { return std::string("<{}/") + f.file + ">: unopenable: the simulated PC's fault"; }},
     {"read_error_half_way", [](const TempDir& d, const Family& f) {
          const std::string s = join_lines(f.lines(), "\r\n");
          d.write(f.file, s);
          sim_file_fault(f.file, SimFileFault::READ_ERROR, s.size() / 2);
-     }, reading, [](const Family& f) { return std::string("{}/") + f.file + ": reading failed after line *"; }},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + ">: reading failed after line *"; }},
     {"read_error_inside_the_last_line", [](const TempDir& d, const Family& f) {
          auto l = f.lines();
          d.write(f.file, join_lines(l, "\r\n"));
          l.resize(f.last_line - 1);
          sim_file_fault(f.file, SimFileFault::READ_ERROR, join_lines(l, "\r\n").size() + 1);
      }, reading, [](const Family& f) {
-         return std::string("{}/") + f.file + ": reading failed after line " + std::to_string(f.last_line - 1);
+         return std::string("<{}/") + f.file + ">: reading failed after line " + std::to_string(f.last_line - 1);
      }},
     {"cut_short_half_way", [](const TempDir& d, const Family& f) {
          const std::string s = join_lines(f.lines(), "\r\n");
          d.write(f.file, s);
          sim_file_fault(f.file, SimFileFault::CUT_SHORT, s.size() / 2);
-     }, reading, [](const Family& f) { return std::string("{}/") + f.file + " has * line* of the * needed"; }},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + "> has * line* of the * needed"; }},
 };
 
 class BadFile : public Drop, public ::testing::WithParamInterface<std::tuple<const Family*, Bad>> {};
@@ -198,7 +182,7 @@ TEST_P(BadFile, EndsWithItsMessage)
     if (std::string(b.name) == "missing" && !posix_file_system())
         EXPECT_EQ(r.notes.find("looked up as "), 0u) << r.notes;  // Windows words its own look-up
     else
-        EXPECT_TRUE(like(note + "\n", r.notes)) << r.notes << " is not " << note;
+        EXPECT_TRUE(is_note(r.notes, note)) << r.notes << " is not " << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, BadFile, ::testing::Combine(::testing::ValuesIn(families), ::testing::ValuesIn(bads)),
