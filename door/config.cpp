@@ -1,5 +1,7 @@
 // The command line, the configuration file, and the local logon or the
 // drop file.
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "door/messages.h"
@@ -18,6 +20,43 @@ constexpr BbsType bbs_types[] = {
     {"GAP", read_door_sys},      {"PCB", read_pcboard_sys},   {"SF", read_sfdoors_dat},  {"RBBS", read_dorinfo_def},
     {"WC", read_callinfo_bbs},   {"TRIBBS", read_tribbs_sys}, {"WWIV", read_chain_txt},     {"DOOR32", read_door32_sys},
 };
+
+constexpr int CONFIG_LINES = 5;
+char config_host[DOOR_LINE];  // the configuration file, as the host names it
+
+// What the word was, quoted so that a blank at either end shows, and the
+// words there are.
+void type_note(const char* keyword, char* note, size_t size)
+{
+    const size_t n = strlen(keyword);
+    const bool first = n && keyword[0] == ' ', last = n && keyword[n - 1] == ' ';
+    const char* blanks = first && last ? " (blanks at its ends)"
+                         : first       ? " (a blank at its start)"
+                         : last        ? " (a blank at its end)"
+                                       : "";
+    int at = snprintf(note, size, "line 1 of %s is \"%s\"%s; the types are", config_host, keyword, blanks);
+    const size_t count = sizeof bbs_types / sizeof bbs_types[0];
+    for (size_t i = 0; i < count && at > 0 && size_t(at) < size; i++)
+        at += snprintf(note + at, size - size_t(at), "%s %s", i == 0 ? "" : i + 1 == count ? " and" : ",",
+                       bbs_types[i].keyword);
+}
+
+// What the session's node is while the reader runs: a value drop files
+// do not give, so that a family without a node line leaves it.
+constexpr int16_t NODE_UNSAID = INT16_MIN;
+
+// One configuration for every node has each door's drop-file directory
+// from the command line; a drop file of another node says whose it is.
+void note_other_node()
+{
+    if (!door_node_option || door.node == door_node_option)
+        return;
+    char host[DOOR_LINE];
+    host_name(drop_file_path(), host, sizeof host);
+    door_log("this door is node %d (--node), but its drop file %s says node %d: the configuration may name another "
+             "node's drop file",
+             door_node_option, host, door.node);
+}
 
 void local_logon()
 {
@@ -79,12 +118,20 @@ void read_drop_file(const char* keyword)
     }
     for (const BbsType& t : bbs_types) {
         if (strcmp(keyword, t.keyword) == 0) {
+            const int16_t start_node = door.node;
+            door.node = NODE_UNSAID;
             t.reader();
+            if (door.node == NODE_UNSAID)
+                door.node = start_node;
+            else
+                note_other_node();
             drop_named_line();
             return;
         }
     }
-    door_fail("\xfe Invalid BBS type %s!\a\a\n", keyword);
+    char note[DOOR_NOTE];
+    type_note(keyword, note, sizeof note);
+    door_fail_noted(note, "\xfe Invalid BBS type %s!\a\a\n", keyword);
 }
 }  // namespace
 
@@ -96,9 +143,14 @@ void read_config()
     copy_text(name, door_argv[1], sizeof name);
     upper_case(name);
     copy_text(path_buf, name, DOOR_LINE);
+    host_name(name, config_host, sizeof config_host);
     cur_file = dos_fopen(name, "rt");
-    if (!cur_file)
-        door_fail("\xfe ERROR: Unable to open file: %s!\a\a\n", path_buf);
+    if (!cur_file) {
+        char note[DOOR_NOTE];
+        open_note(name, note, sizeof note);
+        door_fail_noted(note, "\xfe ERROR: Unable to open file: %s!\a\a\n", path_buf);
+    }
+    reading_begin(CONFIG_LINES);
 
     char keyword[DOOR_LINE];
     copy_text(keyword, read_drop_line(), DOOR_LINE);

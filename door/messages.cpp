@@ -118,6 +118,13 @@ void door_log(const char* format, ...)
     platform_log(m.text);
 }
 
+void door_note(const char* text)
+{
+    char visible[CONSOLE_MAX];
+    make_visible(visible, sizeof visible, text);
+    platform_note(visible);
+}
+
 void console_printf(const char* format, ...)
 {
     va_list ap;

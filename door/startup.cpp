@@ -37,6 +37,16 @@ void door_fail(const char* format, ...)
     exit(1);
 }
 
+void door_fail_noted(const char* note, const char* format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    console_vprintf(format, ap);
+    va_end(ap);
+    door_note(note);
+    exit(1);
+}
+
 void door_end(const char* reason)
 {
     door_end_reason = reason;

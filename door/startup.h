@@ -19,6 +19,10 @@ void read_config();
 void door_need_console();
 // A start-up failure: the message on the console, exit code 1.
 [[noreturn]] void door_fail(const char* format, ...);
+// The same, and then `note` for the sysop alone on the line after it
+// (door_note): what the host calls the file, and what it lacks.
+constexpr size_t DOOR_NOTE = 600;
+[[noreturn]] void door_fail_noted(const char* note, const char* format, ...);
 
 void door_exit_handler();
 // Why the session ends, for the console's last line; null where the exit

@@ -1,4 +1,5 @@
 // CALLINFO.BBS, the Wildcat family's drop file: the first 35 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "door/text.h"
 #include "dropfiles/dropfiles.h"
@@ -14,6 +15,7 @@ constexpr int32_t CALLINFO_SPEED_CODES = sizeof callinfo_speeds / sizeof callinf
 void read_callinfo_bbs()
 {
     open_drop_file("CALLINFO.BBS", "rt");
+    reading_begin(35);  // its last line, for the note of a file short of it
     drop_text(door.user_name);                             // 1
     const int32_t code = drop_number();                    // 2: 5 is a local caller
     if (code >= 0 && code < CALLINFO_SPEED_CODES)

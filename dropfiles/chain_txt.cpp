@@ -1,10 +1,12 @@
 // CHAIN.TXT, the WWIV family's drop file: the first 21 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 
 void read_chain_txt()
 {
     open_drop_file("CHAIN.TXT", "rt");
+    reading_begin(21);  // its last line, for the note of a file short of it
     drop_skip(1);                                          // 1
     drop_text(door.alias);                                 // 2: the handle, before the name
     drop_text(door.user_name);                             // 3

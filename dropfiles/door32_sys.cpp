@@ -1,5 +1,6 @@
 // DOOR32.SYS, the drop file of BBSes that hand the door the caller's
 // connection by its handle: the first 11 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 #include "platform/ports.h"
@@ -12,6 +13,7 @@ constexpr int32_t COMM_TELNET = 2;
 void read_door32_sys()
 {
     open_drop_file("DOOR32.SYS", "rt");
+    reading_begin(11);  // its last line, for the note of a file short of it
     const int32_t comm = drop_number();                 // 1: 0 local, 1 serial, 2 telnet
     const int32_t handle = drop_number();               // 2: the comm handle
     const int32_t speed = drop_number();                // 3

@@ -1,10 +1,12 @@
 // DOOR.SYS, the GAP family's drop file: the first 36 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 
 void read_door_sys()
 {
     open_drop_file("DOOR.SYS", "rt");
+    reading_begin(36);  // its last line, for the note of a file short of it
     door.com_port = int16_t(drop_number_after_prefix());  // 1: COM2:
     const int32_t speed = drop_number();                  // 2
     door.baud_rate = door.com_port ? speed : 0;           //    COM0: is a local logon

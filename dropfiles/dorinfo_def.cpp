@@ -28,6 +28,7 @@ void open_dorinfo()
 void read_dorinfo_def()
 {
     open_dorinfo();
+    reading_begin(12);  // its last line, for the note of a file short of it
     drop_skip(3);                                          // 1-3
     door.com_port = int16_t(drop_number_after_prefix());   // 4: COM2
     door.baud_rate = drop_number();                        // 5: "38400 BAUD,N,8,1" gives 38400

@@ -11,6 +11,7 @@
 
 namespace {
 int32_t speed_if_named;  // drop_speed_if_named's
+char family_path[DOOR_LINE];  // drop_file_path's
 
 void beside(const char* name)
 {
@@ -18,13 +19,21 @@ void beside(const char* name)
     strncat(path_buf, name, DOOR_LINE - 1 - strlen(path_buf));
 }
 
+// The message names the file as the door does; the note, as the host
+// found it and what stopped it.
 void open_path(const char* mode)
 {
-    if (!file_exists(path_buf))
-        door_fail("\xfe ERROR: %s not found!\a\a\n", path_buf);
+    char note[DOOR_NOTE];
+    if (!file_exists(path_buf)) {
+        open_note(path_buf, note, sizeof note);
+        door_fail_noted(note, "\xfe ERROR: %s not found!\a\a\n", path_buf);
+    }
     cur_file = dos_fopen(path_buf, mode);
-    if (!cur_file)
-        door_fail("\xfe ERROR opening file: %s!\a\a\n", path_buf);
+    if (!cur_file) {
+        open_note(path_buf, note, sizeof note);
+        door_fail_noted(note, "\xfe ERROR opening file: %s!\a\a\n", path_buf);
+    }
+    reading_begin(0);
 }
 }  // namespace
 
@@ -35,8 +44,11 @@ void open_drop_file(const char* name, const char* mode)
         copy_text(path_buf, door_drop_option, DOOR_LINE);
     else
         beside(name);
+    copy_text(family_path, path_buf, DOOR_LINE);
     open_path(mode);
 }
+
+const char* drop_file_path() { return family_path; }
 
 void open_drop_beside(const char* name, const char* mode)
 {

@@ -6,6 +6,8 @@
 // The family's drop file: the file the command line names, else `name` in
 // drop_path.
 void open_drop_file(const char* name, const char* mode);
+// The family's drop file as open_drop_file named it last (empty: none).
+const char* drop_file_path();
 // Another file of the family, always `name` in drop_path.
 void open_drop_beside(const char* name, const char* mode);
 // 1 when `name` is in drop_path.

@@ -39,7 +39,7 @@ void read_record(void (*open)(const char*, const char*), const char* name, uint8
     const size_t got = dos_fread(record, size, cur_file);
     drop_close();
     if (got != size)
-        door_read_failed();
+        door_read_short(got, size);
 }
 
 // A NUL adds nothing and the bytes after it still count; then the blanks

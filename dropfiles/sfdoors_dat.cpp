@@ -1,4 +1,5 @@
 // SFDOORS.DAT, the Spitfire family's drop file: the first 24 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "door/text.h"
 #include "dropfiles/dropfiles.h"
@@ -6,6 +7,7 @@
 void read_sfdoors_dat()
 {
     open_drop_file("SFDOORS.DAT", "rt");
+    reading_begin(24);  // its last line, for the note of a file short of it
     drop_skip(1);                                          // 1
     drop_text(door.user_name);                             // 2
     drop_skip(2);                                          // 3-4

@@ -1,10 +1,12 @@
 // TRIBBS.SYS, the TriBBS family's drop file: the first 19 lines.
+#include "door/reading.h"
 #include "door/session.h"
 #include "dropfiles/dropfiles.h"
 
 void read_tribbs_sys()
 {
     open_drop_file("TRIBBS.SYS", "rt");
+    reading_begin(19);  // its last line, for the note of a file short of it
     drop_skip(1);                                          // 1
     drop_text(door.user_name);                             // 2
     drop_skip(1);                                          // 3

@@ -27,6 +27,11 @@ int dos_ferror(DosFile* f);
 int dos_fclose(DosFile* f);                // 0, or -1 when closing failed
 // 1 when something exists under the path (the access-mode-0 test), else 0.
 int dos_file_exists(const char* path);
+// For a message to the sysop: the host's own name for the path, and why no
+// file under it can be opened (which directory was found and which name
+// in it was not, each name looked up as above; or what the host refused).
+// `why` is empty when the file opens. Both are cut to fit.
+void dos_path_explain(const char* path, char* host, size_t host_size, char* why, size_t why_size);
 
 // Current drive (0 = A:) and directory ("\" for the root, no drive letter;
 // empty when it cannot be told). Setting the directory just got takes the

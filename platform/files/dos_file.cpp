@@ -3,6 +3,7 @@
 // bytes as they are. A read error ends the file as its end would, and
 // ferror tells it.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -149,6 +150,16 @@ int dos_fclose(DosFile* f)
 }
 
 int dos_file_exists(const char* path) { return file_system().exists(path); }
+
+void dos_path_explain(const char* path, char* host, size_t host_size, char* why, size_t why_size)
+{
+    std::string name;
+    const std::string reason = file_system().why_not(path, &name);
+    if (host_size)
+        snprintf(host, host_size, "%s", name.c_str());
+    if (why_size)
+        snprintf(why, why_size, "%s", reason.c_str());
+}
 
 void dos_files_close_all()
 {

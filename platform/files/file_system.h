@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class FileSystem {
 public:
@@ -16,6 +17,10 @@ public:
     virtual int close(intptr_t file) = 0;  // 0, or -1 when closing failed
     // 1 when something exists under the path (the access-mode-0 test), else 0.
     virtual int exists(const char* dos_path) = 0;
+    // For the sysop: the host's own name for the path, and why open
+    // refuses it (what is missing on the way, what the host said); empty
+    // when it opens.
+    virtual std::string why_not(const char* dos_path, std::string* host) = 0;
 
 protected:
     ~FileSystem() = default;

@@ -41,6 +41,25 @@ public:
     }
     int close(intptr_t file) override { return ::close(int(file)) == 0 ? 0 : -1; }
     int exists(const char* dos_path) override { return access(dos_path_resolve(dos_path).c_str(), F_OK) == 0 ? 1 : 0; }
+    std::string why_not(const char* dos_path, std::string* host) override
+    {
+        const DosLookup found = dos_path_lookup(dos_path);
+        *host = found.host;
+        if (!found.why.empty())
+            return found.why;
+        struct stat st;
+        if (stat(found.host.c_str(), &st) != 0)
+            return errno == ENOENT ? "a symbolic link to nothing" : strerror(errno);
+        if (S_ISDIR(st.st_mode))
+            return "a directory, not a file";
+        if (!S_ISREG(st.st_mode))
+            return "not a regular file (a device, a FIFO or a socket is never read)";
+        const intptr_t fd = open(dos_path);
+        if (fd < 0)
+            return strerror(errno);
+        close(fd);
+        return "";
+    }
 };
 PosixFiles files;
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/dos.h"
 #include "platform/files/file_system.h"
@@ -48,6 +49,47 @@ public:
     }
     int close(intptr_t file) override { return CloseHandle(reinterpret_cast<HANDLE>(file)) ? 0 : -1; }
     int exists(const char* dos_path) override { return GetFileAttributesA(dos_path) != INVALID_FILE_ATTRIBUTES ? 1 : 0; }
+    // Windows finds names in any letter case itself: what is missing is
+    // the first name on the way that is not there.
+    std::string why_not(const char* dos_path, std::string* host) override
+    {
+        char full[MAX_PATH];
+        const DWORD n = GetFullPathNameA(dos_path, sizeof full, full, nullptr);
+        *host = n > 0 && n < sizeof full ? full : dos_path;
+        const DWORD attrs = GetFileAttributesA(host->c_str());
+        if (attrs == INVALID_FILE_ATTRIBUTES) {
+            const DWORD err = GetLastError();
+            if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+                return system_text(err);
+            std::string dir = *host, name;
+            for (size_t cut; (cut = dir.find_last_of("\\/")) != std::string::npos;) {
+                name = dir.substr(cut + 1);
+                dir.erase(cut);
+                if (GetFileAttributesA((dir.find_first_of("\\/") == std::string::npos ? dir + "\\" : dir).c_str()) !=
+                    INVALID_FILE_ATTRIBUTES)
+                    break;
+            }
+            return "no " + name + " in " + dir;
+        }
+        if (attrs & FILE_ATTRIBUTE_DIRECTORY)
+            return "a directory, not a file";
+        const intptr_t h = open(dos_path);
+        if (h == -1)
+            return names_a_device(dos_path) ? "a device, never read" : system_text(GetLastError());
+        close(h);
+        return "";
+    }
+
+private:
+    static std::string system_text(DWORD err)
+    {
+        char text[256];
+        DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, err, 0, text,
+                                 sizeof text, nullptr);
+        while (n && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.'))
+            n--;
+        return n ? std::string(text, n) : "error " + std::to_string(err);
+    }
 };
 WindowsFiles files;
 }  // namespace

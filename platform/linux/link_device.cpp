@@ -101,8 +101,10 @@ const char* not_a_line(mode_t mode)
 
 // Whether the kernel's terminal drivers serve this device number, told
 // without opening it: opening some devices acts (a watchdog starts, a
-// tape rewinds). -1 where the drivers' list cannot be read.
-int tty_driver_serves(dev_t rdev)
+// tape rewinds). -1 where the drivers' list cannot be read. `serial`:
+// the driver is a serial port's (ttyS, ttyUSB, ttyACM), not a
+// pseudo-terminal's or the console's.
+int tty_driver_serves(dev_t rdev, bool* serial = nullptr)
 {
     FILE* f = fopen("/proc/tty/drivers", "re");
     if (!f)
@@ -110,18 +112,30 @@ int tty_driver_serves(dev_t rdev)
     int served = 0;
     char line[256];
     while (!served && fgets(line, sizeof line, f)) {
-        char name[64], node[128], minors[64];
+        char name[64], node[128], minors[64], type[64] = "";
         unsigned major;
-        if (sscanf(line, "%63s %127s %u %63s", name, node, &major, minors) != 4 || major != ::major(rdev))
+        if (sscanf(line, "%63s %127s %u %63s %63s", name, node, &major, minors, type) < 4 || major != ::major(rdev))
             continue;
         unsigned first, last;
         const int n = sscanf(minors, "%u-%u", &first, &last);
         if (n == 1)
             last = first;
         served = n >= 1 && ::minor(rdev) >= first && ::minor(rdev) <= last;
+        if (served && serial)
+            *serial = strcmp(type, "serial") == 0;
     }
     fclose(f);
     return served;
+}
+
+// Only a serial port's device is the dialout group's to give: a
+// pseudo-terminal or a file belongs to whoever made it.
+bool serial_port(const std::string& path)
+{
+    struct stat st;
+    bool serial = false;
+    return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && tty_driver_serves(st.st_rdev, &serial) == 1 &&
+           serial;
 }
 
 void refuse(LinkRefusal* why, const char* reason, bool permission, const std::string& var, bool named)
@@ -155,7 +169,7 @@ std::unique_ptr<Link> link_open_device(const std::string& path, const std::strin
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        refuse(why, strerror(err), err == EACCES || err == EPERM, var, named);
+        refuse(why, strerror(err), (err == EACCES || err == EPERM) && serial_port(path), var, named);
         return nullptr;
     }
     const char* reason = fstat(fd, &st) != 0 ? strerror(errno) : not_a_line(st.st_mode);

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <mutex>
 #include <poll.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "platform/linux/wake.h"
 #include "platform/linux/watch.h"
 #include "platform/idle.h"
+#include "platform/log.h"
 #include "platform/speaker.h"
 
 namespace {
@@ -136,3 +139,9 @@ void speaker_tone(int hz)
 void speaker_off() { sounding = false; }
 
 void dos_console_write(const char* text, size_t len) { host::term_console_write(text, len); }
+
+void platform_note(const char* text)
+{
+    const std::string line = std::string(text) + "\n";
+    host::term_console_write(line.data(), line.size());
+}

@@ -143,11 +143,13 @@ int attach(const WatchDir& d, const std::string& name, Info* info, ucred* door, 
     return fd;
 }
 
-// The sockets of one directory, by name.
-std::vector<std::string> sockets_in(const std::string& dir)
+// The sockets of one directory, by name; `err`, why it could not be read
+// (0: it was).
+std::vector<std::string> sockets_in(const std::string& dir, int* err)
 {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
+    *err = d ? 0 : errno;
     while (d) {
         const dirent* e = readdir(d);
         if (!e)
@@ -166,9 +168,16 @@ int list(const std::vector<WatchDir>& dirs)
 {
     bool any = false;
     std::string where;
+    std::vector<std::string> unlisted;
     for (const WatchDir& d : dirs) {
-        where += (where.empty() ? "" : ", ") + d.path;
-        for (const std::string& name : sockets_in(d.path)) {
+        int err;
+        const std::vector<std::string> names = sockets_in(d.path, &err);
+        // A directory this user may not read may hold doors all the same.
+        const std::string unread = err ? d.path + ": " + strerror(err) : "";
+        where += (where.empty() ? "" : ", ") + (err ? unread : d.path);
+        if (err)
+            unlisted.push_back(unread);
+        for (const std::string& name : names) {
             Info info;
             ucred door = {};
             NotWatched no;
@@ -188,6 +197,8 @@ int list(const std::vector<WatchDir>& dirs)
     }
     if (!any)
         printf("No door is running (%s).\n", where.empty() ? "no run directory" : where.c_str());
+    for (size_t i = 0; any && i < unlisted.size(); i++)
+        printf("Not listed: %s.\n", unlisted[i].c_str());
     return 0;
 }
 

@@ -71,6 +71,9 @@ void sim_console_input(const std::string& line);  // one line, without newline
 void sim_session_picks(int node);
 // The session log: every line the door gave it, each ended by a newline.
 const std::string& sim_log();
+// The sysop's notes after console messages (platform_note), each ended by
+// a newline; kept apart from the console's own text.
+const std::string& sim_notes();
 
 // The command interpreter: how many times it ran, and what it does while it
 // runs (the sysop's commands, the caller typing, time passing).

@@ -94,6 +94,18 @@ public:
     {
         return fault_of(dos_path).kind == SimFileFault::MISSING ? 0 : native_files().exists(dos_path);
     }
+    std::string why_not(const char* dos_path, std::string* host) override
+    {
+        const std::string why = native_files().why_not(dos_path, host);
+        switch (fault_of(dos_path).kind) {
+        case SimFileFault::MISSING:
+            return "missing: the simulated PC's fault";
+        case SimFileFault::UNOPENABLE:
+            return "unopenable: the simulated PC's fault";
+        default:
+            return why;
+        }
+    }
 };
 SimFiles files;
 }  // namespace

@@ -57,6 +57,7 @@ struct Machine {
     std::vector<SimTone> tones;
     std::string console;
     std::string session_log;
+    std::string notes;  // platform_note's lines
     std::deque<std::string> input;
     int shell_runs = 0;
     SimShell shell_state = SimShell::OFF;

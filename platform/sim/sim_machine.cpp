@@ -83,6 +83,7 @@ void sim_at(int64_t at_ms, std::function<void()> fn) { m.events.emplace(at_ms, s
 const std::vector<SimTone>& sim_tones() { return m.tones; }
 const std::string& sim_console() { return m.console; }
 const std::string& sim_log() { return m.session_log; }
+const std::string& sim_notes() { return m.notes; }
 void sim_console_input(const std::string& line) { m.input.push_back(line); }
 int sim_shell_runs() { return m.shell_runs; }
 void sim_on_shell(std::function<void()> fn) { m.shell = std::move(fn); }
@@ -161,6 +162,7 @@ int dos_run_shell()
 
 void dos_console_write(const char* text, size_t len) { m.console.append(text, len); }
 void platform_log(const char* text) { m.session_log += std::string(text) + "\n"; }
+void platform_note(const char* text) { m.notes += std::string(text) + "\n"; }
 void platform_usage_error(const char* text) { m.console += text; }
 
 char* dos_console_gets(char* buf, size_t size)

@@ -2,11 +2,13 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/bios.h"
 #include "platform/cpu.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
+#include "platform/log.h"
 #include "platform/speaker.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/console.h"
@@ -63,5 +65,11 @@ void speaker_tone(int hz)
 void speaker_off() { sounding = false; }
 
 void dos_console_write(const char* text, size_t len) { win32::con_write(text, len); }
+
+void platform_note(const char* text)
+{
+    const std::string line = std::string(text) + "\n";
+    win32::con_write(line.data(), line.size());
+}
 
 char* dos_console_gets(char* buf, size_t size) { return win32::con_read_line(buf, size) ? buf : nullptr; }

@@ -87,21 +87,24 @@ struct FailCase {
 
 class StartupFails : public Startup, public ::testing::WithParamInterface<FailCase> {};
 
+// The program's name, then `args` split at each blank ("": none).
+std::vector<std::string> command_line(const std::string& args)
+{
+    std::vector<std::string> out = {"kelvane"};
+    for (size_t i = 0; !args.empty() && i <= args.size();) {
+        const size_t j = std::min(args.find(' ', i), args.size());
+        out.push_back(args.substr(i, j - i));
+        i = j + 1;
+    }
+    return out;
+}
+
 TEST_P(StartupFails, WithItsMessageAndCodeOne)
 {
     const FailCase& c = GetParam();
     if (c.config)
         dir.write("door.cfg", c.config);
-    std::vector<std::string> args = {"kelvane"};
-    if (*c.args) {
-        std::string a = c.args;
-        for (size_t i = 0; i <= a.size();) {
-            const size_t j = std::min(a.find(' ', i), a.size());
-            args.push_back(a.substr(i, j - i));
-            i = j + 1;
-        }
-    }
-    const ChildResult r = start(args);
+    const ChildResult r = start(command_line(c.args));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.console, c.message);
     EXPECT_EQ(r.sent, "") << "no port was opened";
@@ -703,5 +706,187 @@ TEST_F(Startup, LocalSessionTakesTheNode)
                                      },
                                      [] { console_printf("[node=%d]", door.node); });
     EXPECT_NE(r.console.find("[node=6]"), std::string::npos) << r.console;
+}
+
+// Each start-up message stays as it is; the sysop's note after it names
+// the file as the host does and says what it lacks. "{}" stands for the
+// fixture's directory, "{UP}" for it upper-cased as a configuration line
+// is.
+struct NoteCase {
+    const char* name;
+    std::function<void(const TempDir&)> make;
+    const char* args;     // after the program name
+    const char* message;  // the console's text, as it always was
+    const char* note;     // the note's line, without its newline, as is_note takes it
+    bool posix_only;      // the note words the POSIX look-up
+};
+
+class StartupNote : public Startup, public ::testing::WithParamInterface<NoteCase> {};
+
+std::string filled(std::string s, const std::string& dir)
+{
+    std::string up = dir;
+    for (char& c : up)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    for (size_t at; (at = s.find("{UP}")) != std::string::npos;)
+        s.replace(at, 4, up);
+    for (size_t at; (at = s.find("{}")) != std::string::npos;)
+        s.replace(at, 2, dir);
+    return s;
+}
+
+TEST_P(StartupNote, MessageAsItWasAndTheNoteAfterIt)
+{
+    const NoteCase& c = GetParam();
+    c.make(dir);
+    const ChildResult r = start(command_line(c.args));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.console, filled(c.message, dir.path()));
+    EXPECT_EQ(r.sent, "") << "nothing reaches the caller's line";
+    if (c.posix_only && !posix_file_system())
+        EXPECT_EQ(r.notes.find("looked up as "), 0u) << r.notes;
+    else
+        EXPECT_TRUE(is_note(r.notes, filled(c.note, dir.path()))) << r.notes;
+}
+
+std::string config_of(const std::string& type, const std::string& path)
+{
+    return type + "\n" + path + "\nThe Sysop\nThe Board\n0\n";
+}
+
+std::string lines(int n)
+{
+    std::string s;
+    for (int i = 1; i <= n; i++)
+        s += "x\n";
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupNote, ::testing::Values(
+    NoteCase{"drop_file_missing_in_a_directory_of_other_case",
+             [](const TempDir& d) {
+                 d.mkdir("bbs");
+                 d.mkdir("bbs/Node1");
+                 d.write("door.cfg", config_of("GAP", d.path() + "/bbs/node1"));
+             },
+             "door.cfg", "\xfe ERROR: {UP}/BBS/NODE1\\DOOR.SYS not found!\a\a\n",
+             "looked up as <{}/bbs/Node1/DOOR.SYS>: no DOOR.SYS in {}/bbs/Node1, exactly or in any letter case", true},
+    NoteCase{"drop_directory_missing",
+             [](const TempDir& d) {
+                 d.mkdir("bbs");
+                 d.write("door.cfg", config_of("WWIV", d.path() + "/bbs/node9"));
+             },
+             "door.cfg", "\xfe ERROR: {UP}/BBS/NODE9\\CHAIN.TXT not found!\a\a\n",
+             "looked up as <{}/bbs/NODE9/CHAIN.TXT>: no NODE9 in {}/bbs, exactly or in any letter case", true},
+    NoteCase{"drop_directory_a_file",
+             [](const TempDir& d) {
+                 d.write("node1", "a file");
+                 d.write("door.cfg", config_of("GAP", d.path() + "/node1"));
+             },
+             "door.cfg", "\xfe ERROR: {UP}/NODE1\\DOOR.SYS not found!\a\a\n",
+             "looked up as <{}/node1/DOOR.SYS>: {}/node1 is not a directory", true},
+    NoteCase{"drop_file_a_directory",
+             [](const TempDir& d) {
+                 d.mkdir("door.sys");
+                 d.write("door.cfg", config_of("GAP", d.path()));
+             },
+             "door.cfg", "\xfe ERROR opening file: {UP}\\DOOR.SYS!\a\a\n", "<{}/door.sys>: a directory, not a file",
+             false},
+    NoteCase{"drop_file_of_20_lines",
+             [](const TempDir& d) {
+                 d.write("door.sys", "COM0:\n" + lines(19));
+                 d.write("door.cfg", config_of("GAP", d.path()));
+             },
+             "door.cfg", "\xfe Error reading file: {UP}\\DOOR.SYS!\n\a\a", "<{}/door.sys> has 20 lines of the 36 needed",
+             false},
+    NoteCase{"pcboard_record_short",
+             [](const TempDir& d) {
+                 d.write("PCBOARD.SYS", std::string(100, ' '));
+                 d.write("door.cfg", config_of("PCB", d.path()));
+             },
+             "door.cfg", "\xfe Error reading file: {UP}\\PCBOARD.SYS!\n\a\a",
+             "<{}/PCBOARD.SYS> has 100 bytes of the 128 its record needs", false},
+    NoteCase{"config_of_two_lines",
+             [](const TempDir& d) {
+                 d.mkdir("etc");
+                 d.write("etc/short.cfg", "GAP\n.\n");
+             },
+             "etc/short.cfg", "\xfe Error reading file: ETC/SHORT.CFG!\n\a\a", "<etc/short.cfg> has 2 lines of the 5 needed",
+             false},
+    NoteCase{"config_of_one_line", [](const TempDir& d) { d.write("door.cfg", "GAP"); }, "door.cfg",
+             "\xfe Error reading file: DOOR.CFG!\n\a\a", "<door.cfg> has 1 line of the 5 needed", false},
+    NoteCase{"config_missing", [](const TempDir&) {}, "nosuch.cfg", "\xfe ERROR: Unable to open file: NOSUCH.CFG!\a\a\n",
+             "looked up as <NOSUCH.CFG>: no NOSUCH.CFG in the current directory, {}, exactly or in any letter case", true},
+    NoteCase{"type_with_a_blank_at_its_end", [](const TempDir& d) { d.write("door.cfg", config_of("GAP ", ".")); },
+             "door.cfg", "\xfe Invalid BBS type GAP !\a\a\n",
+             "line 1 of <door.cfg> is \"GAP \" (a blank at its end); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
+             "and DOOR32",
+             false},
+    NoteCase{"type_with_a_blank_at_its_start", [](const TempDir& d) { d.write("door.cfg", config_of(" wc", ".")); },
+             "door.cfg", "\xfe Invalid BBS type  WC!\a\a\n",
+             "line 1 of <door.cfg> is \" WC\" (a blank at its start); the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV "
+             "and DOOR32",
+             false},
+    NoteCase{"type_unknown_its_control_characters_shown",
+             [](const TempDir& d) { d.write("door.cfg", config_of("GAP\x1b[2J", ".")); }, "door.cfg",
+             "\xfe Invalid BBS type GAP^[[2J!\a\a\n",
+             "line 1 of <door.cfg> is \"GAP^[[2J\"; the types are GAP, PCB, SF, RBBS, WC, TRIBBS, WWIV and DOOR32", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A read that fails says so, and after which line.
+TEST_F(Startup, NoteOfAFailedReadSaysAfterWhichLine)
+{
+    config("GAP", dir.path());
+    sim_file_fault("DOOR.CFG", SimFileFault::READ_ERROR, dir.read("door.cfg").size() - 1);
+    const ChildResult r = start({"kelvane", "door.cfg"});
+    EXPECT_EQ(r.console, "\xfe Error reading file: DOOR.CFG!\n\a\a");
+    EXPECT_TRUE(is_note(r.notes, "<door.cfg>: reading failed after line 4")) << r.notes;
+}
+
+// With --node, a drop file that names another node is the log's note; the
+// door goes on as that node.
+TEST_F(Startup, DropFileOfAnotherNodeIsNotedInTheLog)
+{
+    config("GAP", dir.path());
+    std::string drop = door_sys("COM0:", "0");
+    size_t line4 = 0;
+    for (int line = 1; line < 4; line++)
+        line4 = drop.find('\n', line4) + 1;
+    drop.replace(line4, 1, "2");  // node 2
+    dir.write("DOOR.SYS", drop);
+    for (int16_t node : {1, 2}) {
+        static int16_t option;
+        option = node;
+        const ChildResult r = start_with({"kelvane", "door.cfg"}, [] { door_node_option = option; }, [] {
+            console_printf("[node=%d]", door.node);
+            dos_console_write(sim_log().data(), sim_log().size());
+        });
+        EXPECT_EQ(r.exit_code, 200) << r.console;
+        EXPECT_EQ(r.console.find("[node=" + std::to_string(node) + "]"), 0u) << r.console;
+        const size_t at = r.console.find("this door is node");
+        EXPECT_EQ(at != std::string::npos, node == 1) << r.console;
+        if (at != std::string::npos) {
+            EXPECT_TRUE(is_note(r.console.substr(at, r.console.find('\n', at) + 1 - at),
+                                "this door is node 1 (--node), but its drop file <" + dir.path() +
+                                    "/DOOR.SYS> says node 2: the configuration may name another node's drop file"))
+                << r.console;
+        }
+        EXPECT_EQ(r.notes, "") << "a note of the log alone";
+    }
+}
+
+// Families that give no node are never taken for another node's.
+TEST_F(Startup, DropFileWithoutANodeIsNoOthers)
+{
+    config("RBBS", dir.path());
+    dir.write("DORINFO1.DEF", lines(12));
+    const ChildResult r = start_with({"kelvane", "door.cfg"}, [] { door_node_option = 4; }, [] {
+        console_printf("[node=%d]", door.node);
+        dos_console_write(sim_log().data(), sim_log().size());
+    });
+    EXPECT_EQ(r.exit_code, 200) << r.console;
+    EXPECT_EQ(r.console.find("[node=4]"), 0u) << r.console;
+    EXPECT_EQ(r.console.find("says node"), std::string::npos) << r.console;
 }
 }  // namespace

@@ -226,4 +226,38 @@ TEST_F(Drop, DorinfoOneLineShort)
     EXPECT_EQ(r.console, "\xfe Error reading file: " + std::string(door.drop_path) + "DORINFO1.DEF!\n\a\a");
 }
 
+
+// Each text reader's file one line short: the note tells the lines it has
+// and the lines its reader reads, and a file of those lines reads whole.
+struct NeededCase {
+    const char* file;
+    void (*reader)();
+    int lines;  // the reader's last line
+};
+class LinesNeeded : public Drop, public ::testing::WithParamInterface<NeededCase> {};
+
+TEST_P(LinesNeeded, ShortFileSaysHowManyOfHowMany)
+{
+    const NeededCase& c = GetParam();
+    const std::vector<std::string> lines(size_t(c.lines), "0");
+    dir.write(c.file, join_lines(lines));
+    EXPECT_TRUE(fails(c.reader).returned) << c.lines << " lines are enough";
+    dir.write(c.file, join_lines(std::vector<std::string>(lines.begin(), lines.end() - 1)));
+    const ChildResult r = fails(c.reader);
+    EXPECT_EQ(r.console, "\xfe Error reading file: " + path_of(c.file) + "!\n\a\a");
+    EXPECT_TRUE(is_note(r.notes, "<" + dir.path() + "/" + c.file + "> has " + std::to_string(c.lines - 1) +
+                                     " lines of the " + std::to_string(c.lines) + " needed"))
+        << r.notes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, LinesNeeded, ::testing::Values(
+    NeededCase{"DOOR.SYS", read_door_sys, 36}, NeededCase{"DORINFO1.DEF", read_dorinfo_def, 12},
+    NeededCase{"CALLINFO.BBS", read_callinfo_bbs, 35}, NeededCase{"SFDOORS.DAT", read_sfdoors_dat, 24},
+    NeededCase{"CHAIN.TXT", read_chain_txt, 21}, NeededCase{"TRIBBS.SYS", read_tribbs_sys, 19},
+    NeededCase{"DOOR32.SYS", read_door32_sys, 11}),
+    [](const auto& info) {
+        std::string n = info.param.file;
+        n[n.find('.')] = '_';
+        return n;
+    });
 }  // namespace

@@ -96,55 +96,72 @@ struct Bad {
     const char* name;
     std::function<void(const TempDir&, const Family&)> make;
     const char* message;  // %s: the full path
+    // The sysop's note after it, "{}" for the directory as the host names
+    // it, "*" for any number.
+    std::function<std::string(const Family&)> note;
 };
+
+std::string has_lines(const Family& f, size_t n)
+{
+    return std::string("<{}/") + f.file + "> has " + std::to_string(n) + (n == 1 ? " line" : " lines") + " of the " +
+           std::to_string(f.last_line) + " needed";
+}
+
 
 const char* const reading = "\xfe Error reading file: %s!\n\a\a";
 
 const Bad bads[] = {
-    {"missing", [](const TempDir&, const Family&) {}, "\xfe ERROR: %s not found!\a\a\n"},
+    {"missing", [](const TempDir&, const Family&) {}, "\xfe ERROR: %s not found!\a\a\n",
+     [](const Family& f) {
+         return "looked up as <{}/" + std::string(f.file) + ">: no " + f.file + " in {}, exactly or in any letter case";
+     }},
     {"a_directory", [](const TempDir& d, const Family& f) { d.mkdir(lower(f.file)); },
-     "\xfe ERROR opening file: %s!\a\a\n"},
-    {"empty", [](const TempDir& d, const Family& f) { d.write(f.file, ""); }, reading},
+     "\xfe ERROR opening file: %s!\a\a\n", [](const Family& f) { return "<{}/" + lower(f.file) + ">: a directory, not a file"; }},
+    {"empty", [](const TempDir& d, const Family& f) { d.write(f.file, ""); }, reading,
+     [](const Family& f) { return has_lines(f, 0); }},
     {"one_line_short", [](const TempDir& d, const Family& f) {
          auto l = f.lines();
          l.resize(f.last_line - 1);
          d.write(f.file, join_lines(l, "\r\n"));
-     }, reading},
+     }, reading, [](const Family& f) { return has_lines(f, f.last_line - 1); }},
     {"ctrl_z_before_the_last_line", [](const TempDir& d, const Family& f) {
          auto l = f.lines();
          l[f.last_line - 2] = "\x1a";
          d.write(f.file, join_lines(l));
-     }, reading},
+     }, reading, [](const Family& f) { return has_lines(f, f.last_line - 2); }},
     {"binary", [](const TempDir& d, const Family& f) {
          std::string s;
          for (int i = 0; i < 100000; i++)
              s += char(i * 7 % 251);  // NULs and control codes; a Ctrl-Z at byte 183
          d.write(f.file, s);
-     }, reading},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + "> has * line* of the * needed"; }},
     {"a_megabyte_after_a_ctrl_z", [](const TempDir& d, const Family& f) {
          d.write(f.file, "1\r\nWanda\r\n\x1a" + join_lines(std::vector<std::string>(50000, "after the end")));
-     }, reading},
+     }, reading, [](const Family& f) { return has_lines(f, 2); }},
     // What reading the file meets on the machine.
     {"there_but_does_not_open", [](const TempDir& d, const Family& f) {
          d.write(f.file, join_lines(f.lines(), "\r\n"));
          sim_file_fault(f.file, SimFileFault::UNOPENABLE);
-     }, "\xfe ERROR opening file: %s!\a\a\n"},
+     }, "\xfe ERROR opening file: %s!\a\a\n",
+     [](const Family& f) { return std::string("<{}/") + f.file + ">: unopenable: the simulated PC's fault"; }},
     {"read_error_half_way", [](const TempDir& d, const Family& f) {
          const std::string s = join_lines(f.lines(), "\r\n");
          d.write(f.file, s);
          sim_file_fault(f.file, SimFileFault::READ_ERROR, s.size() / 2);
-     }, reading},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + ">: reading failed after line *"; }},
     {"read_error_inside_the_last_line", [](const TempDir& d, const Family& f) {
          auto l = f.lines();
          d.write(f.file, join_lines(l, "\r\n"));
          l.resize(f.last_line - 1);
          sim_file_fault(f.file, SimFileFault::READ_ERROR, join_lines(l, "\r\n").size() + 1);
-     }, reading},
+     }, reading, [](const Family& f) {
+         return std::string("<{}/") + f.file + ">: reading failed after line " + std::to_string(f.last_line - 1);
+     }},
     {"cut_short_half_way", [](const TempDir& d, const Family& f) {
          const std::string s = join_lines(f.lines(), "\r\n");
          d.write(f.file, s);
          sim_file_fault(f.file, SimFileFault::CUT_SHORT, s.size() / 2);
-     }, reading},
+     }, reading, [](const Family& f) { return std::string("<{}/") + f.file + "> has * line* of the * needed"; }},
 };
 
 class BadFile : public Drop, public ::testing::WithParamInterface<std::tuple<const Family*, Bad>> {};
@@ -159,6 +176,13 @@ TEST_P(BadFile, EndsWithItsMessage)
     char want[512];
     snprintf(want, sizeof want, b.message, path_of(f.file).c_str());
     EXPECT_EQ(r.console, want);
+    std::string note = b.note(f);
+    for (size_t at; (at = note.find("{}")) != std::string::npos;)
+        note.replace(at, 2, dir.path());
+    if (std::string(b.name) == "missing" && !posix_file_system())
+        EXPECT_EQ(r.notes.find("looked up as "), 0u) << r.notes;  // Windows words its own look-up
+    else
+        EXPECT_TRUE(is_note(r.notes, note)) << r.notes << " is not " << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, BadFile, ::testing::Combine(::testing::ValuesIn(families), ::testing::ValuesIn(bads)),

@@ -95,7 +95,7 @@ TEST_F(Remote, HangingUpEndsTheDoor)
 // a sysop who has not set it.
 struct LinkCase {
     const char* name;
-    const char* kind;    // what KELVANE_COM1 names; "unset": it is not set
+    const char* kind;    // what KELVANE_COM1 names; "unset": it is not set; "pty": the caller's, not for the door's user
     const char* reason;  // after "for COM1: "; null: what the default device gives
 };
 
@@ -104,7 +104,11 @@ class RemoteLink : public Remote, public ::testing::WithParamInterface<LinkCase>
 TEST_P(RemoteLink, RefusedWithTheReason)
 {
     const std::string kind = GetParam().kind;
-    const std::string line = dir.path() + "/line";
+    const std::string line = kind == "pty" ? caller.slave : dir.path() + "/line";
+    if (kind == "pty" && geteuid() != 0)
+        GTEST_SKIP() << "the door's own pseudo-terminal: another user's needs root";
+    if (kind == "pty")
+        chmod(line.c_str(), 0600);
     const std::string log = "The BBS's own log, not a serial device: 44.\n";
     if (kind == "file" || kind == "unreadable")
         dir.write("line", log);
@@ -122,7 +126,7 @@ TEST_P(RemoteLink, RefusedWithTheReason)
         GTEST_SKIP() << "this user may open /dev/ttyS0";
     // Permissions do not hold for root: the door runs as another user.
     std::string prefix;
-    if (geteuid() == 0 && (kind == "unreadable" || kind == "unset")) {
+    if (geteuid() == 0 && (kind == "unreadable" || kind == "unset" || kind == "pty")) {
         prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
         chmod(dir.path().c_str(), 0755);
     }
@@ -158,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RemoteLink, ::testing::Values(
     LinkCase{"directory", "directory", "Is a directory"},
     LinkCase{"dev_zero", "zero", "not a serial device but another kind of device"},
     LinkCase{"dev_null", "null", "not a serial device but another kind of device"},
-    LinkCase{"no_permission", "unreadable", "Permission denied (add this user to the dialout group)"},
+    // The dialout group gives serial ports only: not a file, nor a pseudo-terminal.
+    LinkCase{"no_permission", "unreadable", "Permission denied"},
+    LinkCase{"another_users_pseudo_terminal", "pty", "Permission denied"},
     LinkCase{"default_device", "unset", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

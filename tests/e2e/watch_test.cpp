@@ -433,6 +433,23 @@ TEST_F(AcrossUsers, TheGroupWatchesOthersAreRefused)
     refused_by_mode_then_by_the_door(AS_OUTSIDER);
 }
 
+// The list of a user outside the group says why it saw no door there.
+TEST_F(AcrossUsers, TheListSaysWhyItCannotSeeTheDoors)
+{
+    run_dir_of_the_bbs(0750);
+    start_bbs_door();
+    auto outside = watcher("", AS_OUTSIDER);
+    ASSERT_TRUE(outside->wait_for("WATCH-EXIT=0")) << outside->screen_text();
+    EXPECT_NE(outside->history_text().find("No door is running (" + run_dir() + ": Permission denied)."),
+              std::string::npos)
+        << outside->screen_text();
+    auto member = watcher("", AS_MEMBER);
+    ASSERT_TRUE(member->wait_for("WATCH-EXIT=0")) << member->screen_text();
+    EXPECT_NE(member->history_text().find("node3  Jane Caller"), std::string::npos) << member->screen_text();
+    caller.hang_up();
+    ASSERT_TRUE(door_pane->wait_for("EXIT=")) << door_pane->screen_text();
+}
+
 // Without the group's access the group is refused too.
 TEST_F(AcrossUsers, APrivateRunDirectoryKeepsTheGroupOut)
 {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files/dos_path.h"
 #include "tests/support/files.h"
@@ -49,5 +51,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, DosPath, ::testing::Values(
     PathCase{"drive_letter_dropped", "C:{}/NODE1/DOOR.SYS", "{}/Node1/door.sys"},
     PathCase{"empty_is_here", "", "."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+
+// Where the look-up stopped, for the sysop: the first name found neither
+// way and the directory it was looked for in.
+struct WhyCase {
+    const char* name;
+    const char* dos;   // with {} for the fixture directory
+    const char* host;  // the same
+    const char* why;   // the same; empty: every name was found
+};
+class DosPathWhy : public ::testing::TestWithParam<WhyCase> {};
+
+TEST_P(DosPathWhy, SaysWhereItStopped)
+{
+    TempDir dir;
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", "x");
+    const WhyCase& c = GetParam();
+    const DosLookup found = dos_path_lookup(fill(c.dos, dir.path()).c_str());
+    EXPECT_EQ(found.host, fill(c.host, dir.path()));
+    EXPECT_EQ(found.why, fill(c.why, dir.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosPathWhy, ::testing::Values(
+    WhyCase{"found_in_other_case", "{}\\NODE1\\DOOR.SYS", "{}/Node1/door.sys", ""},
+    WhyCase{"file_missing", "{}/NODE1/CHAIN.TXT", "{}/Node1/CHAIN.TXT",
+            "no CHAIN.TXT in {}/Node1, exactly or in any letter case"},
+    WhyCase{"directory_missing_first_name_told", "{}/NODE2/X/DOOR.SYS", "{}/NODE2/X/DOOR.SYS",
+            "no NODE2 in {}, exactly or in any letter case"},
+    WhyCase{"a_file_on_the_way", "{}/NODE1/DOOR.SYS/X", "{}/Node1/door.sys/X", "{}/Node1/door.sys is not a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A directory that can be searched but not read finds exact names only,
+// and says so for a name in another case.
+TEST(DosPathWhyUnreadable, SaysTheOtherCaseCouldNotBeLookedFor)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every directory";
+    TempDir dir;
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", "x");
+    ASSERT_EQ(chmod((dir.path() + "/Node1").c_str(), 0311), 0);
+    const DosLookup found = dos_path_lookup((dir.path() + "/Node1/DOOR.SYS").c_str());
+    chmod((dir.path() + "/Node1").c_str(), 0755);
+    EXPECT_EQ(found.why, "no DOOR.SYS in " + dir.path() + "/Node1, and " + dir.path() +
+                             "/Node1 cannot be read to find it in another letter case: Permission denied");
+}
 
 }  // namespace

@@ -26,6 +26,7 @@ void report()
     put(sim_uart_sent(1));
     put(std::string(reinterpret_cast<const char*>(sim_text()), 4000));
     put(std::to_string(row) + " " + std::to_string(col) + " " + std::to_string(sim_now_ms()));
+    put(sim_notes());
 }
 
 bool get(int fd, std::string* s)
@@ -63,7 +64,8 @@ ChildResult run_child(const std::function<void()>& body)
     close(fds[1]);
     ChildResult r;
     std::string cursor;
-    get(fds[0], &r.console) && get(fds[0], &r.sent) && get(fds[0], &r.screen) && get(fds[0], &cursor);
+    get(fds[0], &r.console) && get(fds[0], &r.sent) && get(fds[0], &r.screen) && get(fds[0], &cursor) &&
+        get(fds[0], &r.notes);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -8,6 +8,7 @@ struct ChildResult {
     int exit_code = -1;   // -1: killed by a signal
     bool returned = false;  // the code came back instead of ending the program
     std::string console;
+    std::string notes;    // the sysop's lines after console messages (sim_notes)
     std::string sent;     // bytes the UART of COM1 transmitted
     std::string screen;   // the 4000-byte text buffer at the end
     int row = 0, col = 0; // the cursor at the end

@@ -68,6 +68,39 @@ bool make_dir(const std::string& path)
     return fs::create_directory(path, ec);
 }
 
+namespace {
+// `text` from `t` as `want` from `w` says; "*" takes the shortest run
+// without a blank or a line end that lets the rest match.
+bool matches(const std::string& want, size_t w, const std::string& text, size_t t)
+{
+    if (w == want.size())
+        return t == text.size();
+    if (want[w] != '*')
+        return t < text.size() && text[t] == want[w] && matches(want, w + 1, text, t + 1);
+    for (size_t end = t;; end++) {
+        if (matches(want, w + 1, text, end))
+            return true;
+        if (end == text.size() || text[end] == ' ' || text[end] == '\n')
+            return false;
+    }
+}
+}  // namespace
+
+bool is_note(const std::string& notes, const std::string& pattern)
+{
+    std::string want;
+    for (size_t i = 0; i < pattern.size(); i++) {
+        const size_t end = pattern[i] == '<' ? pattern.find('>', i) : std::string::npos;
+        if (end == std::string::npos) {
+            want += pattern[i];
+            continue;
+        }
+        want += posix_file_system() ? pattern.substr(i + 1, end - i - 1) : "*";
+        i = end;
+    }
+    return matches(want + "\n", 0, notes, 0);
+}
+
 #ifdef _WIN32
 bool posix_file_system() { return false; }
 bool make_special_file(const std::string&, const std::string&) { return false; }

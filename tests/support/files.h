@@ -23,3 +23,9 @@ bool posix_file_system();
 // A FIFO no one writes ("fifo"), or else a link to /dev/zero, at `path`.
 bool make_special_file(const std::string& path, const std::string& kind);
 bool make_dir(const std::string& path);
+
+// Whether `notes` is one sysop's note (a line) as `pattern` says: "*"
+// stands for any text up to a blank or the line's end, and "<name>" for a
+// file's name as a POSIX file system finds it (names in their own letter
+// case), which Windows gives as its full path instead: any name there.
+bool is_note(const std::string& notes, const std::string& pattern);

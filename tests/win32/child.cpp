@@ -32,12 +32,13 @@ void put_result(std::ostream& o, const ChildResult& r)
     put(o, r.console);
     put(o, r.sent);
     put(o, r.screen);
+    put(o, r.notes);
 }
 
 bool get_result(std::istream& in, ChildResult* r)
 {
     return bool(in >> r->exit_code >> r->returned >> r->row >> r->col >> r->ended_ms) && in.get() == ' ' && get(in, &r->console) &&
-           get(in, &r->sent) && get(in, &r->screen);
+           get(in, &r->sent) && get(in, &r->screen) && get(in, &r->notes);
 }
 
 // ---- the parent: what the current test has had so far ----------------------
@@ -86,6 +87,7 @@ void report()
     sim_cursor(&r.row, &r.col);
     r.ended_ms = long(sim_now_ms());
     r.console = sim_console();
+    r.notes = sim_notes();
     r.sent = sim_uart_sent(1);
     r.screen.assign(reinterpret_cast<const char*>(sim_text()), 4000);
     std::ofstream o(child_dirs::scratch() + "/report", std::ios::binary);

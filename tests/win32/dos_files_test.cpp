@@ -36,6 +36,26 @@ TEST(WindowsFiles, EitherSeparatorAndAnyLetterCase)
     EXPECT_EQ(dos_file_exists((dir.path() + "\\NODE1\\CHAIN.TXT").c_str()), 0);
 }
 
+// For the sysop's notes: the full name, and the first name on the way
+// that is not there.
+TEST(WindowsFiles, ExplainsWhatIsMissing)
+{
+    TempDir dir;
+    dir.mkdir("Node1");
+    dir.write("Node1/door.sys", "COM1:\r\n");
+    char host[512], why[512];
+    dos_path_explain((dir.path() + "\\NODE1\\DOOR.SYS").c_str(), host, sizeof host, why, sizeof why);
+    EXPECT_STREQ(why, "") << host;
+    dos_path_explain((dir.path() + "\\NODE1\\CHAIN.TXT").c_str(), host, sizeof host, why, sizeof why);
+    const std::string missing = why;
+    EXPECT_EQ(missing.rfind("no CHAIN.TXT in ", 0), 0u) << missing;
+    EXPECT_EQ(missing.substr(missing.size() - 6), "\\NODE1") << missing;
+    dos_path_explain((dir.path() + "\\NODE9\\CHAIN.TXT").c_str(), host, sizeof host, why, sizeof why);
+    EXPECT_EQ(std::string(why).rfind("no NODE9 in ", 0), 0u) << why;
+    dos_path_explain((dir.path() + "\\Node1").c_str(), host, sizeof host, why, sizeof why);
+    EXPECT_STREQ(why, "a directory, not a file");
+}
+
 // Opening a device has effects of its own (a port's lines, the console's
 // input), wherever its name stands.
 TEST(WindowsFiles, DevicesPipesAndDirectoriesAreNotRead)
