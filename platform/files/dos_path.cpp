@@ -46,7 +46,7 @@ DosLookup dos_path_lookup(const char* dos_path)
     const bool absolute = !p.empty() && p[0] == '/';
     DosLookup found;
     std::string& out = found.host;
-    out = absolute ? "/" : "";
+    out.assign(absolute ? 1 : 0, '/');
     size_t i = 0;
     while (i <= p.size()) {
         size_t j = p.find('/', i);
@@ -83,7 +83,7 @@ DosLookup dos_path_lookup(const char* dos_path)
             out += '/';
     }
     if (out.empty())
-        out = ".";
+        out.push_back('.');
     return found;
 }
 

@@ -69,7 +69,9 @@ std::string user_name(uid_t uid)
     FILE* f = fopen("/etc/passwd", "re");
     char line[1024];
     std::string name = std::to_string(uid);
-    const std::string want = ":" + std::to_string(uid) + ":";
+    std::string want(1, ':');
+    want += std::to_string(uid);
+    want += ':';
     while (f && fgets(line, sizeof line, f)) {
         char* password = strchr(line, ':');  // name:password:uid:...
         char* id = password ? strchr(password + 1, ':') : nullptr;

@@ -130,8 +130,9 @@ TEST_F(TheLog, StandardErrorOnAPipeGetsNothingWhenALogIsGiven)
         EXPECT_EQ(door->console(), "");
         EXPECT_EQ(line.read_for(0.3), "") << "nothing for the caller";
         const std::vector<std::string> got = entries("kelvane.log");
-        ASSERT_EQ(got.size(), 1u) << dir.read("kelvane.log");
+        ASSERT_EQ(got.size(), 2u) << "the message and what it means for the sysop: " << dir.read("kelvane.log");
         EXPECT_NE(got[0].find("DOOR.SYS not found!"), std::string::npos) << got[0];
+        EXPECT_NE(got[1].find("looked up as"), std::string::npos) << got[1];
     }
     for (const std::string& given : {std::string(), dir.path() + "/no/such/dir/kelvane.log"}) {
         SCOPED_TRACE(given);
