@@ -19,6 +19,9 @@ public:
 
     // The caller sends `bytes`.
     void type(const std::string& bytes);
+    // What reaches the caller until `n` bytes have or `ms` have passed;
+    // the real hosts' only (the simulated PC's line is sim_uart_sent).
+    std::string take(size_t n, int ms);
 
     struct Far;
 

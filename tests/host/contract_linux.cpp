@@ -19,6 +19,15 @@ ContractLine::~ContractLine() = default;
 
 void ContractLine::type(const std::string& bytes) { far_->pty.write_all(bytes); }
 
+std::string ContractLine::take(size_t n, int ms)
+{
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (got.size() < n && std::chrono::steady_clock::now() < until)
+        got += far_->pty.read_for(0.05);
+    return got;
+}
+
 void contract_setup() {}
 
 void contract_case(const std::function<void()>& body) { in_child(body); }

@@ -17,6 +17,8 @@ ContractLine::~ContractLine() = default;
 
 void ContractLine::type(const std::string& bytes) { far_->line.type(bytes); }
 
+std::string ContractLine::take(size_t n, int ms) { return far_->line.take_until(n, unsigned(ms)); }
+
 void contract_setup() {}
 
 void contract_case(const std::function<void()>& body) { in_own_process(body); }

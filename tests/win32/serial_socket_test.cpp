@@ -1,6 +1,7 @@
 // The driver over the Windows host's COM-port binding, with a caller on a
 // loopback socket: this program is both the door and the caller. A port
-// binds once per process, so each case runs in a process of its own.
+// binds once per process, so each case runs in a process of its own. (The
+// hold itself, the same on both hosts, is tests/contract's.)
 #include <winsock2.h>
 #include <windows.h>
 
@@ -13,22 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/idle.h"
-#include "platform/ports.h"
-#include "platform/uart_regs.h"
 #include "serial/com.h"
 #include "tests/win32/com1_socket.h"
 
 namespace {
-
-// Until the driver has taken the caller's XOFF (or XON): the binding has
-// read it and the handler has run.
-bool wait_for_xoff(int16_t want)
-{
-    for (int i = 0; i < 200 && com.xoff_received.load() != want; i++)
-        platform_idle();
-    return com.xoff_received.load() == want;
-}
 
 std::string payload(size_t n)
 {
@@ -37,37 +26,6 @@ std::string payload(size_t n)
         s[i] = char('a' + i * 7 % 26);  // never XON, XOFF or a telnet byte
     return s;
 }
-
-// Bytes put in THR straight away, as a driver that did not look at its
-// flag would: the transmitter holds them itself until XON or any other
-// byte.
-class HeldByXoff : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(HeldByXoff, TransmitterWaitsForTheCaller)
-{
-    const std::string resume = GetParam();
-    in_own_process([&] {
-        Com1Socket line;
-        line.type("\x13");
-        ASSERT_TRUE(wait_for_xoff(1));
-        const std::string held = payload(6000);
-        for (unsigned char c : held)
-            port_out(COM1_BASE + UART_TX, c);
-        EXPECT_EQ(line.take(300).size(), 0u) << "nothing leaves while the caller holds XOFF";
-        EXPECT_FALSE(port_in(COM1_BASE + UART_LSR) & UART_LSR_TEMT) << "the bytes wait in the transmitter";
-        line.type(resume);
-        const std::string got = line.take_until(held.size(), 10000);
-        EXPECT_TRUE(got == held) << got.size() << " of " << held.size() << " bytes";
-        if (resume != "\x11") {
-            for (int i = 0; i < 200 && !com_char_ready(); i++)
-                platform_idle();
-            EXPECT_EQ(com_getc(), resume[0]) << "the byte that ends the pause is the caller's input";
-        }
-        com_close();
-    });
-}
-INSTANTIATE_TEST_SUITE_P(Resume, HeldByXoff, ::testing::Values("\x11", "x"),
-                         [](const auto& info) { return info.index == 0 ? "xon" : "any_other_byte"; });
 
 // The door sends as fast as the line takes it, its queue full; the caller
 // stops reading and sends XOFF. What comes after the XOFF, beyond what
