@@ -67,9 +67,6 @@ struct Port final : real_hosts::ComPort, FastRegs {
     // when the queue reaches `poke_at`.
     real_hosts::TxRing tx_ring;
     std::atomic<size_t> poke_at{NO_POKE};
-    // The caller's XOFF stops the transmitter, as an enhanced 16550's
-    // does; XON or any other byte starts it again, by the driver's rule.
-    std::atomic<bool> held{false};
     // A whole batch is sent by the driver's own flow when the link takes
     // it without waiting, so that no thread need be woken for it; when the
     // link is full, the thread waits for room instead.

@@ -194,7 +194,7 @@ void receive(Port& p, bool gone = false)
         for (size_t j = 0; j < got.out; j++)
             rx_in(p, in[j]);
         rx_top_up(p);
-        p.held.store(got.last == XOFF, std::memory_order_relaxed);  // the last byte decides
+        p.heard(got);
         p.rx_quiet.store(false, std::memory_order_release);
         p.stalled = false;
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -357,8 +357,7 @@ void close_links()
                 if (p.link->read(&b, 1) != 1)
                     break;
                 const FromLine got = p.filters.from_caller(&b, 1, mono_ms(), in);
-                if (got.data)
-                    p.held = got.last == XOFF;
+                p.heard(got);
             } else if (f.revents & POLLOUT) {
                 transmit(p);  // the thread has ended: no one else sends
             } else {

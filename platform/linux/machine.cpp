@@ -19,6 +19,7 @@
 #include "platform/linux/com_ports.h"
 #include "platform/linux/wake.h"
 #include "platform/linux/watch.h"
+#include "platform/real_hosts/interrupt_pairs.h"
 #include "platform/idle.h"
 #include "platform/log.h"
 #include "platform/speaker.h"
@@ -26,42 +27,25 @@
 namespace {
 isr_fn vectors[256];
 bool sounding = false;
-thread_local bool interrupts_off = false;  // this thread said cpu_disable
-thread_local bool in_handler = false;      // this thread runs an interrupt handler
-
-[[noreturn]] void fault(const char* what)
-{
-    fprintf(stderr, "kelvane: %s\n", what);
-    abort();
-}
 }  // namespace
 
 // "Interrupts disabled" is the lock the serial link's thread takes around
-// the handler.
-// The two misuses are told apart only once one is found: a byte's pair
-// costs one test each.
+// the handler; the rule on its use is both real hosts'.
 void cpu_disable()
 {
-    if (in_handler || interrupts_off) [[unlikely]]
-        fault(in_handler ? "cpu_disable inside an interrupt handler"
-                         : "cpu_disable while interrupts are off: the pairs do not nest");
+    real_hosts::disabling();
     host::interrupt_lock().lock();
-    interrupts_off = true;
 }
 void cpu_enable()
 {
-    if (in_handler || !interrupts_off) [[unlikely]]
-        fault(in_handler ? "cpu_enable inside an interrupt handler" : "cpu_enable while interrupts are on");
-    interrupts_off = false;
+    real_hosts::enabling();
     host::interrupt_lock().unlock();
 }
 
 void host::run_handler(isr_fn handler)
 {
     interrupt_lock().enter_handler();
-    in_handler = true;
-    handler();
-    in_handler = false;
+    real_hosts::as_handler(handler);
     interrupt_lock().leave_handler();
 }
 

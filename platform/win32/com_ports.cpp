@@ -12,6 +12,7 @@
 
 #include "platform/model/uart.h"
 #include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/interrupt_pairs.h"
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
@@ -72,7 +73,7 @@ std::mutex irq_mutex;
 void run_handler(isr_fn handler)
 {
     std::lock_guard<std::mutex> off(irq_mutex);
-    handler();
+    real_hosts::as_handler(handler);
 }
 
 Port port[4];
@@ -109,6 +110,7 @@ bool receive(Port& p)
         const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
         for (size_t j = 0; j < got.out; j++)
             p.chip->rx_push(in[j]);
+        p.heard(got);
         if (got.data)
             p.stalled = false;  // else telnet commands only: nothing for the door
         return true;
@@ -146,7 +148,7 @@ DWORD settle(Port& p)
 
 // Runs without the port's mutex: the driver goes on filling the queue.
 // True when the link took bytes. The answers the telnet filter owes go
-// first.
+// first; the door's bytes wait while the caller's XOFF holds them.
 bool transmit(Port& p)
 {
     bool gone = false, answered = false;
@@ -160,6 +162,10 @@ bool transmit(Port& p)
             real_hosts::TxRing::drop(p.tx_head, p.tx_tail);
             hang_up(p);
         }
+        return answered;
+    }
+    if (p.held.load(std::memory_order_relaxed)) {
+        p.link->sending();  // a write in flight is collected all the same
         return answered;
     }
     const real_hosts::TxRing::Run run = p.tx_ring.waiting(p.tx_head, p.tx_tail);
@@ -207,15 +213,31 @@ void thread_main(Port* pp)
         int n = 1;
         if (!p.hung_up)
             n += p.link->events(waits + 1, taking && p.chip->rx_room() > p.filters.held(),
-                                p.tx_used() > 0 || p.filters.replying());
+                                (p.tx_used() > 0 && !p.held) || p.filters.replying());
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
         g.lock();
     }
 }
 
+// At exit, while the caller's XOFF holds the queue: the caller's bytes,
+// for the one that lets it go; what they would have been for the door
+// goes with the door. True when bytes came.
+bool hear_at_exit(Port& p)
+{
+    uint8_t buf[RX_FIFO], in[RX_FIFO + FromCaller::MAX_OUT];
+    const int n = p.link->read(buf, sizeof buf);
+    if (n < 0)
+        hang_up(p);
+    if (n <= 0)
+        return false;
+    p.heard(p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in));
+    return true;
+}
+
 // At exit: what the driver sent last (the colour reset) still reaches the
-// caller, within two seconds; the line is left as found, DTR up.
+// caller, within two seconds, and a caller's XOFF still holds it (its XON
+// lets it go); the line is left as found, DTR up.
 void close_links()
 {
     for (Port& p : port) {
@@ -224,11 +246,13 @@ void close_links()
         ports.end_thread(p);
         const ULONGLONG deadline = GetTickCount64() + GIVE_BACK_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
-            if (transmit(p))
+            const bool held = p.held;
+            if (held ? hear_at_exit(p) : transmit(p))
                 continue;
             HANDLE waits[2];
-            if (const int n = p.link->events(waits, false, true))
-                WaitForMultipleObjects(DWORD(n), waits, FALSE, DWORD(deadline - GetTickCount64()));
+            const ULONGLONG now = GetTickCount64();
+            if (const int n = p.link->events(waits, held, !held); n && now < deadline)
+                WaitForMultipleObjects(DWORD(n), waits, FALSE, DWORD(deadline - now));
         }
         const ULONGLONG now = GetTickCount64();
         p.link->give_back(now < deadline ? int(deadline - now) : 0);

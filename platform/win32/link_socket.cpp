@@ -24,10 +24,7 @@ public:
             CloseHandle(h_);
     }
 
-    int events(HANDLE* out, bool reading, bool writing) override
-    {
-        return io_.events(out, reading, writing || !wire_.empty());
-    }
+    int events(HANDLE* out, bool reading, bool writing) override { return io_.events(out, reading, writing); }
 
     int read(uint8_t* buf, size_t n) override
     {
@@ -44,17 +41,10 @@ public:
         return int(k);
     }
 
-    int write(const uint8_t* buf, size_t n) override
-    {
-        if (send_wire() < 0)
-            return -1;
-        if (!wire_.empty() || n == 0)
-            return 0;
-        wire_.assign(reinterpret_cast<const char*>(buf), n);
-        return send_wire() < 0 ? -1 : int(n);
-    }
-
-    bool sending() override { return send_wire() >= 0 && (!wire_.empty() || io_.sending()); }
+    // No more than the writer takes at once: what the link has taken goes
+    // out even while the caller's XOFF holds the rest.
+    int write(const uint8_t* buf, size_t n) override { return io_.write(buf, n); }
+    bool sending() override { return io_.sending(); }
 
     void set_line(const model::LineParams&) override {}
     void set_modem(bool, bool) override {}
@@ -63,23 +53,9 @@ public:
     void give_back(int ms) override { io_.finish(ms); }
 
 private:
-    // What the wire still holds goes to the overlapped writer, in the
-    // pieces it takes.
-    int send_wire()
-    {
-        while (!wire_.empty()) {
-            const int w = io_.write(reinterpret_cast<const uint8_t*>(wire_.data()), wire_.size());
-            if (w <= 0)
-                return w;
-            wire_.erase(0, size_t(w));
-        }
-        return 0;
-    }
-
     HANDLE h_;
     OverlappedIo io_;
     std::string data_;  // the caller's bytes, not yet read by the binding
-    std::string wire_;  // bytes for the line, not yet taken by the writer
 };
 
 bool winsock_started()

@@ -9,6 +9,7 @@
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "platform/log.h"
+#include "platform/real_hosts/interrupt_pairs.h"
 #include "platform/speaker.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/console.h"
@@ -21,9 +22,17 @@ bool sounding = false;
 }  // namespace
 
 // "Interrupts disabled" is the lock the link threads take around the
-// handler.
-void cpu_disable() { win32::interrupt_lock().lock(); }
-void cpu_enable() { win32::interrupt_lock().unlock(); }
+// handler; the rule on its use is both real hosts'.
+void cpu_disable()
+{
+    real_hosts::disabling();
+    win32::interrupt_lock().lock();
+}
+void cpu_enable()
+{
+    real_hosts::enabling();
+    win32::interrupt_lock().unlock();
+}
 
 isr_fn cpu_get_vector(uint8_t n) { return vectors[n].load(std::memory_order_acquire); }
 void cpu_set_vector(uint8_t n, isr_fn handler) { vectors[n].store(handler, std::memory_order_release); }

@@ -13,6 +13,10 @@ pid_t test_process;
 
 const bool installed = [] {
     test_process = getpid();
+    // Made before the handler is registered, so that it is destroyed after
+    // the handler has run: static objects end in the reverse order of
+    // their making, interleaved with atexit handlers.
+    ::testing::UnitTest::GetInstance();
     atexit([] {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         if (getpid() == test_process && test && !getenv("KELVANE_TEST_CHILD")) {

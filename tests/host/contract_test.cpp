@@ -1,6 +1,7 @@
-// The host keeps the seam's contracts the simulated PC keeps: interrupt
-// pairs that do not nest, a link whose hang-up is seen while output runs,
-// and a terminal given back even by a crash.
+// The Linux host keeps the seam's contracts that only it has the parts
+// for (those of every platform are tests/contract's): a link whose
+// hang-up is seen while output runs, a terminal given back even by a
+// crash, and an idle that sleeps while a key seen waits.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,31 +28,6 @@
 #include "tests/support/pty.h"
 
 namespace {
-
-void disabling_handler() { cpu_disable(); }
-
-TEST(HostContract, InterruptPairsDoNotNest)
-{
-    EXPECT_DEATH(
-        {
-            cpu_disable();
-            cpu_disable();
-        },
-        "do not nest");
-    EXPECT_DEATH(cpu_enable(), "while interrupts are on");
-    EXPECT_DEATH(
-        {
-            PtyPair pty;
-            open_com1(pty);
-            cpu_set_vector(0x0C, disabling_handler);
-            pty.write_all("x");
-            for (;;)
-                platform_idle();  // until the link thread's handler ends the program
-        },
-        "inside an interrupt handler");
-    cpu_disable();
-    cpu_enable();
-}
 
 // The caller hangs up while the door sends as fast as the line takes it:
 // the link thread notes the hang-up while the driver writes (a race the

@@ -173,48 +173,6 @@ TEST(SerialPty, DoorToCallerWithXoffAndXon)
     });
 }
 
-// Until the driver has taken the caller's XOFF (or XON): the link has
-// received it and the handler has run.
-void wait_for_xoff(int16_t want)
-{
-    for (int i = 0; i < 200 && com.xoff_received.load() != want; i++)
-        platform_idle();
-    ASSERT_EQ(com.xoff_received.load(), want);
-}
-
-// Bytes put in THR straight away, as a driver that did not look at its
-// flag would: the transmitter holds them itself until XON or any other
-// byte, and still does when told to hand over what it has.
-class HeldByXoff : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(HeldByXoff, TransmitterWaitsForTheCaller)
-{
-    const std::string resume = GetParam();
-    in_child([resume] {
-        PtyPair pty;
-        open_com1(pty);
-        pty.write_all("\x13");
-        wait_for_xoff(1);
-        const std::string held = payload(6000, true);  // more than a batch the transmitter sends at once
-        for (unsigned char c : held)
-            port_out(COM1_BASE + UART_TX, c);
-        host::uart_flush();
-        EXPECT_EQ(pty.read_for(0.2), "") << "nothing leaves while the caller holds XOFF";
-        EXPECT_FALSE(port_in(COM1_BASE + UART_LSR) & UART_LSR_TEMT) << "the bytes wait in the transmitter";
-        pty.write_all(resume);
-        const std::string got = pty.read_for(5, held.substr(held.size() - 16));
-        EXPECT_TRUE(got == held) << got.size() << " of " << held.size() << " bytes";
-        if (resume != "\x11") {
-            for (int i = 0; i < 200 && !com_char_ready(); i++)
-                platform_idle();
-            EXPECT_EQ(com_getc(), resume[0]) << "the byte that ends the pause is the caller's input";
-        }
-        com_close();
-    });
-}
-INSTANTIATE_TEST_SUITE_P(Resume, HeldByXoff, ::testing::Values("\x11", "x"),
-                         [](const auto& info) { return info.index == 0 ? "xon" : "any_other_byte"; });
-
 TEST(SerialPty, HangUpIsCarrierLoss)
 {
     in_child([] {

@@ -244,31 +244,6 @@ TEST_F(Com, InterruptWaitsWhileDisabledOrMasked)
     EXPECT_EQ(com_getc(), 'r');
 }
 
-// Interrupts off and on come in pairs that do not nest, and the handler runs
-// with them off: the simulated PC ends a program that breaks this, as the
-// host does.
-void enabling_handler() { cpu_enable(); }
-
-TEST_F(Com, InterruptPairsDoNotNest)
-{
-    EXPECT_DEATH(
-        {
-            cpu_disable();
-            cpu_disable();
-        },
-        "do not nest");
-    EXPECT_DEATH(cpu_enable(), "while interrupts are on");
-    EXPECT_DEATH(
-        {
-            com_open(1);
-            cpu_set_vector(0x0C, enabling_handler);
-            sim_uart_receive("x");
-        },
-        "inside an interrupt handler");
-    cpu_disable();
-    cpu_enable();
-}
-
 // XOFF holds com_putc until XON, any other byte, or carrier loss.
 struct XoffCase {
     const char* name;
