@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,6 +113,74 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
               std::string::npos)
         << activator.console();
     close(second);
+}
+
+// Whether something listens on the loopback's `port` (within five
+// seconds), found without connecting: a connection would start a door.
+bool listening(int port)
+{
+    for (int tries = 0; tries < 500; tries++) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool taken = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+        close(s);
+        if (taken)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// The Linux telnet client, as a guest runs it on a terminal of the usual
+// modes, against the systemd recipe's entry. The door's offer takes the
+// client out of line mode before the first prompt: the answer to the
+// cursor question goes without an Enter, and each key answers one prompt.
+TEST(Recipes, SystemdSocketWithALineModeTelnetClient)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("guest");
+    dir.write("guest/DOOR32.SYS", door32("2", "0", "Guest Caller"));
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
+                           "--inetd", "-E", "KELVANE_TERM=auto", "-E", "KELVANE_CHARSET=auto", bin,
+                           dir.path() + "/door32.cfg", "-d", dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
+                          dir.path(), {}, {});
+    ASSERT_TRUE(listening(port)) << activator.console();
+    PtyPair guest;
+    const int tty = open(guest.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    termios t;
+    tcgetattr(tty, &t);  // a terminal's usual modes: lines edited, echoed
+    t.c_iflag |= ICRNL;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(tty, TCSANOW, &t);
+    DoorProcess client({"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}, dir.path(), {{"TERM", "xterm"}},
+                       {{0, tty}, {1, tty}, {2, tty}}, 0);
+    close(tty);
+    std::string screen = guest.read_for(10, "\x1b[6n");
+    ASSERT_NE(screen.find("\x1b[6n"), std::string::npos) << screen << activator.console();
+    // Where a UTF-8 xterm's cursor is after the question: one cell past
+    // the place, the clear not homing it.
+    guest.write_all("\x1b[24;6R");
+    screen = guest.read_for(10, "Press any key to Continue...");
+    ASSERT_NE(screen.find("Press any key to Continue..."), std::string::npos) << screen << activator.console();
+    EXPECT_EQ(screen.find("24;6R"), std::string::npos) << "the answer went as it came, unechoed: " << screen;
+    // An xterm's, in time: the RIPscrip query closed, as only for xterm.
+    EXPECT_NE(screen.find("\x1b[!\x18"), std::string::npos) << screen;
+    // The key alone goes, and answers this prompt only.
+    guest.write_all("x");
+    screen = guest.read_for(10, "Press any key to Continue...");
+    EXPECT_NE(screen.find("Press any key to Continue..."), std::string::npos) << screen << activator.console();
+    EXPECT_NE(screen.find("Of these, you need LHA.EXE"), std::string::npos) << "the second page: " << screen;
+    std::string after = guest.read_for(1);
+    EXPECT_EQ(after.find("Press any key"), std::string::npos) << "one key, one prompt: " << after;
+    guest.hang_up();
 }
 
 // A launcher (x84's way) runs the door on a pseudo-terminal that it owns,
