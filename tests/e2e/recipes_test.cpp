@@ -28,40 +28,28 @@ const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
 // The tutorial's stream under `--term auto` to a caller who does not
 // answer: the first clear sets the window's scroll region, asks where the
-// cursor is after a clear and a move down, then clears and homes it.
-std::string asked(std::string stream)
+// cursor is after a clear and a move down (with `--charset auto`, after
+// the character that tells the charset as well), then clears and homes it.
+std::string asked(std::string stream, bool charset = false)
 {
     const size_t clear = stream.find("\x1b[2J");
     return clear == std::string::npos
                ? stream
-               : stream.replace(clear, 4, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+               : stream.replace(clear, 4,
+                                std::string("\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J") + (charset ? "\xe1\xba\xbf" : "") +
+                                    "\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
-// The tutorial's stream under `--term xterm`: each clear followed by a
-// home and the window's scroll region, the RIPscrip query closed.
-std::string as_xterm(const std::string& stream)
+// The commands of a telnet wire, taken out of it; the data is left (a
+// stream without a 0xFF of its own).
+std::string take_commands(std::string* wire)
 {
-    std::string out;
-    for (const char c : stream) {
-        out += c;
-        if (out.ends_with("\x1b[2J"))
-            out += "\x1b[H\x1b[1;23r";
-        else if (out.ends_with("\x1b[!"))
-            out += '\x18';
+    std::string commands;
+    for (size_t at; (at = wire->find('\xff')) != std::string::npos;) {
+        commands += wire->substr(at, 3);
+        wire->erase(at, 3);
     }
-    return out;
-}
-
-// The same with `--charset auto` as well, to a caller who does not answer:
-// the first clear and home of xterm's asks the question, with the
-// character that tells the charset, and the caller gets CP437.
-std::string asked_as_xterm(const std::string& stream)
-{
-    std::string out = as_xterm(stream);
-    const size_t clear = out.find("\x1b[2J\x1b[H\x1b[1;23r");
-    return clear == std::string::npos
-               ? out
-               : out.replace(clear, 14, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+    return commands;
 }
 
 // The sample DOOR32.SYS's lines with this comm type and handle.
@@ -86,7 +74,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const int port = free_port();
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
-                           "--inetd", "-E", "KELVANE_TERM=xterm", "-E", "KELVANE_CHARSET=auto", bin, dir.path() + "/door32.cfg", "-d",
+                           "--inetd", "-E", "KELVANE_TERM=auto", "-E", "KELVANE_CHARSET=auto", bin, dir.path() + "/door32.cfg", "-d",
                            dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
@@ -94,8 +82,14 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     // A telnet client's opening: its offers, taken out of the keys.
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
-    const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, asked_as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
+    std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
+    // The door's offer first (will echo, suppress go-ahead, binary both
+    // ways), the client's echo agreed, its terminal type and window size
+    // refused; nothing else.
+    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+    EXPECT_EQ(got.substr(0, offer.size()), offer);
+    EXPECT_EQ(take_commands(&got), offer + "\xff\xfe\x18\xff\xfe\x1f");
+    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt, true)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).
