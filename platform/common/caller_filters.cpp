@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/uart_regs.h"
 
@@ -13,7 +14,11 @@ void CallerFilters::reset(Charset cs, CallerTerm term, bool telnet)
     from_ = FromCaller(cs, term == CallerTerm::detect || cs == Charset::detect ? &probe_ : nullptr);
     telnet_in_ = TelnetIn();
     mid_pair_ = false;
-    replies_end_.store(0, std::memory_order_relaxed);
+    std::string offer;
+    if (telnet)
+        telnet_offer(telnet_in_, &offer);
+    std::memcpy(replies_, offer.data(), offer.size());
+    replies_end_.store(offer.size(), std::memory_order_relaxed);
     replies_at_.store(0, std::memory_order_relaxed);
 }
 

@@ -37,7 +37,7 @@ public:
     CallerFilters& operator=(const CallerFilters&) = delete;
 
     // A new line's filters: the caller's terminal and whether the line
-    // speaks telnet.
+    // speaks telnet. A telnet line's offer is the first the sender sends.
     void reset(Charset cs, CallerTerm term, bool telnet);
 
     // ---- to the caller; one writer at a time
@@ -113,10 +113,10 @@ private:
     TelnetIn telnet_in_;
     bool mid_pair_ = false;  // the line took the first 0xFF of a pair, not yet the second
     // The reader adds answers while the sender, in another flow, may be
-    // taking them: one writer and one reader, and never more than one
-    // answer of three bytes for each option and verb (DONT, WONT) in a
-    // line's life, so the buffer never has to wrap.
-    uint8_t replies_[2 * 256 * 3] = {};
+    // taking them: one writer and one reader, and never more in a line's
+    // life than the offer and the answers the filter bounds, so the buffer
+    // never has to wrap.
+    uint8_t replies_[TELNET_WIRE_MAX] = {};
     std::atomic<size_t> replies_end_{0};  // the reader's
     std::atomic<size_t> replies_at_{0};   // the sender's
 };

@@ -78,8 +78,9 @@ protected:
     }
     void send_bytes(const std::string& b) { ASSERT_EQ(send(bbs, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
 
-    // The whole tutorial, the BBS sending `key` at each prompt.
-    void whole_tutorial(const std::string& line, const std::string& key)
+    // The whole tutorial, the BBS sending `key` at each prompt; the door's
+    // `offer` ahead of its first byte.
+    void whole_tutorial(const std::string& line, const std::string& key, const std::string& offer = "")
     {
         listening = listener(1, &port);
         DoorProcess door = start(line + "127.0.0.1:" + std::to_string(port));
@@ -92,7 +93,7 @@ protected:
         read_until("\x1b[0;37;40m");
         char rest[64];
         EXPECT_EQ(recv(bbs, rest, sizeof rest, 0), 0) << "the door closed its end";
-        EXPECT_EQ(got, stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+        EXPECT_EQ(got, offer + stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
                            stream_help2(true) + stream_continue(true) + stream_closing(true));
         EXPECT_EQ(door.console().find("Carrier Lost"), std::string::npos) << door.console();
     }
@@ -101,8 +102,12 @@ protected:
 // Raw: a 0xFF from the BBS is the caller's key.
 TEST_F(ConnectBack, TheWholeTutorialRaw) { whole_tutorial("tcp:", "\xff"); }
 
-// Through the telnet filter: a command is no key, the byte after it is.
-TEST_F(ConnectBack, TheWholeTutorialThroughTelnet) { whole_tutorial("telnet-tcp:", "\xff\xf1x"); }
+// Through the telnet filter: a command is no key, the byte after it is;
+// the door's offer (will echo, suppress go-ahead, binary both ways) first.
+TEST_F(ConnectBack, TheWholeTutorialThroughTelnet)
+{
+    whole_tutorial("telnet-tcp:", "\xff\xf1x", std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12));
+}
 
 TEST_F(ConnectBack, LocalhostIsTheLoopback) { whole_tutorial("tcp:", "x"); }
 

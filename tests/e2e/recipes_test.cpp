@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,40 +28,28 @@ const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
 // The tutorial's stream under `--term auto` to a caller who does not
 // answer: the first clear sets the window's scroll region, asks where the
-// cursor is after a clear and a move down, then clears and homes it.
-std::string asked(std::string stream)
+// cursor is after a clear and a move down (with `--charset auto`, after
+// the character that tells the charset as well), then clears and homes it.
+std::string asked(std::string stream, bool charset = false)
 {
     const size_t clear = stream.find("\x1b[2J");
     return clear == std::string::npos
                ? stream
-               : stream.replace(clear, 4, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+               : stream.replace(clear, 4,
+                                std::string("\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J") + (charset ? "\xe1\xba\xbf" : "") +
+                                    "\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
-// The tutorial's stream under `--term xterm`: each clear followed by a
-// home and the window's scroll region, the RIPscrip query closed.
-std::string as_xterm(const std::string& stream)
+// The commands of a telnet wire, taken out of it; the data is left (a
+// stream without a 0xFF of its own).
+std::string take_commands(std::string* wire)
 {
-    std::string out;
-    for (const char c : stream) {
-        out += c;
-        if (out.ends_with("\x1b[2J"))
-            out += "\x1b[H\x1b[1;23r";
-        else if (out.ends_with("\x1b[!"))
-            out += '\x18';
+    std::string commands;
+    for (size_t at; (at = wire->find('\xff')) != std::string::npos;) {
+        commands += wire->substr(at, 3);
+        wire->erase(at, 3);
     }
-    return out;
-}
-
-// The same with `--charset auto` as well, to a caller who does not answer:
-// the first clear and home of xterm's asks the question, with the
-// character that tells the charset, and the caller gets CP437.
-std::string asked_as_xterm(const std::string& stream)
-{
-    std::string out = as_xterm(stream);
-    const size_t clear = out.find("\x1b[2J\x1b[H\x1b[1;23r");
-    return clear == std::string::npos
-               ? out
-               : out.replace(clear, 14, "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+    return commands;
 }
 
 // The sample DOOR32.SYS's lines with this comm type and handle.
@@ -84,7 +74,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const int port = free_port();
     ASSERT_GT(port, 0);
     DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
-                           "--inetd", "-E", "KELVANE_TERM=xterm", "-E", "KELVANE_CHARSET=auto", bin, dir.path() + "/door32.cfg", "-d",
+                           "--inetd", "-E", "KELVANE_TERM=auto", "-E", "KELVANE_CHARSET=auto", bin, dir.path() + "/door32.cfg", "-d",
                            dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
                           dir.path(), {}, {});
     const int caller = connect_when_listening(port);
@@ -92,8 +82,14 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     // A telnet client's opening: its offers, taken out of the keys.
     const std::string offers = "\xff\xfb\x18\xff\xfb\x1f\xff\xfd\x03";
     ASSERT_EQ(send(caller, offers.data(), offers.size(), 0), ssize_t(offers.size()));
-    const std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
-    EXPECT_EQ(got, asked_as_xterm(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
+    std::string got = read_fd_for(caller, 10, "Press any key to Continue...");
+    // The door's offer first (will echo, suppress go-ahead, binary both
+    // ways), the client's echo agreed, its terminal type and window size
+    // refused; nothing else.
+    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+    EXPECT_EQ(got.substr(0, offer.size()), offer);
+    EXPECT_EQ(take_commands(&got), offer + "\xff\xfe\x18\xff\xfe\x1f");
+    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt, true)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).
@@ -111,6 +107,74 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
               std::string::npos)
         << activator.console();
     close(second);
+}
+
+// Whether something listens on the loopback's `port` (within five
+// seconds), found without connecting: a connection would start a door.
+bool listening(int port)
+{
+    for (int tries = 0; tries < 500; tries++) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool taken = bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+        close(s);
+        if (taken)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// The Linux telnet client, as a guest runs it on a terminal of the usual
+// modes, against the systemd recipe's entry. The door's offer takes the
+// client out of line mode before the first prompt: the answer to the
+// cursor question goes without an Enter, and each key answers one prompt.
+TEST(Recipes, SystemdSocketWithALineModeTelnetClient)
+{
+    TempDir dir;
+    door32_cfg(dir);
+    dir.mkdir("guest");
+    dir.write("guest/DOOR32.SYS", door32("2", "0", "Guest Caller"));
+    const int port = free_port();
+    ASSERT_GT(port, 0);
+    DoorProcess activator({"/usr/bin/systemd-socket-activate", "-l", "127.0.0.1:" + std::to_string(port), "-a",
+                           "--inetd", "-E", "KELVANE_TERM=auto", "-E", "KELVANE_CHARSET=auto", bin,
+                           dir.path() + "/door32.cfg", "-d", dir.path() + "/guest", "-n", "auto", "-l", "telnet:0"},
+                          dir.path(), {}, {});
+    ASSERT_TRUE(listening(port)) << activator.console();
+    PtyPair guest;
+    const int tty = open(guest.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(tty, 0);
+    termios t;
+    tcgetattr(tty, &t);  // a terminal's usual modes: lines edited, echoed
+    t.c_iflag |= ICRNL;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ISIG;
+    tcsetattr(tty, TCSANOW, &t);
+    DoorProcess client({"/usr/bin/telnet", "127.0.0.1", std::to_string(port)}, dir.path(), {{"TERM", "xterm"}},
+                       {{0, tty}, {1, tty}, {2, tty}}, 0);
+    close(tty);
+    std::string screen = guest.read_for(10, "\x1b[6n");
+    ASSERT_NE(screen.find("\x1b[6n"), std::string::npos) << screen << activator.console();
+    // Where a UTF-8 xterm's cursor is after the question: one cell past
+    // the place, the clear not homing it.
+    guest.write_all("\x1b[24;6R");
+    screen = guest.read_for(10, "Press any key to Continue...");
+    ASSERT_NE(screen.find("Press any key to Continue..."), std::string::npos) << screen << activator.console();
+    EXPECT_EQ(screen.find("24;6R"), std::string::npos) << "the answer went as it came, unechoed: " << screen;
+    // An xterm's, in time: the RIPscrip query closed, as only for xterm.
+    EXPECT_NE(screen.find("\x1b[!\x18"), std::string::npos) << screen;
+    // The key alone goes, and answers this prompt only.
+    guest.write_all("x");
+    screen = guest.read_for(10, "Press any key to Continue...");
+    EXPECT_NE(screen.find("Press any key to Continue..."), std::string::npos) << screen << activator.console();
+    EXPECT_NE(screen.find("Of these, you need LHA.EXE"), std::string::npos) << "the second page: " << screen;
+    std::string after = guest.read_for(1);
+    EXPECT_EQ(after.find("Press any key"), std::string::npos) << "one key, one prompt: " << after;
+    guest.hang_up();
 }
 
 // A launcher (x84's way) runs the door on a pseudo-terminal that it owns,

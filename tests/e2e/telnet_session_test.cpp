@@ -180,7 +180,10 @@ TEST_P(Telnet, TheWholeSessionKeyForKey)
     std::string commands;
     EXPECT_EQ(data(&commands), to_third() + erased + lines_of(help2, 45, 50) + stream_continue(true) +
                                    stream_closing(true));
-    EXPECT_EQ(commands, "\xff\xfc\x01") << "DONT ECHO acknowledged, once; nothing else answered";
+    // The door's offer, then only the changes: the window size refused,
+    // echo turned off once, the unknown option refused.
+    EXPECT_EQ(commands, std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12) +
+                            "\xff\xfe\x1f\xff\xfc\x01\xff\xfcN");
     EXPECT_EQ(door->console().find("Carrier Lost"), std::string::npos);
 }
 

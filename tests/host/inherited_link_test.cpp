@@ -195,8 +195,10 @@ INSTANTIATE_TEST_SUITE_P(Lines, OneEnter, ::testing::Values(
     LineKind{"telnet", true, "telnet:0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Only a demand to stop an option is answered, and once.
-TEST(TelnetLink, AcknowledgesDontOnceAndOfferNothing)
+// The door's offer goes first; then only a change of state is answered:
+// the offer agreed to, nothing; the caller's window size refused; echo
+// turned off, once; a demand to stop what is off already, once.
+TEST(TelnetLink, OffersThenAnswersOnlyChanges)
 {
     in_child([] {
         const int caller = telnet_on_stdin();
@@ -213,7 +215,8 @@ TEST(TelnetLink, AcknowledgesDontOnceAndOfferNothing)
             ASSERT_GT(n, 0);
             answer.append(buf, size_t(n));
         }
-        EXPECT_EQ(answer, "\xff\xfc\x01\xff\xfe\x18!");
+        EXPECT_EQ(answer, std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12) +
+                              "\xff\xfe\x1f\xff\xfc\x01\xff\xfe\x18!");
         com_close();
     });
 }
@@ -256,8 +259,10 @@ TEST(TelnetLink, DoublesEveryFfToASlowCaller)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+    ASSERT_EQ(wire.substr(0, offer.size()), offer) << "the door's offer, first";
     std::string data;
-    for (size_t i = 0; i < wire.size(); i++) {
+    for (size_t i = offer.size(); i < wire.size(); i++) {
         if (wire[i] == '\xff') {
             ASSERT_TRUE(i + 1 < wire.size() && wire[i + 1] == '\xff') << "a lone IAC at " << i;
             i++;

@@ -56,7 +56,9 @@ TEST(TransmitQueue, TelnetAnswerOwedWhileTheLinkIsFullGoesAheadOfTheQueue)
         int on_the_way = 0;
         ASSERT_EQ(ioctl(caller, FIONREAD, &on_the_way), 0);
         ASSERT_GT(queued, size_t(on_the_way)) << "the door's queue holds some of it";
-        const std::string dont = "\xff\xfe\x01", wont = "\xff\xfc\x01";
+        // An option the door never offered: acknowledged once.
+        const std::string dont = "\xff\xfe\x05", wont = "\xff\xfc\x05";
+        const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
         ASSERT_EQ(write(caller, dont.data(), dont.size()), 3);
         int unread = 3;  // until the line's thread has read it, and owes the answer
         for (auto t0 = Clock::now(); unread && Clock::now() - t0 < std::chrono::seconds(20); usleep(1000))
@@ -68,7 +70,7 @@ TEST(TransmitQueue, TelnetAnswerOwedWhileTheLinkIsFullGoesAheadOfTheQueue)
         std::thread reader([&] {
             char buf[4096];
             const auto give_up = Clock::now() + std::chrono::seconds(20);
-            while (got.size() < queued + wont.size() && Clock::now() < give_up) {
+            while (got.size() < offer.size() + queued + wont.size() && Clock::now() < give_up) {
                 pollfd p = {caller, POLLIN, 0};
                 if (poll(&p, 1, 100) == 1) {
                     const ssize_t n = read(caller, buf, sizeof buf);
@@ -82,9 +84,10 @@ TEST(TransmitQueue, TelnetAnswerOwedWhileTheLinkIsFullGoesAheadOfTheQueue)
         while (!done)
             platform_idle();  // the driver's idle points send a short run at the end
         reader.join();
-        ASSERT_EQ(got.size(), queued + wont.size());
+        ASSERT_EQ(got.size(), offer.size() + queued + wont.size());
         EXPECT_EQ(got.find(wont), size_t(on_the_way)) << "right behind what was on its way, whole";
-        std::string door = got;
+        ASSERT_EQ(got.substr(0, offer.size()), offer) << "the door's offer, first";
+        std::string door = got.substr(offer.size());
         if (const size_t at = door.find(wont); at != std::string::npos)
             door.erase(at, wont.size());
         bool in_order = door.size() == queued;

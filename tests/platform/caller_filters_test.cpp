@@ -35,6 +35,10 @@ FromLine from_line(CallerFilters& f, std::string wire, std::string* door)
     return r;
 }
 
+// The door's offer on a telnet line: WILL ECHO, WILL SUPPRESS-GO-AHEAD,
+// WILL BINARY, DO BINARY.
+const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+
 std::string replies(CallerFilters& f)
 {
     std::string got;
@@ -74,17 +78,18 @@ TEST(FromTheCaller, TelnetCommandsOutThenTheCharset)
 {
     CallerFilters f;
     f.reset(U8, BBS, true);
+    EXPECT_EQ(replies(f), offer) << "the offer, before anything";
     std::string door;
-    FromLine r = from_line(f, "\xff\xfe\x01" "a\xc3\xa9\r\n\xff\xff", &door);
+    FromLine r = from_line(f, "\xff\xfe\x05" "a\xc3\xa9\r\n\xff\xff", &door);
     EXPECT_EQ(door, "a\x82\r?") << "e acute in CP437, CR LF one Enter, a data 0xFF no UTF-8";
     EXPECT_EQ(r.data, 6u);
     EXPECT_EQ(r.last, 0xFF);
-    EXPECT_EQ(replies(f), "\xff\xfc\x01");
+    EXPECT_EQ(replies(f), "\xff\xfc\x05");
 
-    r = from_line(f, std::string("\xff\xfb\x18\xff\xfa\x1f\x00\x50\xff\xf0", 10), &door);
+    r = from_line(f, std::string("\xff\xfd\x01\xff\xfa\x1f\x00\x50\xff\xf0", 10), &door);
     EXPECT_EQ(r.data, 0u) << "commands only: nothing of the caller's";
     EXPECT_EQ(door, "");
-    EXPECT_FALSE(f.replying()) << "a WILL and a subnegotiation want no answer";
+    EXPECT_FALSE(f.replying()) << "the offer agreed to and a subnegotiation want no answer";
 
     r = from_line(f, "x\x13", &door);
     EXPECT_EQ(r.last, 0x13) << "the XOFF, as the caller sent it";
@@ -158,9 +163,10 @@ TEST_P(TelnetPartialWrites, PairsStayWhole)
 
     // As a binding does: the door's bytes queued as the line's, what a
     // write took gone from the queue, the answers first; now and then the
-    // caller demands that an option stop, which the door acknowledges.
+    // caller demands that an option stop, which the door acknowledges
+    // (or takes as the refusal of its offer).
     const std::string queued = to_line(f, sent);
-    std::string answers_due;
+    std::string answers_due = offer;
     size_t at = 0;
     for (int pass = 0; at < queued.size() || f.replying(); pass++) {
         ASSERT_LT(pass, 100000) << "no progress";
@@ -168,7 +174,8 @@ TEST_P(TelnetPartialWrites, PairsStayWhole)
             const char option = char(pass / 3);
             std::string door;
             EXPECT_EQ(from_line(f, std::string("\xff\xfe") + option, &door).data, 0u) << "a command is no data";
-            answers_due += std::string("\xff\xfc") + option;
+            if (option != TELNET_BINARY && option != TELNET_ECHO && option != TELNET_SGA)
+                answers_due += std::string("\xff\xfc") + option;  // the offered ones: refused, nothing owed
         }
         if (!f.reply(write) || at == queued.size())
             continue;
@@ -188,7 +195,7 @@ TEST_P(TelnetPartialWrites, PairsStayWhole)
             data += '\xff';
             i++;
         } else {
-            ASSERT_EQ(wire[i + 1], '\xfc') << "only WONT is ever sent; at " << i;
+            ASSERT_GE(uint8_t(wire[i + 1]), TELNET_WILL) << "only options are ever sent; at " << i;
             ASSERT_LT(i + 2, wire.size());
             answers += wire.substr(i, 3);
             i += 2;

@@ -72,7 +72,10 @@ const Case cases[] = {
     {"iac_iac_is_one_ff", "a\xff\xff" "b\xff\xff\xff\xff", "a\xff" "b\xff\xff", ""},
     {"cr_lf_is_data_here", "y\r\nn\r\0"s, "y\r\nn\r\0"s, ""},
     {"cr_then_command_then_lf", "\r\xff\xf1\n", "\r\n", ""},
-    {"will_and_do_are_not_answered", "\xff\xfb\x01" "a\xff\xfd\x03" "b\xff\xfd\x18\xff\xfb\x1f", "ab", ""},
+    // Without the door's offer: its own options are agreed to, the far
+    // side's echo and every option the door does not know refused.
+    {"will_and_do_answered_as_agreed", "\xff\xfb\x01" "a\xff\xfd\x03" "b\xff\xfd\x18\xff\xfb\x1f", "ab",
+     "\xff\xfe\x01\xff\xfb\x03\xff\xfc\x18\xff\xfe\x1f"},
     {"dont_is_acknowledged", "\xff\xfe\x01", "", "\xff\xfc\x01"},
     {"wont_is_acknowledged", "\xff\xfc\x18", "", "\xff\xfe\x18"},
     {"each_option_once", "\xff\xfe\x01\xff\xfe\x01\xff\xfc\x01\xff\xfc\x01\xff\xfe\x03",
@@ -84,12 +87,12 @@ const Case cases[] = {
     {"subnegotiation_with_its_own_ff", "\xff\xfa\x1f\x00\xff\xff\x00\x18\xff\xf0z"s, "z", ""},
     {"subnegotiation_holding_cr_lf_and_n", "\xff\xfa\x1f\x4e\x0d\x00\x0a\xff\xf0"s, "", ""},
     {"subnegotiation_empty", "\xff\xfa\xff\xf0ok", "ok", ""},
-    {"unterminated_subnegotiation_ended_by_a_command", "\xff\xfa\x18\x00xterm\xff\xfb\x01ok"s, "ok", ""},
+    {"unterminated_subnegotiation_ended_by_a_command", "\xff\xfa\x18\x00xterm\xff\xfb\x01ok"s, "ok", "\xff\xfe\x01"},
     {"unterminated_subnegotiation_ended_by_a_dont", "\xff\xfa\x18xterm\xff\xfe\x05ok", "ok", "\xff\xfc\x05"},
     {"new_environ_reply_of_112_bytes", "\xff\xfa\x27\x00"s + new_environ + "\xff\xf0" "y", "y", ""},
     {"subnegotiation_of_ten_kilobytes", "\xff\xfa\x27" + std::string(10240, 'q') + "\xff\xf0" "data", "data", ""},
     {"unterminated_subnegotiation_ended_by_an_undoubled_ff", "\xff\xfa\x18xterm\xff" "abc", "bc", ""},
-    {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r\n", ""},
+    {"flood_of_negotiation_around_keys", flood + "y" + flood + "\r\n" + flood, "y\r\n", "\xff\xfb\x01\xff\xfd\x03"},
     {"flood_of_dont", repeat("\xff\xfe\x01", 20000) + "k", "k", "\xff\xfc\x01"},
     {"lone_iac_at_the_end", "abc\xff", "abc", ""},
     {"cr_at_the_end", "abc\r", "abc\r", ""},
@@ -141,6 +144,111 @@ TEST_P(TelnetCase, ByteByByte)
 
 INSTANTIATE_TEST_SUITE_P(Wire, TelnetCase, ::testing::ValuesIn(cases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// After the door's offer, the far side's replies: what the door answers.
+// Only a change of state is answered; a far side that repeats, refuses or
+// mirrors the door is answered a bounded number of times.
+struct Negotiation {
+    const char* name;
+    std::string wire;
+    std::string answer;
+};
+
+std::string cmd(uint8_t verb, uint8_t option) { return std::string{'\xff', char(verb), char(option)}; }
+
+const std::string offer = cmd(TELNET_WILL, 1) + cmd(TELNET_WILL, 3) + cmd(TELNET_WILL, 0) + cmd(TELNET_DO, 0);
+const std::string agreed = cmd(TELNET_DO, 1) + cmd(TELNET_DO, 3) + cmd(TELNET_DO, 0) + cmd(TELNET_WILL, 0);
+
+const Negotiation negotiations[] = {
+    {"agreed", agreed, ""},
+    {"agreed_twice", agreed + agreed, ""},
+    {"refused", cmd(TELNET_DONT, 1) + cmd(TELNET_DONT, 3) + cmd(TELNET_DONT, 0) + cmd(TELNET_WONT, 0), ""},
+    {"refused_then_refused_again", cmd(TELNET_DONT, 1) + cmd(TELNET_DONT, 1) + cmd(TELNET_WONT, 0) + cmd(TELNET_WONT, 0),
+     ""},
+    // A far side that says back what it hears: WILL for WILL, DO for DO,
+    // then the door's answers said back too.
+    {"mirrored", offer + cmd(TELNET_DONT, 1) + cmd(TELNET_DO, 3), cmd(TELNET_DONT, 1) + cmd(TELNET_DO, 3)},
+    {"do_answered_with_do", cmd(TELNET_DO, 0) + cmd(TELNET_DO, 0), ""},
+    {"echo_turned_off_and_on", agreed + cmd(TELNET_DONT, 1) + cmd(TELNET_DONT, 1) + cmd(TELNET_DO, 1) + cmd(TELNET_DO, 1),
+     cmd(TELNET_WONT, 1) + cmd(TELNET_WILL, 1)},
+    {"binary_stopped_by_the_far_side", agreed + cmd(TELNET_WONT, 0) + cmd(TELNET_WILL, 0),
+     cmd(TELNET_DONT, 0) + cmd(TELNET_DO, 0)},
+    {"far_side_offers_to_echo", cmd(TELNET_WILL, 1) + cmd(TELNET_WILL, 1), cmd(TELNET_DONT, 1)},
+    {"far_side_suppresses_go_ahead", cmd(TELNET_WILL, 3) + cmd(TELNET_WILL, 3), cmd(TELNET_DO, 3)},
+    {"unknown_options_refused_once",
+     cmd(TELNET_DO, 24) + cmd(TELNET_DO, 24) + cmd(TELNET_WILL, 31) + cmd(TELNET_WILL, 31) + cmd(TELNET_DONT, 24) +
+         cmd(TELNET_WONT, 31),
+     cmd(TELNET_WONT, 24) + cmd(TELNET_DONT, 31)},
+    {"a_far_side_that_never_settles",
+     agreed + repeat(cmd(TELNET_DONT, 1) + cmd(TELNET_DO, 1), 100),
+     repeat(cmd(TELNET_WONT, 1) + cmd(TELNET_WILL, 1), TELNET_ANSWERS_MAX / 2)},
+};
+
+class TelnetNegotiation : public ::testing::TestWithParam<Negotiation> {};
+
+TEST_P(TelnetNegotiation, AnswersOnlyChanges)
+{
+    TelnetIn in;
+    std::string sent;
+    telnet_offer(in, &sent);
+    ASSERT_EQ(sent, offer);
+    std::string data, answer;
+    feed(in, GetParam().wire + "k", {GetParam().wire.size() + 1}, &data, &answer);
+    EXPECT_EQ(data, "k");
+    EXPECT_EQ(answer, GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, TelnetNegotiation, ::testing::ValuesIn(negotiations),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two doors face each other (a door behind another's telnet, or a BBS in
+// front that follows the same rules): each side's answers go to the other
+// until neither owes any, which takes one exchange, and both agree.
+TEST(TelnetNegotiation, TwoDoorsSettleAtOnce)
+{
+    TelnetIn a, b;
+    std::string to_b, to_a;
+    telnet_offer(a, &to_b);
+    telnet_offer(b, &to_a);
+    int rounds = 0;
+    for (; rounds < 10 && !(to_a.empty() && to_b.empty()); rounds++) {
+        std::string data, next_b, next_a;
+        feed(b, to_b, {to_b.size()}, &data, &next_a);
+        feed(a, to_a, {to_a.size()}, &data, &next_b);
+        EXPECT_EQ(data, "");
+        to_a = next_a;
+        to_b = next_b;
+    }
+    EXPECT_LE(rounds, 2);
+    EXPECT_EQ(a.us[TELNET_BINARY].q, TelnetSide::YES);
+    EXPECT_EQ(a.him[TELNET_BINARY].q, TelnetSide::YES);
+    EXPECT_EQ(a.him[TELNET_SGA].q, TelnetSide::YES);
+    EXPECT_EQ(a.us[TELNET_ECHO].q, TelnetSide::NO) << "both echoing would send each key round for ever";
+    EXPECT_EQ(a.him[TELNET_ECHO].q, TelnetSide::NO);
+}
+
+// Every verb of every option, again and again: what the door answers fits
+// what a line keeps for it, and once each side has had its answers the
+// same flood is answered no more.
+TEST(TelnetNegotiation, FloodOfEveryOptionIsBounded)
+{
+    std::string round;
+    for (int opt = 0; opt < 256; opt++)
+        for (const uint8_t verb : {TELNET_DO, TELNET_WILL, TELNET_DONT, TELNET_WONT})
+            round += cmd(verb, uint8_t(opt));
+    TelnetIn in;
+    std::string sent;
+    telnet_offer(in, &sent);
+    std::string data, answer;
+    const std::string wire = repeat(round, 2 * TELNET_ANSWERS_MAX);
+    feed(in, wire, {wire.size()}, &data, &answer);
+    EXPECT_LE(sent.size() + answer.size(), TELNET_WIRE_MAX);
+    EXPECT_FALSE(answer.empty());
+    std::string again;
+    feed(in, wire, {wire.size()}, &data, &again);
+    EXPECT_EQ(again, "");
+    EXPECT_EQ(data, "");
+}
 
 struct OutCase {
     const char* name;
