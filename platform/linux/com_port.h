@@ -65,7 +65,6 @@ struct Port final : real_hosts::ComPort, FastRegs {
     // holds `sending` empties it into the link (one producer, one consumer
     // at a time); its counters are FastRegs'. The thread asks to be woken
     // when the queue reaches `poke_at`.
-    real_hosts::TxRing tx_ring;
     std::atomic<size_t> poke_at{NO_POKE};
     // A whole batch is sent by the driver's own flow when the link takes
     // it without waiting, so that no thread need be woken for it; when the
@@ -79,14 +78,19 @@ struct Port final : real_hosts::ComPort, FastRegs {
     std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
-    // The caller's bytes behind the FIFO, under the mutex.
-    uint8_t rx_backlog[RX_BACKLOG];
+    // The caller's bytes behind the FIFO (rx_backlog, last), under the mutex.
     size_t backlog_head = 0, backlog_tail = 0;
     size_t rx_allowed = RX_BURST;  // what may be read from the line now
     int64_t rx_earned_us = 0;      // the allowance was last counted then
     size_t rx_handed = 0;          // into the FIFO since the main flow's last idle wait
     uint32_t rx_idles = 0;         // the main flow's idle waits when rx_handed was last reset
     std::atomic<bool> rx_gated{false};  // the FIFO waits for the main flow's next idle wait
+
+    // The two buffers last, so that a record's start-up writes share its
+    // first pages and a port never bound costs no more than those: a
+    // buffer's pages are written only as it is used.
+    real_hosts::TxRing tx_ring;
+    uint8_t rx_backlog[RX_BACKLOG];
 
     std::string title(int com) override;
     bool speaks_telnet(int com) override;

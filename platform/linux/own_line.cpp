@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@ namespace {
 
 // The controlling terminal's device number from the kernel's own word for
 // it (the tty_nr of /proc/self/stat); 0 when there is none.
-dev_t controlling_terminal()
+dev_t read_controlling_terminal()
 {
     FILE* f = fopen("/proc/self/stat", "re");
     if (!f)
@@ -28,6 +29,22 @@ dev_t controlling_terminal()
     if (!p || sscanf(p + 1, " %*c %*d %*d %*d %lu", &nr) != 1)
         return 0;
     return makedev((nr >> 8) & 0xFFF, (nr & 0xFF) | ((nr >> 12) & 0xFFF00));
+}
+
+// Read once: the door never takes another controlling terminal, and each
+// line it is handed is asked about it during start-up. A child (which may
+// start a session of its own) reads it again.
+bool ctty_known = false;
+dev_t ctty = 0;
+
+dev_t controlling_terminal()
+{
+    if (!ctty_known) {
+        static const bool reset_in_child = pthread_atfork(nullptr, nullptr, [] { ctty_known = false; }) == 0;
+        ctty = read_controlling_terminal();
+        ctty_known = reset_in_child;
+    }
+    return ctty;
 }
 
 // The device number of the terminal `name` (ttyS0) from its dev file in

@@ -130,24 +130,52 @@ void handle(int sig, const struct sigaction& sa)
         sigaction(sig, was, nullptr);  // ignored by whoever started the door: it stays so
 }
 
-}  // namespace
-
-void signals_setup()
+struct sigaction ending_action()
 {
-    if (term_caller_on_stdio())
-        hup_is_carrier = 1;
     struct sigaction sa = {};
     sa.sa_sigaction = on_signal;
     sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a console read or a wait returns to look
     sigemptyset(&sa.sa_mask);
+    return sa;
+}
+
+sigset_t held_at_start;
+bool finished = true;
+
+}  // namespace
+
+// The signals the door is sent to end it, set before anything else; the
+// real-time ones, which no BBS sends at start-up, are held until the first
+// idle point (signals_finish), after the first byte has gone to the caller:
+// one that comes meanwhile waits and then ends the door as any other does.
+void signals_setup()
+{
+    if (term_caller_on_stdio())
+        hup_is_carrier = 1;
+    const struct sigaction sa = ending_action();
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
     for (int sig : ending_signals)
         handle(sig, sa);
+    held_at_start = before;
+    sigset_t still = before;
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        if (!sigismember(&before, sig))
+            sigaddset(&still, sig);
+    finished = false;
+    sigprocmask(SIG_SETMASK, &still, nullptr);
+}
+
+void signals_finish()
+{
+    if (finished)
+        return;
+    finished = true;
+    const struct sigaction sa = ending_action();
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         handle(sig, sa);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigprocmask(SIG_SETMASK, &held_at_start, nullptr);  // one that waited arrives now
 }
 
 // Ends through exit so that the door's exit handler and the terminal's

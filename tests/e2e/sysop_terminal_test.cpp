@@ -3,7 +3,9 @@
 // the screen is told so, and a small one still shows the status bar.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -49,6 +51,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndingSignal,
                       SignalCase{"SYS", SIGSYS}, SignalCase{"XFSZ", SIGXFSZ}, SignalCase{"PIPE", SIGPIPE},
                       SignalCase{"SEGV_sent", SIGSEGV},
                       SignalCase{"ABRT_sent", SIGABRT}, SignalCase{"RTMIN", SIGRTMIN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal sent as soon as the door's program is loaded, while it is still
+// starting (its handlers partly set, the line not yet open), ends it with
+// 128 + the signal and the terminal as it was.
+class StartupSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(StartupSignal, EndsWithItsCode)
+{
+    DoorRun door(KELVANE_BIN);
+    door.start_remote(door_sys("COM1:", "2400"));
+    const pid_t pid = door.pid();
+    ASSERT_GT(pid, 0);
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    char* want = realpath(KELVANE_BIN, nullptr);
+    ASSERT_NE(want, nullptr);
+    bool loaded = false;
+    for (int tries = 0; tries < 200000 && !loaded; tries++) {  // the inner shell has exec'd
+        char got[4096];
+        const ssize_t n = readlink(exe.c_str(), got, sizeof got - 1);
+        loaded = n > 0 && std::string(got, size_t(n)) == want;
+    }
+    free(want);
+    ASSERT_TRUE(loaded) << "the door's program was never loaded";
+    ASSERT_EQ(kill(pid, GetParam().sig), 0);
+    const std::string text = door.ended_text();
+    EXPECT_NE(text.find("EXIT=" + std::to_string(128 + GetParam().sig)), std::string::npos) << text;
+    EXPECT_NE(text.find("TTY-RESTORED"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSignal,
+    ::testing::Values(SignalCase{"TERM", SIGTERM}, SignalCase{"HUP", SIGHUP}, SignalCase{"RTMIN", SIGRTMIN + 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // `trap '' HUP` before the door: the BBS wants it to outlive a hang-up.
