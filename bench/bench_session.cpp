@@ -379,14 +379,15 @@ long switches(pid_t pid, bool all)
 
 long wakeups(pid_t pid) { return switches(pid, false); }
 
-// Read and write calls, the stand-in where perf cannot count.
-long io_calls(pid_t pid)
+// Read and write calls (or write calls alone, `writes`) of the process
+// and its threads; the first is the stand-in where perf cannot count.
+long io_calls(pid_t pid, bool writes = false)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/io");
     std::string key;
     long v, n = 0;
     while (in >> key >> v)
-        if (key == "syscr:" || key == "syscw:")
+        if ((key == "syscr:" && !writes) || key == "syscw:")
             n += v;
     return n;
 }
@@ -600,14 +601,15 @@ int display(const std::string& link_name, const std::string& who_arg, const std:
     Syscalls calls(s.pid, w.dir);
     calls.enable();
     const double cpu0 = cpu_seconds(s.pid);
-    const long wake0 = wakeups(s.pid), switch0 = switches(s.pid, true);
+    const long wake0 = wakeups(s.pid), switch0 = switches(s.pid, true), writes0 = io_calls(s.pid, true);
     const auto t0 = Clock::now();
     line.send("N");
     if (!r.until(PROMPT_KEY, 60))
         fail("the display never ended");
     const double wall = since(t0);
     const double cpu = cpu_seconds(s.pid) - cpu0;
-    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0;
+    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0,
+               writes = io_calls(s.pid, true) - writes0;
     calls.disable();
     const long peak = status_kb(s.pid, "VmHWM");
     end_session(door, s, line, r);
@@ -620,6 +622,7 @@ int display(const std::string& link_name, const std::string& who_arg, const std:
     printf("%s_%s_per_byte %s %.6f\n", f, what, who, double(count) / bytes);
     printf("%s_wakeups_per_mb %s %.1f\n", f, who, double(wake) / mb);
     printf("%s_switches_per_mb %s %.1f\n", f, who, double(switched) / mb);
+    printf("%s_writes_per_mib %s %.0f\n", f, who, double(writes) * 1048576 / bytes);
     if (link_name == "pty")
         printf("display_peak_rss_kb %s %ld\n", who, peak);
     return 0;

@@ -160,9 +160,16 @@ if want callgrind && command -v valgrind >/dev/null; then
     under_callgrind door-whole "$build/kelvane"
     "$session" display pty door "$work/door-whole" "$art" > /dev/null
     put line_instructions_per_byte kelvane "$(awk -v i="$(total_ir door-whole)" 'BEGIN { print i / 1048576 }')"
+    # The main flow alone (thread 1), whose count does not depend on how
+    # valgrind schedules the threads.
+    under_callgrind door-main "$build/kelvane" --separate-threads=yes
+    "$session" display pty door "$work/door-main" "$art" > /dev/null
+    put main_instructions_per_byte kelvane "$(awk '/^summary:|^totals:/ { print $2; exit }' "$work/door-main.cg-01" |
+        awk '{ print $1 / 1048576 }')"
     under_callgrind floor-whole "$build/bench_floor"
     "$session" display pty floor "$work/floor-whole" "$art" > /dev/null
     put line_instructions_per_byte floor "$(awk -v i="$(total_ir floor-whole)" 'BEGIN { print i / 1048576 }')"
+    put main_instructions_per_byte floor "$(awk -v i="$(total_ir floor-whole)" 'BEGIN { print i / 1048576 }')"  # one thread
 fi
 
 # ---- the report ------------------------------------------------------------------

@@ -36,12 +36,15 @@ int16_t door_display_file(const char* path)
         return 0;
     int16_t lines = 0;
     bool nonstop = false;
-    int ch;
-    while ((ch = dos_fgetc(f)) >= 0) {
-        door_putc(ch);
-        if (ch == '\n' && !nonstop && ++lines == PAGE) {
-            lines = 0;
-            nonstop = more_prompt();
+    unsigned char buf[512];
+    while (const size_t n = dos_fread_some(buf, sizeof buf, f)) {
+        for (size_t i = 0; i < n; i++) {
+            const int ch = buf[i];
+            door_putc(ch);
+            if (ch == '\n' && !nonstop && ++lines == PAGE) {
+                lines = 0;
+                nonstop = more_prompt();
+            }
         }
     }
     return int16_t(dos_fclose(f));

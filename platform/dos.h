@@ -22,6 +22,9 @@ int dos_fgetc(DosFile* f);                 // 0-255, or -1 at end or error
 int dos_ungetc(int c, DosFile* f);         // puts back the character just read, as ungetc
 char* dos_fgets(char* buf, int size, DosFile* f);  // fgets semantics
 size_t dos_fread(void* buf, size_t size, DosFile* f);  // bytes read
+// As dos_fgetc would give them, up to `size` of what the file has read
+// ahead, reading on only when none is left: 0 at the end or an error.
+size_t dos_fread_some(void* buf, size_t size, DosFile* f);
 int dos_feof(DosFile* f);
 int dos_ferror(DosFile* f);
 int dos_fclose(DosFile* f);                // 0, or -1 when closing failed

@@ -47,6 +47,9 @@ public:
     // Writes the wire bytes for the door's `b` to `out` (MAX_OUT of room);
     // returns how many.
     size_t to_caller(uint8_t b, uint8_t* out);
+    // Whether to_caller() makes every byte itself, one for one, for the
+    // rest of the line (see ToCaller::passes): no 0xFF to double either.
+    bool passes() const { return !telnet_ && to_.passes(); }
     // Whether a screen sent row by row must place each row.
     bool places_rows() const { return to_.places_rows(); }
     // The door has ended: the bytes the caller's terminal is owed back, to

@@ -53,6 +53,13 @@ public:
     }
     // The most bytes that put() writes for one byte: the room it needs.
     size_t max_out() const;
+    // Whether put() gives every byte back as it is, now and for the rest of
+    // the line: a CP437 BBS terminal that no answer can change, or the
+    // door's end. Its state then matters to nothing.
+    bool passes() const
+    {
+        return state_ == GONE || (cs_ != Charset::utf8 && term_ == CallerTerm::ansi_bbs && !awaiting_);
+    }
     // Writes what the caller gets for `b` to `out`; returns how many bytes.
     size_t put(uint8_t b, uint8_t* out);
     // Whether the caller's terminal clears and wraps as xterm does: so set,

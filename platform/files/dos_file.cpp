@@ -136,6 +136,36 @@ size_t dos_fread(void* buf, size_t size, DosFile* f)
     return n;
 }
 
+size_t dos_fread_some(void* buf, size_t size, DosFile* f)
+{
+    auto* out = static_cast<unsigned char*>(buf);
+    if (f->text && f->eof)
+        return 0;  // a Ctrl-Z ended it
+    size_t n = 0;
+    while (n == 0 && (f->pos < f->len || refill(f))) {
+        const unsigned char* at = f->buf + f->pos;
+        const size_t take = std::min(size, f->len - f->pos);
+        if (!f->text) {
+            memcpy(out, at, take);
+            f->pos += take;
+            return take;
+        }
+        size_t i = 0;
+        for (; i < take; i++) {
+            const unsigned char c = at[i];
+            if (c == 26) {
+                f->eof = true;
+                f->pos += i + 1;
+                return n;
+            }
+            out[n] = c;
+            n += c != '\r';
+        }
+        f->pos += i;
+    }
+    return n;
+}
+
 int dos_feof(DosFile* f) { return f->eof ? 1 : 0; }
 int dos_ferror(DosFile* f) { return f->error ? 1 : 0; }
 

@@ -22,6 +22,10 @@ struct TxRing {
     // Inline: the driver's every byte comes this way.
     size_t put(size_t head, CallerFilters& to, uint8_t b)
     {
+        if (to.passes()) [[likely]] {
+            buf[head % TX_QUEUE] = b;
+            return head + 1;
+        }
         uint8_t out[CallerFilters::MAX_OUT];
         const size_t n = to.to_caller(b, out);
         for (size_t i = 0; i < n; i++)

@@ -244,3 +244,37 @@ TEST(Question, UnheardUntilTheReaderLooks)
 }
 
 }  // namespace
+
+// A line that says its bytes pass as they are is taken at its word by the
+// transmit queue, which then stores them without asking: it must say so
+// only where every byte, in every state of the screen's sequences, comes
+// back one for one, and for every other line it must not.
+TEST(ToTheCaller, PassesOnlyWhereEveryByteIsItself)
+{
+    constexpr CallerTerm AUTO = CallerTerm::detect;
+    const struct {
+        Charset cs;
+        CallerTerm term;
+        bool telnet, passes;
+    } cases[] = {
+        {CP, BBS, false, true},       {CP, BBS, true, false},  {U8, BBS, false, false},
+        {CP, XT, false, false},       {CP, AUTO, false, false}, {Charset::detect, BBS, false, false},
+    };
+    std::mt19937 rng(33);
+    for (const auto& c : cases) {
+        CallerFilters f;
+        f.reset(c.cs, c.term, c.telnet);
+        EXPECT_EQ(f.passes(), c.passes) << int(c.cs) << " " << int(c.term) << " " << c.telnet;
+        if (!f.passes())
+            continue;
+        // every byte after every short sequence head, then a random stream
+        std::string door;
+        for (const char* head : {"", "\x1b", "\x1b[", "\x1b[2", "\x1b[2;"})
+            for (int b = 0; b < 256; b++)
+                door += std::string(head) + char(b);
+        for (int i = 0; i < 100000; i++)
+            door += char(rng() % 4 ? "\x1b[2J;0123456789Hm\f\x7f\xff\r\n"[rng() % 20] : char(rng()));
+        EXPECT_EQ(to_line(f, door), door);
+        EXPECT_TRUE(f.passes());
+    }
+}

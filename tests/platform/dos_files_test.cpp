@@ -184,6 +184,44 @@ TEST(DosFiles, BinaryReadsAcrossShortReadsAndAnError)
     sim_reset();
 }
 
+// Reading what the file has read ahead gives what reading byte by byte
+// gives: in text mode carriage returns dropped wherever the reads fall and
+// the file ended at its Ctrl-Z, across short reads of the file system.
+TEST(DosFiles, ReadAheadAsByteByByte)
+{
+    sim_reset();
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 9000; i++)
+        bytes += i % 5 == 0 ? '\r' : i % 11 == 0 ? '\n' : char('A' + i % 26);
+    bytes += "\r\r\x1a after the end";
+    const std::string path = dir.write("T.TXT", bytes);
+    std::string expected;
+    for (const char c : bytes.substr(0, bytes.find('\x1a')))
+        if (c != '\r')
+            expected += c;
+    for (const size_t piece : {size_t(1), size_t(3), size_t(4096)}) {
+        for (const size_t chunk : {size_t(1), size_t(7), size_t(512), size_t(20000)}) {
+            sim_file_fault("T.TXT", SimFileFault::SHORT_READS, piece);
+            DosFile* f = dos_fopen(path.c_str(), "rt");
+            ASSERT_NE(f, nullptr);
+            std::string got, buf(chunk, 0);
+            while (const size_t n = dos_fread_some(buf.data(), chunk, f))
+                got.append(buf, 0, n);
+            EXPECT_EQ(got, expected) << piece << " " << chunk;
+            EXPECT_EQ(dos_feof(f), 1);
+            dos_fclose(f);
+            f = dos_fopen(path.c_str(), "rb");
+            got.clear();
+            while (const size_t n = dos_fread_some(buf.data(), chunk, f))
+                got.append(buf, 0, n);
+            EXPECT_EQ(got, bytes) << piece << " " << chunk;
+            dos_fclose(f);
+        }
+    }
+    sim_reset();
+}
+
 char32_t decode_utf8(const char* s, int n)
 {
     if (n == 1)
