@@ -14,6 +14,7 @@ void CallerFilters::reset(Charset cs, CallerTerm term, bool telnet)
     from_ = FromCaller(cs, term == CallerTerm::detect || cs == Charset::detect ? &probe_ : nullptr);
     telnet_in_ = TelnetIn();
     mid_pair_ = false;
+    ended_.store(false, std::memory_order_relaxed);
     std::string offer;
     if (telnet)
         telnet_offer(telnet_in_, &offer);

@@ -43,7 +43,13 @@ public:
     // ---- to the caller; one writer at a time
 
     // The widest that to_caller() makes of one byte: the room it needs.
-    size_t max_out() const { return telnet_ ? 2 * to_.max_out() : to_.max_out(); }
+    // The port's thread asks it while the door's flow writes: the end is
+    // told it apart, not read from the filter's state.
+    size_t max_out() const
+    {
+        const size_t one = ended_.load(std::memory_order_relaxed) ? 1 : to_.widest();
+        return telnet_ ? 2 * one : one;
+    }
     // Writes the wire bytes for the door's `b` to `out` (MAX_OUT of room);
     // returns how many.
     size_t to_caller(uint8_t b, uint8_t* out);
@@ -56,7 +62,11 @@ public:
     // `out` (ToCaller::FAREWELL_MAX of room), none of them a 0xFF; from
     // then on to_caller() passes each byte as it is, so that they may go
     // the door's way into the queue.
-    size_t farewell(uint8_t* out) { return to_.farewell(out); }
+    size_t farewell(uint8_t* out)
+    {
+        ended_.store(true, std::memory_order_relaxed);
+        return to_.farewell(out);
+    }
 
     // ---- from the caller; the line's reader only
 
@@ -115,6 +125,7 @@ private:
     FromCaller from_;
     TelnetIn telnet_in_;
     bool mid_pair_ = false;  // the line took the first 0xFF of a pair, not yet the second
+    std::atomic<bool> ended_{false};  // farewell() was said
     // The reader adds answers while the sender, in another flow, may be
     // taking them: one writer and one reader, and never more in a line's
     // life than the offer and the answers the filter bounds, so the buffer

@@ -54,10 +54,10 @@ constexpr char32_t min_of_len[5] = {0, 0, 0x80, 0x800, 0x10000};
 
 // ---- the door's bytes ----------------------------------------------------------------
 
-size_t ToCaller::max_out() const
+size_t ToCaller::max_out() const { return state_ == GONE ? 1 : widest(); }
+
+size_t ToCaller::widest() const
 {
-    if (state_ == GONE)
-        return 1;
     if (term_ == CallerTerm::detect || charset_asked_)
         return MAX_OUT;
     if (term_ == CallerTerm::xterm)

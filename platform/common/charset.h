@@ -53,6 +53,9 @@ public:
     }
     // The most bytes that put() writes for one byte: the room it needs.
     size_t max_out() const;
+    // The same while the door has not ended, from what a line's set-up
+    // fixes only: another thread may ask it while put() runs.
+    size_t widest() const;
     // Whether put() gives every byte back as it is, now and for the rest of
     // the line: a CP437 BBS terminal that no answer can change, or the
     // door's end. Its state then matters to nothing.
