@@ -10,13 +10,16 @@ constexpr uint8_t ESC = ANSI_ESC_CHAR, FORM_FEED = 0x0C, CAN = 0x18, BS = 0x08, 
 constexpr uint8_t CLEAR[] = {ESC, '[', '2', 'J'};
 constexpr uint8_t HOME[] = {ESC, '[', 'H'};
 constexpr uint8_t WHERE[] = {ESC, '[', '6', 'n'};  // the cursor-position question
-// The question's steps (FromCaller reads the answer by them): the scroll
-// region, which homes a terminal that takes it; a place off the top left;
-// a clear, which homes a BBS terminal's cursor and leaves xterm's there; a
-// character of three UTF-8 bytes, none of them a C1 control to an 8-bit
-// terminal, one narrow cell in UTF-8 and three glyphs in CP437; and a move
-// down past the window's bottom, where a terminal that took the region
-// stops.
+// The question's steps where it also finds the charset (FromCaller reads
+// the answer by them): the scroll region, which homes a terminal that
+// takes it; a place off the top left; a clear, which homes a BBS
+// terminal's cursor and leaves xterm's there; a character of three UTF-8
+// bytes, none of them a C1 control to an 8-bit terminal, one narrow cell
+// in UTF-8 and three glyphs in CP437; and a move down past the window's
+// bottom, where a terminal that took the region stops. Where it finds the
+// kind alone, the clear is made a move to row 2 and then the clear, which
+// a BBS terminal answers at the top left (as BBS callers' terminals are
+// known to) and xterm on row 2.
 constexpr uint8_t REGION[] = {ESC, '[', '1', ';', '2', '3', 'r'};
 constexpr uint8_t WHOLE[] = {ESC, '[', 'r'};  // the whole screen to scroll in
 constexpr uint8_t PLACE[] = {ESC, '[', '2', ';', '5', 'H'};
@@ -106,11 +109,13 @@ size_t ToCaller::glyph(uint8_t b, uint8_t* out) const
 
 // After a clear: xterm's cursor homed as a BBS terminal's is, and the
 // window's scroll region set again, should the terminal have let it go.
+// An xterm-like terminal takes the region wherever the question did not
+// try it: so said, or so found by the question of the kind alone.
 size_t ToCaller::cleared(uint8_t* out, size_t n)
 {
     if (xterm())
         n = append(out, n, HOME, sizeof HOME);
-    if (term_ == CallerTerm::xterm)
+    if (xterm() && (term_ == CallerTerm::xterm || !charset_asked_))
         region_ = REGION_KEPT;
     if (region_ == REGION_KEPT)
         n = append(out, n, REGION, sizeof REGION);
@@ -142,10 +147,16 @@ size_t ToCaller::idle(uint8_t b, uint8_t* out)
 
 // The question, after the door's first clear (`n` bytes of it in `out`):
 // where the cursor is after the steps above tells the kind of terminal,
-// its charset and whether it took the scroll region; a clear and a home
-// then leave every kind with a clean screen and its cursor at the top.
+// and where the charset is to be found, its charset and whether it took
+// the scroll region; a clear and a home (a home alone, after the kind's
+// question) then leave every kind with a clean screen and its cursor at
+// the top.
 size_t ToCaller::ask(uint8_t* out, size_t n)
 {
+    if (!charset_asked_) {
+        out[n - 1] = 'H';  // ESC [ 2 H
+        return append(out, append(out, append(out, n, CLEAR, sizeof CLEAR), WHERE, sizeof WHERE), HOME, sizeof HOME);
+    }
     if (term_ != CallerTerm::ansi_bbs) {
         n = append(out, n, REGION, sizeof REGION);
         region_ = term_ == CallerTerm::xterm ? REGION_KEPT : REGION_SENT;
@@ -273,14 +284,18 @@ void FromCaller::answered(uint8_t verdict)
         cs_ = Charset::utf8;
 }
 
-// Where the question's steps left the cursor: a column left of the place
-// it was put is a terminal whose clear homed it (a BBS terminal); the
-// question's character, where there was one, then moved it one cell on a
-// UTF-8 terminal (two where the font makes it wide) and three on one that
-// paints each byte; and the window's last row is where a terminal that
-// took the scroll region stopped the move down.
+// Where the question's steps left the cursor. After the kind's question
+// alone, the top left is a terminal whose clear homed it (a BBS terminal),
+// anywhere else xterm's. After the question that also finds the charset,
+// a column left of the place it was put is a terminal whose clear homed
+// it; the question's character then moved it one cell on a UTF-8 terminal
+// (two where the font makes it wide) and three on one that paints each
+// byte; and the window's last row is where a terminal that took the
+// scroll region stopped the move down.
 uint8_t FromCaller::verdict(int row, int col) const
 {
+    if (!charset_asked_)
+        return row == 1 && col == 1 ? TermProbe::ANSI_BBS : TermProbe::XTERM;
     constexpr int PLACE_COL = 5;
     const bool homed = col < PLACE_COL;
     const int moved = col - (homed ? 1 : PLACE_COL);
