@@ -22,6 +22,9 @@ constexpr uint8_t WHERE[] = {ESC, '[', '6', 'n'};  // the cursor-position questi
 // known to) and xterm on row 2.
 constexpr uint8_t REGION[] = {ESC, '[', '1', ';', '2', '3', 'r'};
 constexpr uint8_t WHOLE[] = {ESC, '[', 'r'};  // the whole screen to scroll in
+// The region set where the door's cursor is: it homes the terminal's, so
+// the cursor is saved around it.
+constexpr uint8_t SAVE[] = {ESC, '7'}, RESTORE[] = {ESC, '8'};
 constexpr uint8_t PLACE[] = {ESC, '[', '2', ';', '5', 'H'};
 constexpr uint8_t PROBE_CHAR[] = {0xE1, 0xBA, 0xBF};  // U+1EBF, e with circumflex and acute
 constexpr uint8_t DOWN[] = {ESC, '[', '2', '3', 'B'};
@@ -29,6 +32,8 @@ static_assert(ANSI_WINDOW_BOTTOM == 23, "REGION and DOWN name the window's last 
 static_assert(ToCaller::MAX_OUT == 1 + sizeof REGION + sizeof PLACE + sizeof CLEAR + sizeof PROBE_CHAR + sizeof DOWN +
                                        sizeof WHERE + sizeof CLEAR + sizeof HOME);
 static_assert(ToCaller::FAREWELL_MAX == sizeof WHOLE);
+// The region after the kind's answer, and a form feed's clear behind it.
+static_assert(ToCaller::MAX_OUT >= sizeof SAVE + sizeof REGION + sizeof RESTORE + sizeof CLEAR + sizeof HOME + sizeof REGION);
 
 size_t append(uint8_t* out, size_t at, const uint8_t* bytes, size_t n)
 {
@@ -76,17 +81,24 @@ bool ToCaller::xterm() const
 }
 
 // What the answer found, taken between sequences, so that no sequence
-// changes its charset half way.
-void ToCaller::settle()
+// changes its charset half way. An xterm-like terminal found by the kind's
+// question alone takes the window's region at once, its cursor kept (the
+// screen may already run past the window before the next clear); what
+// that writes to `out` is returned.
+size_t ToCaller::settle(uint8_t* out)
 {
     const uint8_t phase = probe_->phase.load(std::memory_order_acquire);
     if (phase < TermProbe::ANSI_BBS)
-        return;
+        return 0;
     awaiting_ = false;
     if (charset_asked_ && (phase & TermProbe::UTF8))
         cs_ = Charset::utf8;
     if (region_ == REGION_SENT && (phase & TermProbe::SCROLLS))
         region_ = REGION_KEPT;
+    if (charset_asked_ || TermProbe::kind(phase) != TermProbe::XTERM)
+        return 0;
+    region_ = REGION_KEPT;
+    return append(out, append(out, append(out, 0, SAVE, sizeof SAVE), REGION, sizeof REGION), RESTORE, sizeof RESTORE);
 }
 
 size_t ToCaller::farewell(uint8_t* out)
@@ -109,13 +121,11 @@ size_t ToCaller::glyph(uint8_t b, uint8_t* out) const
 
 // After a clear: xterm's cursor homed as a BBS terminal's is, and the
 // window's scroll region set again, should the terminal have let it go.
-// An xterm-like terminal takes the region wherever the question did not
-// try it: so said, or so found by the question of the kind alone.
 size_t ToCaller::cleared(uint8_t* out, size_t n)
 {
     if (xterm())
         n = append(out, n, HOME, sizeof HOME);
-    if (xterm() && (term_ == CallerTerm::xterm || !charset_asked_))
+    if (term_ == CallerTerm::xterm)
         region_ = REGION_KEPT;
     if (region_ == REGION_KEPT)
         n = append(out, n, REGION, sizeof REGION);
@@ -195,8 +205,12 @@ size_t ToCaller::final_byte(uint8_t b, uint8_t* out)
 // paints reaches the caller as glyphs and what it carries out as controls.
 size_t ToCaller::put(uint8_t b, uint8_t* out)
 {
-    if (awaiting_ && state_ == IDLE)
-        settle();
+    const size_t n = awaiting_ && state_ == IDLE ? settle(out) : 0;
+    return n + step(b, out + n);
+}
+
+size_t ToCaller::step(uint8_t b, uint8_t* out)
+{
     switch (state_) {
     case GONE:
         out[0] = b;

@@ -77,7 +77,8 @@ private:
     size_t final_byte(uint8_t b, uint8_t* out);
     size_t ask(uint8_t* out, size_t n);
     size_t cleared(uint8_t* out, size_t n);
-    void settle();
+    size_t settle(uint8_t* out);
+    size_t step(uint8_t b, uint8_t* out);
 
     Charset cs_;  // as the caller's terminal takes it: CP437 until found otherwise
     CallerTerm term_;

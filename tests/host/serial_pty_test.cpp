@@ -286,7 +286,8 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         EXPECT_EQ(take_for(2, 5), "ab");
         EXPECT_EQ(take_for(1, 0.3), "") << "nothing of the answer";
         com_putc('\x0c');  // xterm's form feed is no clear: the answer said xterm, which takes the region
-        EXPECT_NE(pty.read_for(5, "\x1b[1;23r").find("\x1b[2J\x1b[H\x1b[1;23r"), std::string::npos);
+        EXPECT_EQ(pty.read_for(5, "\x1b[2J\x1b[H\x1b[1;23r"), "\x1b" "7\x1b[1;23r\x1b" "8\x1b[2J\x1b[H\x1b[1;23r")
+            << "the region at once, the cursor kept, and again after the clear";
         com_close();
     });
 }

@@ -291,8 +291,9 @@ struct AnswerCase {
 };
 class AnswerTable : public ::testing::TestWithParam<AnswerCase> {};
 
-// An xterm-like terminal found by the kind's question takes the region
-// from the next clear on; where the question tried it, the answer says.
+// An xterm-like terminal found by the kind's question takes the region at
+// once, its cursor kept, and again at each clear; where the question tried
+// it, the answer says.
 TEST_P(AnswerTable, KeysAndVerdict)
 {
     const AnswerCase& c = GetParam();
@@ -307,8 +308,10 @@ TEST_P(AnswerTable, KeysAndVerdict)
     EXPECT_EQ(p.probe.phase.load(), c.phase);
     const bool xterm = TermProbe::kind(c.phase) == TermProbe::XTERM;
     EXPECT_EQ(p.to.xterm(), xterm);
-    const bool region = c.cs == Charset::detect ? (c.phase & TermProbe::SCROLLS) != 0 : xterm;
-    EXPECT_EQ(p.send("\x1b[2J"), std::string("\x1b[2J") + (xterm ? "\x1b[H" : "") + (region ? "\x1b[1;23r" : ""));
+    const bool found = c.cs != Charset::detect && xterm;
+    const bool region = found || (c.phase & TermProbe::SCROLLS) != 0;
+    EXPECT_EQ(p.send("\x1b[2J"), std::string(found ? "\x1b" "7\x1b[1;23r\x1b" "8" : "") + "\x1b[2J" +
+                                     (xterm ? "\x1b[H" : "") + (region ? "\x1b[1;23r" : ""));
 }
 
 constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM, SCR = TermProbe::SCROLLS;
@@ -474,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegionAnswer, ::testing::Values(
     RegionCase{"XtermThatDidNot", AUTO, CallerTerm::detect, "\x1b[25;5R", "\x1b[2J\x1b[H\x1b[r", "\x1b[r"},
     RegionCase{"NoAnswer", AUTO, CallerTerm::detect, "", "\x1b[2J\x1b[r", "\x1b[r"},
     RegionCase{"XtermFoundByTheKindAlone", CP, CallerTerm::detect, "\x1b[2;1R",
-               "\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
+               "\x1b" "7\x1b[1;23r\x1b" "8\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
     RegionCase{"NeverForABbsTerminalFoundByTheKindAlone", CP, CallerTerm::detect, "\x1b[1;1R", "\x1b[2J\x1b[r", ""},
     RegionCase{"NeverWithoutAnAnswerToTheKindAlone", U8, CallerTerm::detect, "", "\x1b[2J\x1b[r", ""},
     RegionCase{"XtermAsTheSysopSays", Charset::detect, CallerTerm::xterm, "",
