@@ -10,15 +10,21 @@ constexpr uint8_t ESC = ANSI_ESC_CHAR, FORM_FEED = 0x0C, CAN = 0x18, BS = 0x08, 
 constexpr uint8_t CLEAR[] = {ESC, '[', '2', 'J'};
 constexpr uint8_t HOME[] = {ESC, '[', 'H'};
 constexpr uint8_t WHERE[] = {ESC, '[', '6', 'n'};  // the cursor-position question
-// The question's steps (FromCaller reads the answer by them): the scroll
-// region, which homes a terminal that takes it; a place off the top left;
-// a clear, which homes a BBS terminal's cursor and leaves xterm's there; a
-// character of three UTF-8 bytes, none of them a C1 control to an 8-bit
-// terminal, one narrow cell in UTF-8 and three glyphs in CP437; and a move
-// down past the window's bottom, where a terminal that took the region
-// stops.
+// The question's steps where it also finds the charset (FromCaller reads
+// the answer by them): the scroll region, which homes a terminal that
+// takes it; a place off the top left; a clear, which homes a BBS
+// terminal's cursor and leaves xterm's there; a character of three UTF-8
+// bytes, none of them a C1 control to an 8-bit terminal, one narrow cell
+// in UTF-8 and three glyphs in CP437; and a move down past the window's
+// bottom, where a terminal that took the region stops. Where it finds the
+// kind alone, the clear is made a move to row 2 and then the clear, which
+// a BBS terminal answers at the top left (as BBS callers' terminals are
+// known to) and xterm on row 2.
 constexpr uint8_t REGION[] = {ESC, '[', '1', ';', '2', '3', 'r'};
 constexpr uint8_t WHOLE[] = {ESC, '[', 'r'};  // the whole screen to scroll in
+// The region set where the door's cursor is: it homes the terminal's, so
+// the cursor is saved around it.
+constexpr uint8_t SAVE[] = {ESC, '7'}, RESTORE[] = {ESC, '8'};
 constexpr uint8_t PLACE[] = {ESC, '[', '2', ';', '5', 'H'};
 constexpr uint8_t PROBE_CHAR[] = {0xE1, 0xBA, 0xBF};  // U+1EBF, e with circumflex and acute
 constexpr uint8_t DOWN[] = {ESC, '[', '2', '3', 'B'};
@@ -26,6 +32,8 @@ static_assert(ANSI_WINDOW_BOTTOM == 23, "REGION and DOWN name the window's last 
 static_assert(ToCaller::MAX_OUT == 1 + sizeof REGION + sizeof PLACE + sizeof CLEAR + sizeof PROBE_CHAR + sizeof DOWN +
                                        sizeof WHERE + sizeof CLEAR + sizeof HOME);
 static_assert(ToCaller::FAREWELL_MAX == sizeof WHOLE);
+// The region after the kind's answer, and a form feed's clear behind it.
+static_assert(ToCaller::MAX_OUT >= sizeof SAVE + sizeof REGION + sizeof RESTORE + sizeof CLEAR + sizeof HOME + sizeof REGION);
 
 size_t append(uint8_t* out, size_t at, const uint8_t* bytes, size_t n)
 {
@@ -73,17 +81,24 @@ bool ToCaller::xterm() const
 }
 
 // What the answer found, taken between sequences, so that no sequence
-// changes its charset half way.
-void ToCaller::settle()
+// changes its charset half way. An xterm-like terminal found by the kind's
+// question alone takes the window's region at once, its cursor kept (the
+// screen may already run past the window before the next clear); what
+// that writes to `out` is returned.
+size_t ToCaller::settle(uint8_t* out)
 {
     const uint8_t phase = probe_->phase.load(std::memory_order_acquire);
     if (phase < TermProbe::ANSI_BBS)
-        return;
+        return 0;
     awaiting_ = false;
     if (charset_asked_ && (phase & TermProbe::UTF8))
         cs_ = Charset::utf8;
     if (region_ == REGION_SENT && (phase & TermProbe::SCROLLS))
         region_ = REGION_KEPT;
+    if (charset_asked_ || TermProbe::kind(phase) != TermProbe::XTERM)
+        return 0;
+    region_ = REGION_KEPT;
+    return append(out, append(out, append(out, 0, SAVE, sizeof SAVE), REGION, sizeof REGION), RESTORE, sizeof RESTORE);
 }
 
 size_t ToCaller::farewell(uint8_t* out)
@@ -142,10 +157,16 @@ size_t ToCaller::idle(uint8_t b, uint8_t* out)
 
 // The question, after the door's first clear (`n` bytes of it in `out`):
 // where the cursor is after the steps above tells the kind of terminal,
-// its charset and whether it took the scroll region; a clear and a home
-// then leave every kind with a clean screen and its cursor at the top.
+// and where the charset is to be found, its charset and whether it took
+// the scroll region; a clear and a home (a home alone, after the kind's
+// question) then leave every kind with a clean screen and its cursor at
+// the top.
 size_t ToCaller::ask(uint8_t* out, size_t n)
 {
+    if (!charset_asked_) {
+        out[n - 1] = 'H';  // ESC [ 2 H
+        return append(out, append(out, append(out, n, CLEAR, sizeof CLEAR), WHERE, sizeof WHERE), HOME, sizeof HOME);
+    }
     if (term_ != CallerTerm::ansi_bbs) {
         n = append(out, n, REGION, sizeof REGION);
         region_ = term_ == CallerTerm::xterm ? REGION_KEPT : REGION_SENT;
@@ -184,8 +205,12 @@ size_t ToCaller::final_byte(uint8_t b, uint8_t* out)
 // paints reaches the caller as glyphs and what it carries out as controls.
 size_t ToCaller::put(uint8_t b, uint8_t* out)
 {
-    if (awaiting_ && state_ == IDLE)
-        settle();
+    const size_t n = awaiting_ && state_ == IDLE ? settle(out) : 0;
+    return n + step(b, out + n);
+}
+
+size_t ToCaller::step(uint8_t b, uint8_t* out)
+{
     switch (state_) {
     case GONE:
         out[0] = b;
@@ -273,14 +298,18 @@ void FromCaller::answered(uint8_t verdict)
         cs_ = Charset::utf8;
 }
 
-// Where the question's steps left the cursor: a column left of the place
-// it was put is a terminal whose clear homed it (a BBS terminal); the
-// question's character, where there was one, then moved it one cell on a
-// UTF-8 terminal (two where the font makes it wide) and three on one that
-// paints each byte; and the window's last row is where a terminal that
-// took the scroll region stopped the move down.
+// Where the question's steps left the cursor. After the kind's question
+// alone, the top left is a terminal whose clear homed it (a BBS terminal),
+// anywhere else xterm's. After the question that also finds the charset,
+// a column left of the place it was put is a terminal whose clear homed
+// it; the question's character then moved it one cell on a UTF-8 terminal
+// (two where the font makes it wide) and three on one that paints each
+// byte; and the window's last row is where a terminal that took the
+// scroll region stopped the move down.
 uint8_t FromCaller::verdict(int row, int col) const
 {
+    if (!charset_asked_)
+        return row == 1 && col == 1 ? TermProbe::ANSI_BBS : TermProbe::XTERM;
     constexpr int PLACE_COL = 5;
     const bool homed = col < PLACE_COL;
     const int moved = col - (homed ? 1 : PLACE_COL);

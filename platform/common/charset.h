@@ -78,20 +78,22 @@ public:
 
 private:
     enum State : uint8_t { IDLE, ESCAPE, BRACKET, PARAMS, GONE };
-    // The window's scroll region: never sent, sent with the question (the
-    // terminal may have taken it), kept (the terminal takes it).
+    // The window's scroll region: never sent, sent with the question that
+    // also finds the charset (the terminal may have taken it), kept (the
+    // terminal takes it: so found, or xterm-like).
     enum Region : uint8_t { NO_REGION, REGION_SENT, REGION_KEPT };
     size_t idle(uint8_t b, uint8_t* out);
     size_t glyph(uint8_t b, uint8_t* out) const;
     size_t final_byte(uint8_t b, uint8_t* out);
     size_t ask(uint8_t* out, size_t n);
     size_t cleared(uint8_t* out, size_t n);
-    void settle();
+    size_t settle(uint8_t* out);
+    size_t step(uint8_t b, uint8_t* out);
 
     Charset cs_;  // as the caller's terminal takes it: CP437 until found otherwise
     CallerTerm term_;
     TermProbe* probe_;
-    bool charset_asked_;      // the question also finds the charset
+    bool charset_asked_;      // the question also finds the charset (and tries the region)
     bool awaiting_;           // the answer may still change the charset or the region
     Region region_ = NO_REGION;
     State state_ = IDLE;      // the local emulator's, byte for byte
@@ -140,7 +142,7 @@ private:
 
     Charset cs_;  // CP437 until the answer says UTF-8, where it was to be found
     TermProbe* probe_;
-    bool charset_asked_;
+    bool charset_asked_;  // the answer is to the question that also finds the charset
     // UTF-8
     char32_t code_ = 0;     // the character so far
     int need_ = 0;          // continuation bytes still to come

@@ -161,6 +161,8 @@ TEST_F(Adapted, AutoTellsABbsTerminal)
 {
     start(door_sys("COM1", "38400"), "0", "", "KELVANE_TERM=auto " + SHELL);
     answer_the_question();
+    EXPECT_NE(received.find("\x1b[2H\x1b[2J\x1b[6n\x1b[H"), std::string::npos)
+        << "the charset being the sysop's, the kind's question alone, as BBS terminals know it";
     until("\x1b[!");
     EXPECT_EQ(received.find("\x1b[!\x18"), std::string::npos) << "the query left as a BBS terminal takes it";
     caller.write_all("x");
@@ -171,6 +173,7 @@ TEST_F(Adapted, AutoTellsABbsTerminal)
     chat_and_back("after the chat");
     EXPECT_EQ(received.find("\x1b[2J\x1b[H", from), std::string::npos) << "a BBS terminal's clear needs no home";
     EXPECT_EQ(received.find("\x1b[6n", from), std::string::npos) << "asked once";
+    EXPECT_EQ(received.find("\x1b[1;23r"), std::string::npos) << "no region for a terminal not known to take it";
     to_the_end();
 }
 
@@ -186,7 +189,8 @@ TEST_F(Adapted, AutoTellsAnXtermLikeTerminal)
     expect_sysop_sees_what_caller_sees("help page 1");
     chat_and_back("after the chat");
     shell_and_back("after the shell");
-    EXPECT_NE(received.find("\x1b[2J\x1b[H"), std::string::npos) << "clears followed by a home";
+    EXPECT_NE(received.find("\x1b[2J\x1b[H\x1b[1;23r"), std::string::npos)
+        << "clears followed by a home and the window's scroll region";
     to_the_end();
 }
 
@@ -218,7 +222,7 @@ TEST_F(Adapted, AutoWithACallerWhoNeverAnswers)
 TEST_F(Adapted, AutoTakesALateAnswerOutAndKeepsTheKind)
 {
     start(door_sys("COM1", "38400"), "0", "", "KELVANE_TERM=auto");
-    until("\x1b[6n\x1b[2J\x1b[H");
+    until("\x1b[6n\x1b[H");
     const auto asked = std::chrono::steady_clock::now();
     const size_t after_question = matched;
     until(PROMPT);
@@ -227,7 +231,7 @@ TEST_F(Adapted, AutoTakesALateAnswerOutAndKeepsTheKind)
     // which would wake the reader too. The door asked before the question
     // came: later still by its clock.
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(1500));
-    caller.write_all("\x1b[23;5R");
+    caller.write_all("\x1b[2;1R");  // xterm's
     received += caller.read_for(1);
     EXPECT_EQ(received.find("Of these, you need LHA.EXE"), std::string::npos) << "the answer is no key";
     chat_and_back("after the chat");
@@ -284,18 +288,24 @@ INSTANTIATE_TEST_SUITE_P(Renderers, AutoCharset, ::testing::Values(true, false),
                          [](const auto& info) { return std::string(info.param ? "Utf8Xterm" : "Cp437Bbs"); });
 
 // A caller whose terminal has 25 rows, under --term auto: the door's
-// question finds that it takes a scroll region, and its screen scrolls at
-// row 23 as the sysop's window does, so that the chat and page 2, which
-// run past row 23, sit on the same rows on both screens, and the two rows
-// below stay blank. At the end the caller has the whole screen back.
-class TallCaller : public Adapted, public ::testing::WithParamInterface<bool> {};
+// question finds that it takes a scroll region (with --charset auto, by
+// trying it; without, an xterm-like terminal is known to), and its screen
+// scrolls at row 23 as the sysop's window does, so that the chat and page
+// 2, which run past row 23, sit on the same rows on both screens, and the
+// two rows below stay blank. At the end the caller has the whole screen
+// back.
+struct Tall {
+    const char* name;
+    bool utf8_xterm;
+    const char* options;
+};
+class TallCaller : public Adapted, public ::testing::WithParamInterface<Tall> {};
 
 TEST_P(TallCaller, ScrollsAsTheSysopsWindowDoes)
 {
-    utf8_xterm = GetParam();
+    utf8_xterm = GetParam().utf8_xterm;
     caller_rows = 25;
-    start(door_sys("COM1", "38400"), "0", "", "",
-          std::string("door.cfg --term auto") + (utf8_xterm ? " --charset auto" : ""));
+    start(door_sys("COM1", "38400"), "0", "", "", std::string("door.cfg --term auto ") + GetParam().options);
     answer_the_question();
     until("\x1b[!");
     caller.write_all("x");
@@ -325,7 +335,10 @@ TEST_P(TallCaller, ScrollsAsTheSysopsWindowDoes)
     EXPECT_NE(sysop->history_text().find("EXIT=0"), std::string::npos) << sysop->history_text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TallCaller, ::testing::Values(true, false),
-                         [](const auto& info) { return std::string(info.param ? "Utf8Xterm" : "Cp437Bbs"); });
+INSTANTIATE_TEST_SUITE_P(Terminals, TallCaller, ::testing::Values(
+    Tall{"Utf8Xterm", true, "--charset auto"},
+    Tall{"Cp437Bbs", false, "--charset auto"},
+    Tall{"Utf8XtermWithTheCharsetGiven", true, "--charset utf-8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

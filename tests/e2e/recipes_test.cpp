@@ -27,17 +27,25 @@ const std::string bin = KELVANE_BIN;
 const std::string prompt = "\x1b[0;1;37;40mPress any key to Continue...";
 
 // The tutorial's stream under `--term auto` to a caller who does not
-// answer: the first clear sets the window's scroll region, asks where the
-// cursor is after a clear and a move down (with `--charset auto`, after
-// the character that tells the charset as well), then clears and homes it.
-std::string asked(std::string stream, bool charset = false)
+// answer: the first clear becomes a move to row 2, a clear, the question
+// where the cursor is, and a home.
+std::string asked(std::string stream)
+{
+    const size_t clear = stream.find("\x1b[2J");
+    return clear == std::string::npos ? stream : stream.replace(clear, 4, "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
+}
+
+// The same with `--charset auto`: the first clear sets the window's scroll
+// region, asks where the cursor is after a clear, the character that tells
+// the charset and a move down, then clears and homes it; the caller who
+// does not answer gets CP437.
+std::string asked_with_charset(std::string stream)
 {
     const size_t clear = stream.find("\x1b[2J");
     return clear == std::string::npos
                ? stream
                : stream.replace(clear, 4,
-                                std::string("\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J") + (charset ? "\xe1\xba\xbf" : "") +
-                                    "\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+                                "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H");
 }
 
 // The commands of a telnet wire, taken out of it; the data is left (a
@@ -89,7 +97,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
     EXPECT_EQ(got.substr(0, offer.size()), offer);
     EXPECT_EQ(take_commands(&got), offer + "\xff\xfe\x18\xff\xfe\x1f");
-    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt, true)) << activator.console();
+    EXPECT_EQ(got, asked_with_charset(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();
     close(caller);
     // The door of that connection ends on the far side's close, with its
     // last line where its standard error is (the journal, under systemd).
@@ -180,8 +188,15 @@ TEST(Recipes, SystemdSocketWithALineModeTelnetClient)
 // A launcher (x84's way) runs the door on a pseudo-terminal that it owns,
 // as the door's controlling terminal and its standard input, output and
 // error, with DOOR32.SYS saying comm type 0: the named line makes it the
-// remote caller it is.
-TEST(Recipes, LauncherOnAPseudoTerminal)
+// remote caller it is. With the charset given or to be found.
+struct Launcher {
+    const char* name;
+    std::vector<std::string> options;
+    std::string (*asks)(std::string);
+};
+class LauncherOnAPseudoTerminal : public ::testing::TestWithParam<Launcher> {};
+
+TEST_P(LauncherOnAPseudoTerminal, IsTheRemoteCaller)
 {
     TempDir dir;
     door32_cfg(dir);
@@ -190,15 +205,22 @@ TEST(Recipes, LauncherOnAPseudoTerminal)
     PtyPair caller;
     const int line = open(caller.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(line, 0);
-    DoorProcess door({"/usr/bin/setsid", "--ctty", bin, dir.path() + "/door32.cfg", "--drop", dir.path() + "/node4",
-                      "--node", "4", "--line", "stdio", "--term", "auto", "--log", dir.path() + "/kelvane.log"},
-                     dir.path(), {}, {{0, line}, {1, line}, {2, line}});
+    std::vector<std::string> args{"/usr/bin/setsid", "--ctty", bin, dir.path() + "/door32.cfg", "--drop",
+                                  dir.path() + "/node4", "--node", "4", "--line", "stdio", "--term", "auto",
+                                  "--log", dir.path() + "/kelvane.log"};
+    args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+    DoorProcess door(args, dir.path(), {}, {{0, line}, {1, line}, {2, line}});
     close(line);
     const std::string got = caller.read_for(10, "Press any key to Continue...");
-    EXPECT_EQ(got, asked(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt));
+    EXPECT_EQ(got, GetParam().asks(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt));
     caller.hang_up();
     EXPECT_EQ(door.wait(10), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Recipes, LauncherOnAPseudoTerminal, ::testing::Values(
+    Launcher{"DefaultCharset", {}, asked},
+    Launcher{"CharsetAuto", {"--charset", "auto"}, asked_with_charset}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The launcher's entry once more, written as a short BBS command line
 // holds it: the short forms, and the settings every entry shares (the

@@ -10,10 +10,14 @@
 // taken out, a longer run of parameters taken out up to its end and its R,
 // an ESC [ params cut short by the bound taken out, anything else that
 // starts with ESC given back as keys, CR LF and CR NUL as one CR; every
-// byte after the first answer is a key. The caller is xterm-like when
-// that first answer came before the second with two numbers, the column 5
-// or more (the question's clear left the cursor where it was put), else
-// an ANSI-BBS terminal.
+// byte after the first answer is a key. Unless that first answer came
+// before the second with two numbers, the caller is an ANSI-BBS terminal
+// and nothing more; otherwise, after the question of the kind alone, it is
+// an ANSI-BBS terminal at row 1 column 1 and xterm-like anywhere else;
+// after the question that also finds the charset, xterm-like at column 5
+// or more (the clear left the cursor where it was put), UTF-8 where the
+// question's character moved it one or two cells from there (or from
+// column 1), and it took the scroll region at row 23.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -49,20 +53,26 @@ std::vector<Byte> arrivals(const unsigned char* data, size_t size)
 
 bool param(uint8_t c) { return ansi_is_digit(c) || c == ';'; }
 
-// Two numbers, neither empty, and the column 5 or more: the clear did not
-// home the cursor.
-bool elsewhere(const std::string& params)
+// What a sound answer, two numbers with neither empty, says of the
+// caller's terminal; any other, an ANSI-BBS terminal.
+uint8_t verdict(const std::string& params, bool with_charset)
 {
     const size_t semi = params.find(';');
     if (semi == std::string::npos || semi == 0 || semi + 1 == params.size() ||
         params.find(';', semi + 1) != std::string::npos)
-        return false;
-    return std::stol(params.substr(semi + 1)) >= 5;  // nine digits at most
+        return TermProbe::ANSI_BBS;
+    const long row = std::stol(params.substr(0, semi)), col = std::stol(params.substr(semi + 1));  // nine digits at most
+    if (!with_charset)
+        return row == 1 && col == 1 ? TermProbe::ANSI_BBS : TermProbe::XTERM;
+    const bool placed = col >= 5;
+    const long moved = col - (placed ? 5 : 1);
+    return uint8_t((placed ? TermProbe::XTERM : TermProbe::ANSI_BBS) | (moved == 1 || moved == 2 ? TermProbe::UTF8 : 0) |
+                   (row == 23 ? TermProbe::SCROLLS : 0));
 }
 
 struct Reading {
     std::string keys;
-    bool xterm = false;
+    uint8_t phase = TermProbe::ANSI_BBS;
 };
 
 std::string enters(const std::string& data)
@@ -74,12 +84,12 @@ std::string enters(const std::string& data)
     return out;
 }
 
-Reading read_whole(const std::vector<Byte>& in)
+Reading read_whole(const std::vector<Byte>& in, bool with_charset)
 {
     Reading r;
     bool listening = true;
-    const auto answered = [&](bool xterm, int64_t at) {
-        r.xterm = xterm && at < FromCaller::ANSWER_MS;
+    const auto answered = [&](uint8_t phase, int64_t at) {
+        r.phase = at < FromCaller::ANSWER_MS ? phase : uint8_t(TermProbe::ANSI_BBS);
         listening = false;
     };
     size_t i = 0;
@@ -103,17 +113,17 @@ Reading read_whole(const std::vector<Byte>& in)
         if (in_time(j) && param(in[j].b)) {  // too long: no answer, and none of it keys
             while (j < in.size() && param(in[j].b))
                 j++;
-            answered(false, j < in.size() ? in[j].at : until);
+            answered(TermProbe::ANSI_BBS, j < in.size() ? in[j].at : until);
             i = j < in.size() && in[j].b == 'R' ? j + 1 : j;
             continue;
         }
         if (in_time(j) && in[j].b == 'R') {
-            answered(elsewhere(params), in[j].at);
+            answered(verdict(params, with_charset), in[j].at);
             i = j + 1;
             continue;
         }
         if (!in_time(j) && !params.empty()) {  // cut short by the bound
-            answered(false, until);
+            answered(TermProbe::ANSI_BBS, until);
             i = j;
             continue;
         }
@@ -153,7 +163,7 @@ Reading through_filter(Charset cs, const std::vector<Byte>& in)
     fuzz_check(f.held() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
     const uint8_t kind = TermProbe::kind(probe.phase);
     fuzz_check(kind == TermProbe::ANSI_BBS || kind == TermProbe::XTERM, "no verdict long after");
-    r.xterm = kind == TermProbe::XTERM;
+    r.phase = probe.phase;
     return r;
 }
 
@@ -162,14 +172,23 @@ Reading through_filter(Charset cs, const std::vector<Byte>& in)
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     const std::vector<Byte> in = arrivals(data, size);
-    const Reading want = read_whole(in);
+    const bool ascii = std::none_of(in.begin(), in.end(), [](const Byte& b) { return b.b >= 0x80; });
+    // The question of the kind alone, where the sysop gave the charset.
+    const Reading want = read_whole(in, false);
     const Reading got = through_filter(Charset::cp437, in);
     fuzz_check(got.keys == want.keys, "the caller's keys around the answer");
-    fuzz_check(got.xterm == want.xterm, "the terminal's kind from the answer");
+    fuzz_check(got.phase == want.phase, "the terminal's kind from the answer");
     // A UTF-8 line reads ASCII as a CP437 one does.
-    if (std::none_of(in.begin(), in.end(), [](const Byte& b) { return b.b >= 0x80; })) {
+    if (ascii) {
         const Reading u = through_filter(Charset::utf8, in);
-        fuzz_check(u.keys == got.keys && u.xterm == got.xterm, "a UTF-8 line's answer");
+        fuzz_check(u.keys == got.keys && u.phase == got.phase, "a UTF-8 line's answer");
     }
+    // The question that also finds the charset: read as CP437 until the
+    // answer, and from it in UTF-8 where it says so.
+    const Reading found = read_whole(in, true);
+    const Reading detect = through_filter(Charset::detect, in);
+    fuzz_check(detect.phase == found.phase, "the terminal's kind, charset and region from the answer");
+    if (ascii || !(found.phase & TermProbe::UTF8))
+        fuzz_check(detect.keys == found.keys, "the caller's keys around the answer to the charset's question");
     return 0;
 }

@@ -161,11 +161,11 @@ void check_from_caller(const std::string& in)
 // outside a sequence is a clear, a home and the window's scroll region, a
 // DEL there a BS, each ESC [ 2 J is followed by a home and the region, each
 // ESC [ ! by CAN, and once the region is set each sequence ending in r by
-// the region again; when asked to find out, the first ESC [ 2 J is followed
-// by the region (unless the sysop said BBS terminal), a place, a clear,
-// the question's character (where the charset is to be found), a move
-// down, the question, a clear and a home (and, no answer coming, nothing
-// else changes).
+// the region again. When asked to find the charset, the first ESC [ 2 J is
+// followed by the region (unless the sysop said BBS terminal), a place, a
+// clear, the question's character, a move down, the question, a clear and
+// a home; when asked to find the kind alone, it becomes ESC [ 2 H, a clear,
+// the question and a home (and, no answer coming, nothing else changes).
 std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_bytes)
 {
     const bool utf8 = cs == Charset::utf8, xterm = term == CallerTerm::xterm;
@@ -242,10 +242,13 @@ std::string for_terminal(Charset cs, CallerTerm term, const std::string& door_by
         if (kept && final_byte == 'r')
             out += region;
         if (params == "2" && final_byte == 'J') {
-            if (asks && !asked) {
-                out += (term == CallerTerm::ansi_bbs ? "" : region) + "\x1b[2;5H\x1b[2J" +
-                       (cs == Charset::detect ? "\xe1\xba\xbf" : "") + "\x1b[23B\x1b[6n\x1b[2J\x1b[H";
+            if (asks && !asked && cs == Charset::detect) {
+                out += (term == CallerTerm::ansi_bbs ? "" : region) +
+                       "\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H";
                 kept = xterm;
+            } else if (asks && !asked) {
+                out.back() = 'H';
+                out += "\x1b[2J\x1b[6n\x1b[H";
             } else if (xterm) {
                 out += "\x1b[H" + region;
                 kept = true;

@@ -232,8 +232,8 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         EXPECT_EQ(port_link_places_rows(1), 1) << "a terminal that may not wrap";
         for (const char c : std::string("\x1b[2J"))
             com_putc(c);
-        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[2J\x1b[H");
-        EXPECT_NE(asked.find("\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H"), std::string::npos) << asked;
+        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[H");
+        EXPECT_NE(asked.find("\x1b[2H\x1b[2J\x1b[6n\x1b[H"), std::string::npos) << asked;
         pty.write_all("\xe9");
         const auto sent = std::chrono::steady_clock::now();
         EXPECT_EQ(take_for(1, 5), "?");
@@ -243,8 +243,9 @@ TEST(SerialPty, LinksClockSettlesWhatTheCallerLeftOpen)
         pty.write_all(";9Rb");
         EXPECT_EQ(take_for(2, 5), "ab");
         EXPECT_EQ(take_for(1, 0.3), "") << "nothing of the answer";
-        com_putc('\x0c');  // xterm's form feed is no clear: the answer said xterm
-        EXPECT_NE(pty.read_for(5, "\x1b[2J\x1b[H").find("\x1b[2J\x1b[H"), std::string::npos);
+        com_putc('\x0c');  // xterm's form feed is no clear: the answer said xterm, which takes the region
+        EXPECT_EQ(pty.read_for(5, "\x1b[2J\x1b[H\x1b[1;23r"), "\x1b" "7\x1b[1;23r\x1b" "8\x1b[2J\x1b[H\x1b[1;23r")
+            << "the region at once, the cursor kept, and again after the clear";
         com_close();
     });
 }
@@ -274,14 +275,14 @@ TEST(SerialPty, LateAnswerChangesNothing)
         door_writes("\x1b[0m");  // the line's first bytes: the thread has had its look
         EXPECT_EQ(pty.read_for(5, "\x1b[0m"), "\x1b[0m");
         door_writes("\x1b[2J");
-        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[2J\x1b[H");
+        const std::string asked = pty.read_for(5, "\x1b[6n\x1b[H");
         const auto question = std::chrono::steady_clock::now();
         ASSERT_NE(asked.find("\x1b[6n"), std::string::npos) << asked;
         std::this_thread::sleep_until(question + std::chrono::milliseconds(500));
         door_writes("\x1b[!");
         EXPECT_EQ(pty.read_for(5, "\x1b[!"), "\x1b[!");
         std::this_thread::sleep_until(question + std::chrono::seconds(2));
-        pty.write_all("\x1b[23;5R");
+        pty.write_all("\x1b[2;1R");  // xterm's
         EXPECT_EQ(take_for(1, 0.5), "") << "the answer is no key";
         pty.write_all("k");
         EXPECT_EQ(take_for(1, 5), "k");

@@ -229,7 +229,7 @@ TEST(Question, UnheardUntilTheReaderLooks)
     f.reset(CP, CallerTerm::detect, false);
     EXPECT_EQ(to_line(f, "\x1b[0m"), "\x1b[0m");
     EXPECT_FALSE(f.question_unheard()) << "nothing asked before the first clear";
-    EXPECT_EQ(to_line(f, "\x1b[2J"), "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H");
+    EXPECT_EQ(to_line(f, "\x1b[2J"), "\x1b[2H\x1b[2J\x1b[6n\x1b[H");
     EXPECT_TRUE(f.question_unheard());
     EXPECT_EQ(f.due(500), 500 + FromCaller::ANSWER_MS) << "the look at 500 starts the bound";
     EXPECT_FALSE(f.question_unheard());

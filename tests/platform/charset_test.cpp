@@ -245,13 +245,25 @@ struct Probed {
     }
 };
 
-TEST(TermProbe, AskedOnceAfterTheFirstClear)
+// The question has two forms. Where the charset is the sysop's, it asks
+// the kind alone, with the bytes BBS terminals are known to answer: a
+// move to row 2, a clear and the question. Where the charset is to be
+// found as well: the region, the cursor off the top left, a clear, the
+// character, down to the window's bottom, the question.
+struct AskedCase {
+    const char* name;
+    Charset cs;
+    std::string want;  // for the door's clear and a 0x10 after it
+};
+class AskedOnce : public ::testing::TestWithParam<AskedCase> {};
+
+TEST_P(AskedOnce, AfterTheFirstClear)
 {
-    Probed p;
+    const AskedCase& c = GetParam();
+    Probed p(c.cs);
     EXPECT_EQ(p.send("\x1b[!hi\x0c"), "\x1b[!hi\x0c") << "nothing asked before a clear, nothing changed";
     EXPECT_EQ(p.probe.phase.load(), TermProbe::NOT_ASKED);
-    EXPECT_EQ(p.send("\x1b[2J\x10"), "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\x1b[23B\x1b[6n\x1b[2J\x1b[H►")
-        << "the region, the cursor off the top left, a clear, down to the window's bottom, the question";
+    EXPECT_EQ(p.send("\x1b[2J\x10"), c.want);
     EXPECT_EQ(p.probe.phase.load(), TermProbe::ASKED);
     EXPECT_EQ(p.send("\x1b[2J"), "\x1b[2J") << "asked once";
     EXPECT_EQ(p.from.due(40), 40 + FromCaller::ANSWER_MS) << "the reader's first look starts the bound";
@@ -263,18 +275,29 @@ TEST(TermProbe, AskedOnceAfterTheFirstClear)
     EXPECT_TRUE(ToCaller(Charset::cp437, CallerTerm::xterm).places_rows());
 }
 
+INSTANTIATE_TEST_SUITE_P(Forms, AskedOnce, ::testing::Values(
+    AskedCase{"KindAloneInUtf8", U8, "\x1b[2H\x1b[2J\x1b[6n\x1b[H►"},
+    AskedCase{"KindAloneInCp437", CP, "\x1b[2H\x1b[2J\x1b[6n\x1b[H\x10"},
+    AskedCase{"WithTheCharset", Charset::detect,
+              "\x1b[2J\x1b[1;23r\x1b[2;5H\x1b[2J\xe1\xba\xbf\x1b[23B\x1b[6n\x1b[2J\x1b[H\x10"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct AnswerCase {
     const char* name;
+    Charset cs;                      // which question: the kind's alone, or with the charset's (detect)
     std::vector<std::string> reads;  // 10 ms apart, the question asked at 0
     std::string keys;
     uint8_t phase;
 };
 class AnswerTable : public ::testing::TestWithParam<AnswerCase> {};
 
+// An xterm-like terminal found by the kind's question takes the region at
+// once, its cursor kept, and again at each clear; where the question tried
+// it, the answer says.
 TEST_P(AnswerTable, KeysAndVerdict)
 {
     const AnswerCase& c = GetParam();
-    Probed p;
+    Probed p(c.cs);
     p.send("\x1b[2J");
     std::string keys = p.read("", 0);
     int64_t now = 0;
@@ -285,35 +308,42 @@ TEST_P(AnswerTable, KeysAndVerdict)
     EXPECT_EQ(p.probe.phase.load(), c.phase);
     const bool xterm = TermProbe::kind(c.phase) == TermProbe::XTERM;
     EXPECT_EQ(p.to.xterm(), xterm);
-    EXPECT_EQ(p.send("\x1b[2J"), std::string("\x1b[2J") + (xterm ? "\x1b[H" : "") +
-                                     (c.phase & TermProbe::SCROLLS ? "\x1b[1;23r" : ""));
+    const bool found = c.cs != Charset::detect && xterm;
+    const bool region = found || (c.phase & TermProbe::SCROLLS) != 0;
+    EXPECT_EQ(p.send("\x1b[2J"), std::string(found ? "\x1b" "7\x1b[1;23r\x1b" "8" : "") + "\x1b[2J" +
+                                     (xterm ? "\x1b[H" : "") + (region ? "\x1b[1;23r" : ""));
 }
 
 constexpr uint8_t ANS = TermProbe::ANSI_BBS, XTM = TermProbe::XTERM, SCR = TermProbe::SCROLLS;
+constexpr Charset AUTO = Charset::detect;
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnswerTable, ::testing::Values(
-    AnswerCase{"HomedIsAnsiBbs", {"\x1b[1;1R"}, "", ANS},
-    AnswerCase{"HomedAndStoppedAtTheWindowsBottom", {"\x1b[23;1R"}, "", ANS | SCR},
-    AnswerCase{"HomedAndPastTheWindow", {"\x1b[25;1R"}, "", ANS},
-    AnswerCase{"LeftOfThePlaceIsHomed", {"\x1b[2;4R"}, "", ANS},
-    AnswerCase{"ElsewhereIsXterm", {"\x1b[24;80R"}, "", XTM},
-    AnswerCase{"RowOneElsewhereIsXterm", {"\x1b[1;5R"}, "", XTM},
-    AnswerCase{"SplitAcrossReads", {"\x1b", "[", "1", "7;", "9", "R"}, "", XTM},
-    AnswerCase{"KeysAroundIt", {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
-    AnswerCase{"ArrowAndFunctionKeysBeforeIt", {"\x1b[A\x1b[21~", "\x1b[23;5R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM | SCR},
-    AnswerCase{"KeySequenceCutByTheAnswer", {"\x1b[2\x1b[3;7R"}, "\x1b[2", XTM},
-    AnswerCase{"EnterAroundIt", {"\r", "\x1b[1;1R\n", "x\r\n"}, "\rx\r", ANS},
-    AnswerCase{"NoNumber", {"\x1b[Rk"}, "k", ANS},
-    AnswerCase{"OneNumber", {"\x1b[7Rk"}, "k", ANS},
-    AnswerCase{"ThreeNumbers", {"\x1b[1;2;3Rk"}, "k", ANS},
-    AnswerCase{"EmptyNumber", {"\x1b[;5Rk"}, "k", ANS},
-    AnswerCase{"TooLong", {"\x1b[123456789012345678;1Rk"}, "k", ANS},
-    AnswerCase{"TooLongEndedByAKey", {"\x1b[123456789012345678;1k"}, "k", ANS},
-    AnswerCase{"CutShortAndSilent", {"\x1b[12;"}, "", ANS},
-    AnswerCase{"NeverAnswered", {"yes", "\r"}, "yes\r", ANS},
-    AnswerCase{"LoneEscapeWhileWaiting", {"\x1b"}, "\x1b", ANS},
-    AnswerCase{"Utf8AroundIt", {"\xc3", "\xa9\x1b[3;7R\xe2\x95\x94"}, "\x82\xc9", XTM},
-    AnswerCase{"BrokenUtf8BeforeIt", {"\xc3\x1b[3;7R"}, "?", XTM}),
+    AnswerCase{"HomedIsAnsiBbs", U8, {"\x1b[1;1R"}, "", ANS},
+    AnswerCase{"RowTwoIsXterm", U8, {"\x1b[2;1R"}, "", XTM},
+    AnswerCase{"RowOneElsewhereIsXtermToTheKindAlone", U8, {"\x1b[1;5R"}, "", XTM},
+    AnswerCase{"WindowsBottomTellsTheKindAloneNothing", U8, {"\x1b[23;1R"}, "", XTM},
+    AnswerCase{"HomedToTheQuestionWithTheCharset", AUTO, {"\x1b[1;1R"}, "", ANS},
+    AnswerCase{"HomedAndStoppedAtTheWindowsBottom", AUTO, {"\x1b[23;1R"}, "", ANS | SCR},
+    AnswerCase{"HomedAndPastTheWindow", AUTO, {"\x1b[25;1R"}, "", ANS},
+    AnswerCase{"LeftOfThePlaceIsHomed", AUTO, {"\x1b[2;4R"}, "", ANS},
+    AnswerCase{"ElsewhereIsXterm", U8, {"\x1b[24;80R"}, "", XTM},
+    AnswerCase{"RowOneElsewhereIsXterm", AUTO, {"\x1b[1;5R"}, "", XTM},
+    AnswerCase{"SplitAcrossReads", U8, {"\x1b", "[", "1", "7;", "9", "R"}, "", XTM},
+    AnswerCase{"KeysAroundIt", U8, {"ab\x1b[5;9Rc", "d"}, "abcd", XTM},
+    AnswerCase{"ArrowAndFunctionKeysBeforeIt", AUTO, {"\x1b[A\x1b[21~", "\x1b[23;5R", "\x1b[B"}, "\x1b[A\x1b[21~\x1b[B", XTM | SCR},
+    AnswerCase{"KeySequenceCutByTheAnswer", U8, {"\x1b[2\x1b[3;7R"}, "\x1b[2", XTM},
+    AnswerCase{"EnterAroundIt", U8, {"\r", "\x1b[1;1R\n", "x\r\n"}, "\rx\r", ANS},
+    AnswerCase{"NoNumber", U8, {"\x1b[Rk"}, "k", ANS},
+    AnswerCase{"OneNumber", U8, {"\x1b[7Rk"}, "k", ANS},
+    AnswerCase{"ThreeNumbers", U8, {"\x1b[1;2;3Rk"}, "k", ANS},
+    AnswerCase{"EmptyNumber", U8, {"\x1b[;5Rk"}, "k", ANS},
+    AnswerCase{"TooLong", U8, {"\x1b[123456789012345678;1Rk"}, "k", ANS},
+    AnswerCase{"TooLongEndedByAKey", U8, {"\x1b[123456789012345678;1k"}, "k", ANS},
+    AnswerCase{"CutShortAndSilent", U8, {"\x1b[12;"}, "", ANS},
+    AnswerCase{"NeverAnswered", U8, {"yes", "\r"}, "yes\r", ANS},
+    AnswerCase{"LoneEscapeWhileWaiting", U8, {"\x1b"}, "\x1b", ANS},
+    AnswerCase{"Utf8AroundIt", U8, {"\xc3", "\xa9\x1b[3;7R\xe2\x95\x94"}, "\x82\xc9", XTM},
+    AnswerCase{"BrokenUtf8BeforeIt", U8, {"\xc3\x1b[3;7R"}, "?", XTM}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An answer after the bound changes nothing and is never keys; only one
@@ -440,12 +470,16 @@ TEST_P(RegionAnswer, KeptAndGivenBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegionAnswer, ::testing::Values(
-    RegionCase{"BbsTerminalThatTookIt", CP, CallerTerm::detect, "\x1b[23;1R", "\x1b[2J\x1b[1;23r\x1b[r\x1b[1;23r",
-               "\x1b[r"},
-    RegionCase{"XtermThatTookIt", CP, CallerTerm::detect, "\x1b[23;5R",
+    RegionCase{"BbsTerminalThatTookIt", AUTO, CallerTerm::detect, "\x1b[23;1R",
+               "\x1b[2J\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
+    RegionCase{"XtermThatTookIt", AUTO, CallerTerm::detect, "\x1b[23;5R",
                "\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
-    RegionCase{"XtermThatDidNot", CP, CallerTerm::detect, "\x1b[25;5R", "\x1b[2J\x1b[H\x1b[r", "\x1b[r"},
-    RegionCase{"NoAnswer", CP, CallerTerm::detect, "", "\x1b[2J\x1b[r", "\x1b[r"},
+    RegionCase{"XtermThatDidNot", AUTO, CallerTerm::detect, "\x1b[25;5R", "\x1b[2J\x1b[H\x1b[r", "\x1b[r"},
+    RegionCase{"NoAnswer", AUTO, CallerTerm::detect, "", "\x1b[2J\x1b[r", "\x1b[r"},
+    RegionCase{"XtermFoundByTheKindAlone", CP, CallerTerm::detect, "\x1b[2;1R",
+               "\x1b" "7\x1b[1;23r\x1b" "8\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
+    RegionCase{"NeverForABbsTerminalFoundByTheKindAlone", CP, CallerTerm::detect, "\x1b[1;1R", "\x1b[2J\x1b[r", ""},
+    RegionCase{"NeverWithoutAnAnswerToTheKindAlone", U8, CallerTerm::detect, "", "\x1b[2J\x1b[r", ""},
     RegionCase{"XtermAsTheSysopSays", Charset::detect, CallerTerm::xterm, "",
                "\x1b[2J\x1b[H\x1b[1;23r\x1b[r\x1b[1;23r", "\x1b[r"},
     RegionCase{"NeverForABbsTerminalAsTheSysopSays", Charset::detect, CallerTerm::ansi_bbs, "\x1b[23;2R",
