@@ -113,8 +113,8 @@ void DoorCall::whole_tutorial(const std::function<void()>& at_first_prompt)
 {
     until("\x1b[!");
     until("Press any key to Continue...");
-    EXPECT_EQ(received,
-              stream_banner(true) + stream_help1("Sysop Sam", true) + "\x1b[0;1;37;40mPress any key to Continue...");
+    EXPECT_EQ(received, offer + stream_banner(true) + stream_help1("Sysop Sam", true) +
+                            "\x1b[0;1;37;40mPress any key to Continue...");
     if (at_first_prompt)
         at_first_prompt();
     type("x");
@@ -123,7 +123,7 @@ void DoorCall::whole_tutorial(const std::function<void()>& at_first_prompt)
     std::string said;
     EXPECT_EQ(ended(&said), 0);
     rest_of_line();
-    EXPECT_EQ(received, stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+    EXPECT_EQ(received, offer + stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
                             stream_help2(true) + stream_continue(true) + stream_closing(true));
     EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
 }

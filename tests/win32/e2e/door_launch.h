@@ -27,6 +27,7 @@ protected:
     HANDLE door = nullptr;
     HANDLE console = nullptr;  // the door's standard output and error
     std::string received;
+    std::string offer;  // what the line gets before the tutorial: a telnet line's offer
     size_t matched = 0;  // the end of the text `until` last found
 
     void TearDown() override;

@@ -51,6 +51,7 @@ protected:
     {
         config("DOOR32");
         dir.write("DOOR32.SYS", door32_sys(comm, handle.empty() ? door_end() : handle));
+        offer = comm == 2 ? telnet_offer : "";
         launch("");
         close_door_end();
     }
@@ -114,8 +115,9 @@ TEST_F(SocketCaller, TheWholeTutorial)
     whole_tutorial();
 }
 
-// The BBS negotiated the connection; the door answers only a demand to
-// stop an option, and a telnet caller's 0xFF and Enter are one key each.
+// The door's offer goes first; the caller's refusal of it and its
+// agreement get no answer, and a telnet caller's 0xFF and Enter are one
+// key each.
 TEST_F(SocketCaller, TelnetCallerOnDoor32)
 {
     start_door32();
@@ -129,12 +131,10 @@ TEST_F(SocketCaller, TelnetCallerOnDoor32)
     EXPECT_EQ(ended(&said), 0);
     rest_of_line();
     EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
-    const std::string wont_echo = "\xff\xfc\x01";
-    const size_t at = received.find(wont_echo);
-    ASSERT_NE(at, std::string::npos) << "no WONT ECHO in:\n" << received;
-    EXPECT_EQ(received.substr(0, at) + received.substr(at + wont_echo.size()),
-              stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) + stream_help2(true) +
-                  stream_continue(true) + stream_closing(true))
+    // DONT ECHO refuses what the door offered and DO SGA agrees to it:
+    // neither wants an answer.
+    EXPECT_EQ(received, telnet_offer + stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+                            stream_help2(true) + stream_continue(true) + stream_closing(true))
         << "nothing else of the protocol's";
 }
 
