@@ -1,5 +1,6 @@
 // Start-up in its fixed order, the command line it reads, and the ending.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The command line's positional arguments (the program's name first).

@@ -1,10 +1,13 @@
-// libFuzzer: the telnet filter on any wire, cut into reads anywhere. The
-// caller's data is what a plain reading of the wire as a whole gives, every
-// read gives at most its own bytes, and the only answers are one WONT per
-// DONT and one DONT per WONT for each option. What the door sends comes
-// back as it was sent.
+// libFuzzer: the telnet filter on any wire, cut into reads anywhere, with
+// the door's offer made first or not. The caller's data is what a plain
+// reading of the wire as a whole gives, and every read gives at most its
+// own bytes. The answers are the same however the wire is cut; each is a
+// whole WILL, WONT, DO or DONT; the door agrees only to what it takes (to
+// ECHO, SGA and BINARY itself, SGA and BINARY from the caller); and no
+// side of an option is answered more than its bound, so no peer can make
+// it loop. What the door sends comes back as it was sent.
 #include <algorithm>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,20 +21,7 @@ namespace {
 // reads.
 struct Reading {
     std::string data;
-    std::string answer;
-    std::set<std::pair<uint8_t, uint8_t>> answered;  // verb, option
 };
-
-void negotiation(Reading* r, uint8_t verb, uint8_t option)
-{
-    if (verb != TELNET_DONT && verb != TELNET_WONT)
-        return;
-    if (!r->answered.insert({verb, option}).second)
-        return;
-    r->answer += char(TELNET_IAC);
-    r->answer += char(verb == TELNET_DONT ? TELNET_WONT : TELNET_DONT);
-    r->answer += char(option);
-}
 
 // From just after IAC SB: where reading goes on as data or commands. An
 // IAC and a command other than SE (or a second IAC) ends it before that
@@ -73,7 +63,7 @@ Reading read_wire(const std::string& w)
         } else if (cmd >= TELNET_WILL && cmd <= TELNET_DONT) {
             if (i == w.size())
                 break;
-            negotiation(&r, cmd, uint8_t(w[i++]));
+            i++;  // the option: nothing for the caller
         } else if (cmd == TELNET_SB) {
             i = past_subnegotiation(w, i);
         }  // any other command: two bytes, nothing for the caller
@@ -81,10 +71,16 @@ Reading read_wire(const std::string& w)
     return r;
 }
 
-// The wire through the filter, in reads of `lengths` bytes in turn.
-void filter(const std::string& wire, const std::vector<size_t>& lengths, std::string* data, std::string* answer)
+// The wire through the filter, in reads of `lengths` bytes in turn; the
+// offer, when made, is not among the answers.
+void filter(const std::string& wire, const std::vector<size_t>& lengths, bool offered, std::string* data,
+            std::string* answer)
 {
     TelnetIn in;
+    if (offered) {
+        std::string offer;
+        telnet_offer(in, &offer);
+    }
     size_t at = 0, turn = 0;
     while (at < wire.size()) {
         const size_t len = std::min(lengths[turn++ % lengths.size()], wire.size() - at);
@@ -97,26 +93,40 @@ void filter(const std::string& wire, const std::vector<size_t>& lengths, std::st
     }
 }
 
+bool door_takes(uint8_t verb, uint8_t option)
+{
+    if (verb == TELNET_WILL)
+        return option == TELNET_ECHO || option == TELNET_SGA || option == TELNET_BINARY;
+    if (verb == TELNET_DO)
+        return option == TELNET_SGA || option == TELNET_BINARY;
+    return true;  // refusing is always allowed
+}
+
 void check_answers(const std::string& answer)
 {
     fuzz_check(answer.size() % 3 == 0, "an answer that is not three bytes");
-    std::set<std::pair<uint8_t, uint8_t>> seen;
+    std::map<std::pair<bool, uint8_t>, int> count;  // (the door's side, option)
     for (size_t i = 0; i < answer.size(); i += 3) {
-        const uint8_t verb = uint8_t(answer[i + 1]);
-        fuzz_check(uint8_t(answer[i]) == TELNET_IAC && (verb == TELNET_WONT || verb == TELNET_DONT),
-                   "an answer other than WONT or DONT");
-        fuzz_check(seen.insert({verb, uint8_t(answer[i + 2])}).second, "an option answered twice");
+        const uint8_t verb = uint8_t(answer[i + 1]), option = uint8_t(answer[i + 2]);
+        fuzz_check(uint8_t(answer[i]) == TELNET_IAC && verb >= TELNET_WILL && verb <= TELNET_DONT,
+                   "an answer other than WILL, WONT, DO or DONT");
+        fuzz_check(door_takes(verb, option), "an agreement to an option the door does not take");
+        const bool door_side = verb == TELNET_WILL || verb == TELNET_WONT;
+        fuzz_check(++count[{door_side, option}] <= TELNET_ANSWERS_MAX, "a side of an option answered past its bound");
     }
 }
 
 void check(const std::string& wire, const std::vector<size_t>& lengths)
 {
     const Reading want = read_wire(wire);
-    std::string data, answer;
-    filter(wire, lengths, &data, &answer);
-    fuzz_check(data == want.data, "the caller's data");
-    fuzz_check(answer == want.answer, "the answers");
-    check_answers(answer);
+    for (const bool offered : {false, true}) {
+        std::string data, answer, whole_data, whole_answer;
+        filter(wire, lengths, offered, &data, &answer);
+        fuzz_check(data == want.data, "the caller's data");
+        check_answers(answer);
+        filter(wire, {wire.size() ? wire.size() : 1}, offered, &whole_data, &whole_answer);
+        fuzz_check(answer == whole_answer, "the answers the same however the wire is cut");
+    }
 }
 
 }  // namespace
@@ -142,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* input, size_t size)
     std::string sent;
     telnet_out(reinterpret_cast<const uint8_t*>(wire.data()), wire.size(), &sent);
     std::string back, answer;
-    filter(sent, lengths, &back, &answer);
+    filter(sent, lengths, true, &back, &answer);
     fuzz_check(back == wire, "the door's data out and back");
     fuzz_check(answer.empty(), "an answer to the door's own data");
     return 0;
