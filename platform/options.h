@@ -26,7 +26,9 @@ enum class OptionKind {
 };
 
 // One option: the single source of its parsing and of its lines in --help.
-struct DoorOption {
+// Its fields in the order a row of the table reads; a dozen rows, so the
+// padding costs nothing.
+struct DoorOption {  // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* name;   // the long form, "--line"
     char letter;        // the short form's letter ('l': "-l"); 0 for none
     const char* value;  // what it takes, as --help names it; null: nothing

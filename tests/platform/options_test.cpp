@@ -363,7 +363,7 @@ TEST(OptionsSettings, RefusesWhatIsNoPlainFile)
             EXPECT_EQ(std::string(why), (named ? "--settings " : "settings file ") + path + ": not a regular file");
         }
     }
-    dir.write("zero.conf", std::string("term = auto\n\0log = x\n", 22));
+    dir.write("zero.conf", std::string("term = auto\n\0log = x\n", 21));
     char name[] = "kelvane", cfg[] = "door.cfg";
     char* argv[] = {name, cfg, nullptr};
     DoorOptions opt{};

@@ -11,4 +11,4 @@ std::string stream_continue(bool ansi);
 std::string stream_closing(bool ansi);         // the closing line and, for ANSI, the exit's colour reset
 // What a telnet line gets ahead of the door's first byte: WILL ECHO, WILL
 // SUPPRESS-GO-AHEAD, WILL BINARY, DO BINARY.
-inline const std::string telnet_offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+inline const std::string telnet_offer_stream("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);

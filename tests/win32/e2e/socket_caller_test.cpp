@@ -51,7 +51,7 @@ protected:
     {
         config("DOOR32");
         dir.write("DOOR32.SYS", door32_sys(comm, handle.empty() ? door_end() : handle));
-        offer = comm == 2 ? telnet_offer : "";
+        offer = comm == 2 ? telnet_offer_stream : "";
         launch("");
         close_door_end();
     }
@@ -133,7 +133,7 @@ TEST_F(SocketCaller, TelnetCallerOnDoor32)
     EXPECT_EQ(said, "Kelvane: Jane Caller's session ended: the end of the tutorial (exit code 0)\n");
     // DONT ECHO refuses what the door offered and DO SGA agrees to it:
     // neither wants an answer.
-    EXPECT_EQ(received, telnet_offer + stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
+    EXPECT_EQ(received, telnet_offer_stream + stream_banner(true) + stream_help1("Sysop Sam", true) + stream_continue(true) +
                             stream_help2(true) + stream_continue(true) + stream_closing(true))
         << "nothing else of the protocol's";
 }
