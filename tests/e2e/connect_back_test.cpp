@@ -106,7 +106,7 @@ TEST_F(ConnectBack, TheWholeTutorialRaw) { whole_tutorial("tcp:", "\xff"); }
 // the door's offer (will echo, suppress go-ahead, binary both ways) first.
 TEST_F(ConnectBack, TheWholeTutorialThroughTelnet)
 {
-    whole_tutorial("telnet-tcp:", "\xff\xf1x", std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12));
+    whole_tutorial("telnet-tcp:", "\xff\xf1x", telnet_offer_stream);
 }
 
 TEST_F(ConnectBack, LocalhostIsTheLoopback) { whole_tutorial("tcp:", "x"); }

@@ -94,7 +94,7 @@ TEST(Recipes, SystemdSocketAcceptsATelnetCaller)
     // The door's offer first (will echo, suppress go-ahead, binary both
     // ways), the client's echo agreed, its terminal type and window size
     // refused; nothing else.
-    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+    const std::string offer = telnet_offer_stream;
     EXPECT_EQ(got.substr(0, offer.size()), offer);
     EXPECT_EQ(take_commands(&got), offer + "\xff\xfe\x18\xff\xfe\x1f");
     EXPECT_EQ(got, asked_with_charset(stream_banner(true) + stream_help1("Sysop Sam", true) + prompt)) << activator.console();

@@ -182,7 +182,7 @@ TEST_P(Telnet, TheWholeSessionKeyForKey)
                                    stream_closing(true));
     // The door's offer, then only the changes: the window size refused,
     // echo turned off once, the unknown option refused.
-    EXPECT_EQ(commands, std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12) +
+    EXPECT_EQ(commands, telnet_offer_stream +
                             "\xff\xfe\x1f\xff\xfc\x01\xff\xfcN");
     EXPECT_EQ(door->console().find("Carrier Lost"), std::string::npos);
 }

@@ -29,6 +29,7 @@
 #include "tests/support/in_child.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/pty.h"
+#include "tests/support/tutorial_stream.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(TelnetLink, OffersThenAnswersOnlyChanges)
             ASSERT_GT(n, 0);
             answer.append(buf, size_t(n));
         }
-        EXPECT_EQ(answer, std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12) +
+        EXPECT_EQ(answer, telnet_offer_stream +
                               "\xff\xfe\x1f\xff\xfc\x01\xff\xfe\x18!");
         com_close();
     });
@@ -259,7 +260,7 @@ TEST(TelnetLink, DoublesEveryFfToASlowCaller)
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+    const std::string offer = telnet_offer_stream;
     ASSERT_EQ(wire.substr(0, offer.size()), offer) << "the door's offer, first";
     std::string data;
     for (size_t i = offer.size(); i < wire.size(); i++) {

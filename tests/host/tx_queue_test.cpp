@@ -21,6 +21,7 @@
 #include "serial/com.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/in_child.h"
+#include "tests/support/tutorial_stream.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(TransmitQueue, TelnetAnswerOwedWhileTheLinkIsFullGoesAheadOfTheQueue)
         ASSERT_GT(queued, size_t(on_the_way)) << "the door's queue holds some of it";
         // An option the door never offered: acknowledged once.
         const std::string dont = "\xff\xfe\x05", wont = "\xff\xfc\x05";
-        const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+        const std::string offer = telnet_offer_stream;
         ASSERT_EQ(write(caller, dont.data(), dont.size()), 3);
         int unread = 3;  // until the line's thread has read it, and owes the answer
         for (auto t0 = Clock::now(); unread && Clock::now() - t0 < std::chrono::seconds(20); usleep(1000))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/common/caller_filters.h"
+#include "tests/support/tutorial_stream.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ FromLine from_line(CallerFilters& f, std::string wire, std::string* door)
 
 // The door's offer on a telnet line: WILL ECHO, WILL SUPPRESS-GO-AHEAD,
 // WILL BINARY, DO BINARY.
-const std::string offer("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+const std::string offer = telnet_offer_stream;
 
 std::string replies(CallerFilters& f)
 {
