@@ -77,6 +77,10 @@ elseif(BUILD_TESTING)
     set_tests_properties(Package.InstallsSetsUpAndRemovesCleanly PROPERTIES SKIP_RETURN_CODE 77)
     set_tests_properties(Package.InstallsIntoAScratchRootAndRuns Package.InstallsSetsUpAndRemovesCleanly
       PROPERTIES RESOURCE_LOCK cpack)
+    # The layer check, on a copy of the tree with one arrow of each kind planted.
+    add_test(NAME Build.LayerCheckFailsOnEveryKindOfArrow
+      COMMAND ${CMAKE_COMMAND} -DROOT=${CMAKE_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/layer_check_copy
+              -P ${CMAKE_SOURCE_DIR}/tests/build/layer_check_test.cmake)
     add_test(NAME Package.NeedPackagesAsksForWhatTheTargetNeeds
       COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/need_packages.sh ${CMAKE_SOURCE_DIR})
   endif()
