@@ -34,45 +34,39 @@ set(WINDOWS "windows\\.h|winsock2\\.h|ws2tcpip\\.h|io\\.h")
 set(SEAM "platform/[a-z_0-9]+\\.h")
 set(DOOR_LAYER "(app|door|dropfiles|serial|console)/.*")
 
-# Each room: its path, the project headers its files may include, and the
-# system headers they may include.
-function(room path includes system)
+# The rules, one row each: ROOM, a room's path, the project headers its
+# files may include and the system headers they may include; EXCEPTION, an
+# allowed exception, what one file (or folder) may include beside what its
+# room allows.
+function(rule kind path includes system)
   string(MAKE_C_IDENTIFIER "${path}" key)
-  set(ROOMS ${ROOMS} ${path} PARENT_SCOPE)
-  set(INCLUDES_${key} "${includes}" PARENT_SCOPE)
-  set(SYSTEM_${key} "${system}" PARENT_SCOPE)
-endfunction()
-# An allowed exception: what one file (or folder) may include beside what
-# its room allows.
-function(exception path includes system)
-  string(MAKE_C_IDENTIFIER "${path}" key)
-  set(EXCEPTIONS ${EXCEPTIONS} ${path} PARENT_SCOPE)
-  set(EXTRA_INCLUDES_${key} "${includes}" PARENT_SCOPE)
-  set(EXTRA_SYSTEM_${key} "${system}" PARENT_SCOPE)
+  set(${kind}S ${${kind}S} ${path} PARENT_SCOPE)
+  set(${kind}_INCLUDES_${key} "${includes}" PARENT_SCOPE)
+  set(${kind}_SYSTEM_${key} "${system}" PARENT_SCOPE)
 endfunction()
 set(NONE "(none)")
 
 # The door layer: plain C-style C++ over the seam and the standard library.
-room(app       "${DOOR_LAYER}|${SEAM}"                             "${STD_PORTABLE}")
-room(door      "(door|console|serial|dropfiles)/.*|${SEAM}"       "${STD_PORTABLE}")
+rule(ROOM app       "${DOOR_LAYER}|${SEAM}"                             "${STD_PORTABLE}")
+rule(ROOM door      "(door|console|serial|dropfiles)/.*|${SEAM}"       "${STD_PORTABLE}")
 # The upward calls of the door layer's own design: the drop-file readers
 # fill the session record with the configuration reader's lines, helpers,
 # command-line options and failure, the driver reads the IRQ from the
 # record, the emulator's screen repair draws the status line, and the
 # driver's output waits let the session act on the sysop's F9, the time
 # limit and the ending.
-room(dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}" "${STD_PORTABLE}")
-room(serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}" "${STD_PORTABLE}")
-room(console   "console/.*|door/status\\.h|${SEAM}"               "${STD_PORTABLE}")
+rule(ROOM dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}" "${STD_PORTABLE}")
+rule(ROOM serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}" "${STD_PORTABLE}")
+rule(ROOM console   "console/.*|door/status\\.h|${SEAM}"               "${STD_PORTABLE}")
 
 # The seam's headers stand alone, but for the platform's half of the port
 # services, ports_platform.h, which every platform gives in its seam/ room,
 # on the include path of its own build of the door layer: the door layer
 # sees those rooms, so they are portable and see only the seam.
-room(platform  "${SEAM}|ports_platform\\.h"                       "${STD_PORTABLE}")
+rule(ROOM platform  "${SEAM}|ports_platform\\.h"                       "${STD_PORTABLE}")
 set(SEAM_ROOMS platform/linux/seam platform/sim/seam platform/win32/seam)
 foreach(seam_room ${SEAM_ROOMS})
-  room(${seam_room} "${SEAM}"                                     "${STD_PORTABLE}")
+  rule(ROOM ${seam_room} "${SEAM}"                                     "${STD_PORTABLE}")
 endforeach()
 # The hardware model and the portable helpers see only the seam, and so do
 # the DOS file services over each machine's own files (files), each over
@@ -81,25 +75,25 @@ endforeach()
 # platform sees the seam, the model, the helpers and the files, the real
 # hosts (linux, win32) also real_hosts, never another platform. The
 # simulated PC runs on both systems.
-room(platform/model      "platform/model/.*|${SEAM}"              "${STD_PORTABLE}")
-room(platform/common     "platform/common/.*|${SEAM}"             "${STD_PORTABLE}")
-room(platform/files      "platform/files/.*|${SEAM}"              "${STD_PORTABLE}")
-exception(platform/files/posix_files.cpp   "${NONE}"              "${POSIX}")
-exception(platform/files/dos_path.cpp      "${NONE}"              "${POSIX}")
-exception(platform/files/windows_files.cpp "${NONE}"              "${WINDOWS}")
-room(platform/real_hosts "platform/(real_hosts|model|common)/.*|${SEAM}" "${STD}")
-room(platform/sim        "platform/(sim|model|common|files)/.*|${SEAM}" "${STD}")
-room(platform/linux      "platform/(linux|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${POSIX}")
-room(platform/win32      "platform/(win32|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${WINDOWS}")
+rule(ROOM platform/model      "platform/model/.*|${SEAM}"              "${STD_PORTABLE}")
+rule(ROOM platform/common     "platform/common/.*|${SEAM}"             "${STD_PORTABLE}")
+rule(ROOM platform/files      "platform/files/.*|${SEAM}"              "${STD_PORTABLE}")
+rule(EXCEPTION platform/files/posix_files.cpp   "${NONE}"              "${POSIX}")
+rule(EXCEPTION platform/files/dos_path.cpp      "${NONE}"              "${POSIX}")
+rule(EXCEPTION platform/files/windows_files.cpp "${NONE}"              "${WINDOWS}")
+rule(ROOM platform/real_hosts "platform/(real_hosts|model|common)/.*|${SEAM}" "${STD}")
+rule(ROOM platform/sim        "platform/(sim|model|common|files)/.*|${SEAM}" "${STD}")
+rule(ROOM platform/linux      "platform/(linux|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${POSIX}")
+rule(ROOM platform/win32      "platform/(win32|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${WINDOWS}")
 
 # The tools run the door layer on the simulated PC.
-room(tools "${DOOR_LAYER}|platform/sim/.*|${SEAM}"                "${STD}|${POSIX}")
+rule(ROOM tools "${DOOR_LAYER}|platform/sim/.*|${SEAM}"                "${STD}|${POSIX}")
 # The benchmarks measure the door layer and the portable helpers on the
 # Linux host, against libvterm; where one measures a host's own part, it
 # is named here.
-room(bench "bench/.*|${DOOR_LAYER}|platform/common/.*|${SEAM}"   "${STD}|${C_STD}|${POSIX}|benchmark/benchmark\\.h|vterm\\.h")
-exception(bench/bench_serial.cpp "tests/support/com1_pty\\.h"    "${NONE}")
-exception(bench/bench_watch.cpp  "platform/(linux/watch|real_hosts/local)\\.h" "${NONE}")
+rule(ROOM bench "bench/.*|${DOOR_LAYER}|platform/common/.*|${SEAM}"   "${STD}|${C_STD}|${POSIX}|benchmark/benchmark\\.h|vterm\\.h")
+rule(EXCEPTION bench/bench_serial.cpp "tests/support/com1_pty\\.h"    "${NONE}")
+rule(EXCEPTION bench/bench_watch.cpp  "platform/(linux/watch|real_hosts/local)\\.h" "${NONE}")
 
 foreach(seam_room ${SEAM_ROOMS})
   if(NOT EXISTS ${ROOT}/${seam_room}/ports_platform.h)
@@ -146,13 +140,13 @@ foreach(f ${files})
     message(FATAL_ERROR "${f}: no room of cmake/layer_check.cmake holds it, so nothing says what it may include")
   endif()
   string(MAKE_C_IDENTIFIER "${room}" key)
-  set(includes "${INCLUDES_${key}}")
-  set(system "${SYSTEM_${key}}")
+  set(includes "${ROOM_INCLUDES_${key}}")
+  set(system "${ROOM_SYSTEM_${key}}")
   longest_holder(${f} "${EXCEPTIONS}" exception)
   if(exception)
     string(MAKE_C_IDENTIFIER "${exception}" key)
-    string(APPEND includes "|${EXTRA_INCLUDES_${key}}")
-    string(APPEND system "|${EXTRA_SYSTEM_${key}}")
+    string(APPEND includes "|${EXCEPTION_INCLUDES_${key}}")
+    string(APPEND system "|${EXCEPTION_SYSTEM_${key}}")
   endif()
   file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line ${lines})
