@@ -24,23 +24,26 @@ elseif(BUILD_TESTING)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 
+  # Linked whole into each test program, for what it does at start-up.
+  add_library(test_exit_guard OBJECT tests/guard/exit_guard.cpp)
+  target_link_libraries(test_exit_guard PUBLIC GTest::gtest)
+
   file(GLOB SUPPORT_SOURCES CONFIGURE_DEPENDS tests/support/*.cpp)
   add_library(test_support STATIC ${SUPPORT_SOURCES})
   target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(test_support PUBLIC GTest::gtest)
 
   if(NOT KELVANE_TSAN)
-    add_executable(unit_tests ${UNIT_SOURCES} tests/guard/exit_guard.cpp)
-    target_link_libraries(unit_tests door_core platform_sim test_support GTest::gtest_main)
+    add_executable(unit_tests ${UNIT_SOURCES})
+    target_link_libraries(unit_tests door_core platform_sim test_support test_exit_guard GTest::gtest_main)
     gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 
   # The driver and the host's UART model over real pseudo-terminals.
   file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
   if(HOST_TEST_SOURCES)
-    add_executable(host_tests ${HOST_TEST_SOURCES} ${CONTRACT_SOURCES} ${CONTRACT_HOST_SOURCES}
-      tests/guard/exit_guard.cpp)
-    target_link_libraries(host_tests door_core_linux platform_linux test_support GTest::gtest_main)
+    add_executable(host_tests ${HOST_TEST_SOURCES} ${CONTRACT_SOURCES} ${CONTRACT_HOST_SOURCES})
+    target_link_libraries(host_tests door_core_linux platform_linux test_support test_exit_guard GTest::gtest_main)
     gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()
 
