@@ -50,18 +50,30 @@ elseif(BUILD_TESTING)
   # The real binary, in a real terminal.
   file(GLOB E2E_SOURCES CONFIGURE_DEPENDS tests/e2e/*.cpp)
   if(E2E_SOURCES AND NOT KELVANE_TSAN)
-    add_executable(e2e_tests ${E2E_SOURCES} platform/common/cp437.cpp platform/common/charset.cpp
-    platform/common/telnet.cpp)
-    target_link_libraries(e2e_tests test_support GTest::gtest_main)
+    add_executable(e2e_tests ${E2E_SOURCES})
+    # The caller's side reads the door's bytes with the door's code page,
+    # character sets and telnet rules.
+    target_link_libraries(e2e_tests test_support platform_common GTest::gtest_main)
+    # The caller's screen is rendered by a real terminal emulator that npm
+    # installs (make tests/e2e/node_modules/.installed). Without it, the
+    # tests that render end at once with these words, and ctest counts them
+    # as skipped; the others run.
+    set(E2E_NO_RENDERER "no @xterm/headless in tests/e2e/node_modules")
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/tests/e2e/node_modules/@xterm/headless/package.json)
+      message(WARNING "No @xterm/headless in tests/e2e/node_modules: the end-to-end tests that render the "
+        "caller's screen will be skipped. make tests/e2e/node_modules/.installed installs it (npm ci).")
+    endif()
     target_compile_definitions(e2e_tests PRIVATE
-      KELVANE_BIN="$<TARGET_FILE:kelvane>" SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      KELVANE_BIN="$<TARGET_FILE:kelvane>" SOURCE_DIR="${CMAKE_SOURCE_DIR}" E2E_NO_RENDERER="${E2E_NO_RENDERER}")
     add_dependencies(e2e_tests kelvane)
     # Tests that wait out one of the door's own minutes-long limits start
     # first, so that they run beside the rest rather than after it.
     set(E2E_LONG "HeldLine.XoffThenSilenceIsInactivity:HeldLine.TimeLimitEndsWithinTwoSecondsOfDue:Flood.TimeLimitEndsTheSessionWithinTwoSeconds")
-    gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${E2E_LONG}")
+    set(E2E_SKIPPED "\\[  SKIPPED \\]|${E2E_NO_RENDERER}")
+    gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "-${E2E_LONG}"
+      PROPERTIES SKIP_REGULAR_EXPRESSION "${E2E_SKIPPED}")
     gtest_discover_tests(e2e_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_FILTER "${E2E_LONG}"
-      TEST_LIST E2E_LONG_TESTS PROPERTIES COST 10000)
+      TEST_LIST E2E_LONG_TESTS PROPERTIES COST 10000 SKIP_REGULAR_EXPRESSION "${E2E_SKIPPED}")
     # Many sessions of the real binary at once (make soak), not a test of the suite.
     add_executable(soak tests/soak/soak.cpp)
     target_link_libraries(soak test_support Threads::Threads)
