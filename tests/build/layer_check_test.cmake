@@ -29,6 +29,8 @@ set(cases
   "platform/real_hosts/planted.cpp|#include <unistd.h>|platform/real_hosts/ may not include the system header"
   "door/planted.cpp|#include <platform/linux/terminal.h>|door/ may not include platform/linux/terminal.h"
   "platform/linux/seam/planted.h|#include \"platform/linux/terminal.h\"|platform/linux/seam/ may not include platform/linux/terminal.h"
+  "platform/linux/seam/nested/planted.h|#include \"platform/linux/terminal.h\"|platform/linux/seam/ may not include platform/linux/terminal.h"
+  "platform/linux/nested/planted.cpp|#include \"platform/win32/console.h\"|platform/linux/ may not include platform/win32/console.h"
   "door/nested/planted.cpp|#include \"platform/sim/sim.h\"|door/ may not include platform/sim/sim.h"
   "platform/sim/planted.cpp|#include \"platform/linux/terminal.h\"|platform/sim/ may not include platform/linux/terminal.h"
   "platform/win32/planted.cpp|#include <termios.h>|platform/win32/ may not include the system header <termios.h>"
