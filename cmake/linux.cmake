@@ -7,11 +7,11 @@ file(GLOB LINUX_SOURCES CONFIGURE_DEPENDS platform/linux/*.cpp)
 add_library(platform_linux STATIC ${LINUX_SOURCES})
 target_include_directories(platform_linux PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/linux/seam
                            ${CURSES_INCLUDE_DIRS})
+real_host_platform(platform_linux)
 door_layer(door_core_linux linux)
 # By name, so that a static link takes the archives: ncursesw and, where
 # it is a library of its own, the terminfo reader.
 find_library(TINFO_LIBRARY tinfo)
-real_host_platform(platform_linux)
 target_link_libraries(platform_linux PUBLIC ncursesw $<$<BOOL:${TINFO_LIBRARY}>:tinfo> Threads::Threads)
 
 add_executable(kelvane app/main.cpp)
