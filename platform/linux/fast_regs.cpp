@@ -6,7 +6,7 @@ namespace host {
 
 void fast_refresh(FastRegs& f, const model::Uart& chip)
 {
-    f.reads[UART_MCR].store(chip.mcr(), std::memory_order_relaxed);
+    f.mcr.store(chip.mcr(), std::memory_order_relaxed);
     f.rx_quiet.store(chip.rx_count() == 0 && !chip.line_error(), std::memory_order_release);
 }
 
