@@ -119,8 +119,9 @@ bool wait_to_send(PortHold& uart, Wait from)
 
 // The port is held for the byte's steps: its base is read once, and the
 // platform may answer each step from what it looked up for the first. A
-// byte that need not wait goes straight through.
-int16_t com_putc(int16_t ch)
+// byte that need not wait goes straight through. Kept whole (noipa): split
+// at its time-out test, every byte would pay a second call.
+[[gnu::noipa]] int16_t com_putc(int16_t ch)
 {
     if (com.timed_out)  // not waited for again, byte by byte
         return 0;

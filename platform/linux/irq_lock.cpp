@@ -30,9 +30,9 @@ constexpr bool MAY_SHARE_BARRIER = true;
 #endif
 }  // namespace
 
-IrqLock::IrqLock()
+IrqLock::IrqLock(Barrier barrier)
 {
-    const bool shared = MAY_SHARE_BARRIER &&
+    const bool shared = MAY_SHARE_BARRIER && barrier == SHARED_WHERE_THERE &&
                         syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
     gate_.store(shared ? 0 : FENCED, std::memory_order_relaxed);
 }

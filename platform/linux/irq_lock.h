@@ -20,7 +20,9 @@ namespace host {
 
 class IrqLock {
 public:
-    IrqLock();
+    // FENCE_BOTH: never the shared barrier (for tests of that side).
+    enum Barrier { SHARED_WHERE_THERE, FENCE_BOTH };
+    explicit IrqLock(Barrier barrier = SHARED_WHERE_THERE);
     // The main flow: cpu_disable and cpu_enable. Not nested.
     [[gnu::always_inline]] void lock()
     {
