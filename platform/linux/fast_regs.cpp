@@ -24,4 +24,8 @@ void fast_after_write(FastRegs& f, const model::Uart& chip, unsigned reg)
     fast_refresh(f, chip);
 }
 
+uint8_t port_in_slow(uint16_t base, unsigned reg) { return port_in_slow(uint16_t(base + reg)); }
+
+void port_out_slow(uint16_t base, unsigned reg, uint8_t value) { port_out_slow(uint16_t(base + reg), value); }
+
 }  // namespace host

@@ -114,21 +114,25 @@ uint8_t port_in_slow(uint16_t addr);
 void port_out_slow(uint16_t addr, uint8_t value);
 // The byte into the transmit queue.
 void port_queue(FastRegs& f, uint8_t value);
+// A held port's register the slow way (platform/linux/fast_regs.cpp): the
+// address made there, so that the byte's fast path keeps none for it.
+[[gnu::cold]] uint8_t port_in_slow(uint16_t base, unsigned reg);
+[[gnu::cold]] void port_out_slow(uint16_t base, unsigned reg, uint8_t value);
 
 // One access, answered by `f` (which may be null) where it can; `run`,
 // where there is one, is the run it belongs to.
 template <class... Run>
-[[gnu::always_inline]] inline uint8_t fast_in(const FastRegs* f, uint16_t addr, unsigned reg, Run&... run)
+[[gnu::always_inline]] inline uint8_t fast_in(const FastRegs* f, uint16_t base, unsigned reg, Run&... run)
 {
     if (f) {
         if (const int v = f->answer(reg, run...); v != FastRegs::NO_ANSWER) [[likely]]
             return uint8_t(v);
     }
-    return port_in_slow(addr);
+    return port_in_slow(base, reg);
 }
 
 template <class... Run>
-[[gnu::always_inline]] inline void fast_out(FastRegs* f, uint16_t addr, unsigned reg, uint8_t value, Run&... run)
+[[gnu::always_inline]] inline void fast_out(FastRegs* f, uint16_t base, unsigned reg, uint8_t value, Run&... run)
 {
     switch (f ? f->takes(reg, value, run...) : FastRegs::WRITE_MODEL) {
     case FastRegs::WRITE_NOTHING:
@@ -137,7 +141,7 @@ template <class... Run>
         port_queue(*f, value);
         return;
     case FastRegs::WRITE_MODEL:
-        port_out_slow(addr, value);
+        port_out_slow(base, reg, value);
         return;
     }
 }
@@ -146,12 +150,12 @@ template <class... Run>
 
 [[gnu::always_inline]] inline uint8_t port_in(uint16_t addr)
 {
-    return host::fast_in(host::fast_port(addr), addr, addr % UART_REGS);
+    return host::fast_in(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS);
 }
 
 [[gnu::always_inline]] inline void port_out(uint16_t addr, uint8_t value)
 {
-    host::fast_out(host::fast_port(addr), addr, addr % UART_REGS, value);
+    host::fast_out(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS, value);
 }
 
 // The port record is looked up once for the run of accesses, and each
@@ -164,11 +168,8 @@ public:
         : f_(base % UART_REGS == 0 ? host::fast_port(base) : nullptr), base_(base)
     {
     }
-    [[gnu::always_inline]] uint8_t in(uint16_t reg) { return host::fast_in(f_, uint16_t(base_ + reg), reg, run_); }
-    [[gnu::always_inline]] void out(uint16_t reg, uint8_t value)
-    {
-        host::fast_out(f_, uint16_t(base_ + reg), reg, value, run_);
-    }
+    [[gnu::always_inline]] uint8_t in(uint16_t reg) { return host::fast_in(f_, base_, reg, run_); }
+    [[gnu::always_inline]] void out(uint16_t reg, uint8_t value) { host::fast_out(f_, base_, reg, value, run_); }
 
 private:
     host::FastRegs* f_;
