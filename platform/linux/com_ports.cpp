@@ -24,6 +24,7 @@
 #include "platform/linux/fast_regs.h"
 #include "platform/linux/irq_lock.h"
 #include "platform/linux/mono_clock.h"
+#include "platform/linux/rx_backlog.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/tx_queue.h"
@@ -90,90 +91,6 @@ void hang_up(Port& p)
 
 namespace {
 
-size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
-
-// Room for the caller's bytes; the caller holds p.mu.
-size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
-
-// The main flow's idle waits so far: each lets the receiver hand over
-// RX_UNREAD more.
-std::atomic<uint32_t> door_idles{0};
-
-// What may be read from the line now: the allowance, topped up with what
-// has been earned since it was last counted, up to a burst; in half bursts
-// at least, so that each read still brings many bytes. The caller holds
-// p.mu.
-size_t rx_allowance(Port& p)
-{
-    const int64_t now = mono_us();
-    if (p.rx_allowed == RX_BURST) {
-        p.rx_earned_us = now;  // a full allowance earns nothing more: count from its first use
-        return RX_BURST;
-    }
-    const int64_t earned = (now - p.rx_earned_us) * RX_BYTES_PER_MS / 1000;
-    if (earned >= int64_t(RX_BURST / 2)) {
-        p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
-        p.rx_earned_us = now;
-    }
-    return p.rx_allowed;
-}
-
-// Microseconds until the allowance has half a burst again; 0 when it has
-// something left.
-int64_t rx_wait_us(const Port& p)
-{
-    if (p.rx_allowed)
-        return 0;
-    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
-    return std::max<int64_t>(1, due - mono_us());
-}
-
-// The FIFO takes what waits behind it, in order, up to RX_UNREAD since
-// the main flow last waited at its idle point; the caller holds p.mu.
-void rx_top_up(Port& p)
-{
-    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !p.taking_bytes())
-        return;
-    const size_t before = p.backlog_tail;
-    for (;;) {
-        const uint32_t idles = door_idles.load();
-        if (idles != p.rx_idles) {
-            p.rx_idles = idles;
-            p.rx_handed = 0;
-        }
-        while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_handed < RX_UNREAD) {
-            p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
-            p.rx_handed++;
-        }
-        const bool gated = p.rx_handed == RX_UNREAD && p.backlog_head != p.backlog_tail && p.chip->rx_room();
-        // The main flow's next idle wait pokes a gated thread; one that came
-        // meanwhile, before the gate was seen, is taken here.
-        p.rx_gated.store(gated);
-        if (!gated || door_idles.load() == idles)
-            break;
-    }
-    if (p.backlog_tail != before) {
-        p.rx_quiet.store(false, std::memory_order_release);  // LSR has DR now
-        p.stalled = false;  // new bytes: the handler may take them
-    }
-}
-
-void rx_in(Port& p, uint8_t b)
-{
-    if (backlog_used(p) < RX_BACKLOG)
-        p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
-}
-
-// Room for what one read may bring: in the backlog, less what a sequence
-// still open may add, and in the allowance unless the caller has gone.
-size_t rx_readable(Port& p, bool gone = false)
-{
-    const size_t room = rx_space(p), held = p.filters.held();
-    if (room <= held)
-        return 0;
-    return gone ? room - held : std::min(room - held, rx_allowance(p));
-}
-
 // `gone`: the far side has closed, and what it sent before is still to be
 // read; the allowance no longer holds it back, since nothing more can come.
 void receive(Port& p, bool gone = false)
@@ -187,7 +104,7 @@ void receive(Port& p, bool gone = false)
     }
     const ssize_t n = p.link->read(buf, can);
     if (n > 0) {
-        p.rx_allowed -= std::min(p.rx_allowed, size_t(n));  // whatever becomes of them
+        rx_spent(p, size_t(n));
         const FromLine got = p.filters.from_caller(buf, size_t(n), mono_ms(), in);
         if (!got.data)
             return;  // telnet commands only: nothing for the door
@@ -437,7 +354,7 @@ void uart_drain()
 
 void uart_door_idle()
 {
-    door_idles.fetch_add(1);
+    rx_door_idle();
     for (Port& p : port) {
         if (p.rx_gated.load())
             p.poke();

@@ -120,8 +120,9 @@ void sim_clear_port_log() { m.log.clear(); }
 const std::vector<PortAccess>& sim_port_log() { return m.log; }
 void sim_uart_receive(const std::string& bytes, int com)
 {
-    for (unsigned char c : bytes)
-        m.uart[com - 1].chip.rx_push(c);
+    // As every line hands them over: the simulated receiver has room for
+    // any number.
+    m.uart[com - 1].chip.rx_offer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     sim::deliver_interrupts();
 }
 const std::string& sim_uart_sent(int com) { return m.uart[com - 1].link.sent; }

@@ -108,8 +108,7 @@ bool receive(Port& p)
     const int n = p.link->read(buf, p.chip->rx_room() - p.filters.held());
     if (n > 0) {
         const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
-        for (size_t j = 0; j < got.out; j++)
-            p.chip->rx_push(in[j]);
+        p.chip->rx_offer(in, got.out);  // all of it: only the receiver's room was read
         p.heard(got);
         if (got.data)
             p.stalled = false;  // else telnet commands only: nothing for the door
@@ -136,8 +135,7 @@ DWORD settle(Port& p)
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.filters.expire(now, in);
-    for (size_t j = 0; j < m; j++)
-        p.chip->rx_push(in[j]);
+    p.chip->rx_offer(in, m);  // the receiver had the room
     if (m) {
         p.stalled = false;
         return 0;
