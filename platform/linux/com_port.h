@@ -1,4 +1,4 @@
-// One COM port on Linux: the shared binding's port (platform/real_hosts/com_ports.h)
+// One COM port on Linux: the shared binding's record (platform/real_hosts/com_ports.h)
 // with the host's link, its transmit queue (platform/linux/tx_queue.cpp), the
 // memory of its register fast answers (FastRegs) and the caller's bytes
 // behind the receiver's FIFO. The binding and its thread are
@@ -34,7 +34,9 @@ constexpr size_t NO_POKE = SIZE_MAX;
 
 // As the model's line it also keeps the transmit queue; as FastRegs,
 // what the fast path answers from.
-struct Port final : real_hosts::ComPort, FastRegs {
+struct Port final : real_hosts::HostPort, FastRegs {
+    Port(const real_hosts::PortOps& ops, int com) : HostPort(ops, com) {}
+
     std::unique_ptr<Link> link;
     int event = -1;  // wakes the thread
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
@@ -68,20 +70,13 @@ struct Port final : real_hosts::ComPort, FastRegs {
     uint32_t rx_idles = 0;         // the main flow's idle waits when rx_handed was last reset
     std::atomic<bool> rx_gated{false};  // the FIFO waits for the main flow's next idle wait
 
-    // The two buffers last, so that a record's start-up writes share its
-    // first pages and a port never bound costs no more than those: a
-    // buffer's pages are written only as it is used.
+    // The two buffers last, so that the record's start-up writes share its
+    // first pages: a buffer's pages are written only as it is used.
     real_hosts::TxRing tx_ring;
     uint8_t rx_backlog[RX_BACKLOG];
 
-    std::string title(int com) override;
-    bool speaks_telnet(int com) override;
-    bool bind(int com) override;
-    void serve() override;
-    void poke() override;
-    uint8_t reg_read(unsigned reg) override;
-    void reg_write(unsigned reg, uint8_t v) override;
-    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    // Wakes the port's thread (PortOps::poke).
+    void poke();
 
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
     void line_changed(const model::LineParams& p) override

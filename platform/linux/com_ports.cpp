@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -37,8 +38,8 @@ namespace {
 
 // ---- 1. the ports -------------------------------------------------------------------
 
-Port port[4];
-real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+extern const real_hosts::PortOps linux_ports;
+real_hosts::ComPorts ports(linux_ports);
 IrqLock irq_mutex;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
@@ -46,6 +47,31 @@ std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 thread_local const Port* serving = nullptr;
 
 // ---- 2. binding a link ---------------------------------------------------------------
+
+// The records made so far, each as Linux's own, in COM order. Only
+// loads: a signal handler may walk them.
+class MadePorts {
+public:
+    MadePorts()
+    {
+        for (int i = 0; i < 4; i++) {
+            if (real_hosts::HostPort* p = ports.made(i))
+                at_[n_++] = static_cast<Port*>(p);
+        }
+    }
+    struct It {
+        Port* const* at;
+        Port& operator*() const { return **at; }
+        It& operator++() { ++at; return *this; }
+        bool operator!=(const It& o) const { return at != o.at; }
+    };
+    It begin() const { return {at_}; }
+    It end() const { return {at_ + n_}; }
+
+private:
+    Port* at_[4] = {};
+    int n_ = 0;
+};
 
 // The caller holds p.mu.
 bool open_link(Port& p, int com)
@@ -261,7 +287,7 @@ void close_links()
 {
     const int64_t left = ending_left_ms();
     const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
         ports.end_thread(p);
@@ -289,14 +315,12 @@ void close_links()
     }
 }
 
-}  // namespace
-
 // ---- 4. the registers ---------------------------------------------------------------
 
 // Out of line: the fast path stays a leaf.
-[[gnu::noinline]] uint8_t Port::reg_read(unsigned reg)
+[[gnu::noinline]] uint8_t reg_read(real_hosts::HostPort& hp, unsigned reg)
 {
-    Port& p = *this;
+    Port& p = static_cast<Port&>(hp);
     std::lock_guard<std::mutex> g(p.mu);
     const size_t held = p.filters.held();
     const bool had_room = rx_space(p) > held;
@@ -310,13 +334,15 @@ void close_links()
     return v;
 }
 
-[[gnu::noinline]] void Port::reg_write(unsigned reg, uint8_t v)
+[[gnu::noinline]] void reg_write(real_hosts::HostPort& hp, unsigned reg, uint8_t v)
 {
-    Port& p = *this;
+    Port& p = static_cast<Port&>(hp);
     std::lock_guard<std::mutex> g(p.mu);
     real_hosts::ComPorts::write(p, reg, v);
     fast_after_write(p, *p.chip, reg);
 }
+
+}  // namespace
 
 [[gnu::noinline]] void Port::poke()
 {
@@ -328,13 +354,32 @@ void close_links()
     }
 }
 
-bool Port::bind(int com) { return open_link(*this, com); }
+namespace {
 
-std::string Port::title(int com) { return link_title(link_name(com)); }
+// The records' room: a page of it is written only once its port is first
+// used, so that only the port the door opens costs memory.
+alignas(Port) unsigned char records[4][sizeof(Port)];
 
-bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
+// Linux's operations for the shared binding.
+const real_hosts::PortOps linux_ports = {
+    .make = [](int com) -> real_hosts::HostPort* { return new (records[com - 1]) Port(linux_ports, com); },
+    .title = [](int com) { return link_title(link_name(com)); },
+    .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
+    .bind = [](real_hosts::HostPort& p, int com) { return open_link(static_cast<Port&>(p), com); },
+    .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
+    .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
+    .reg_read = reg_read,
+    .reg_write = reg_write,
+    .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
+        const Port& p = static_cast<const Port&>(hp);
+        return p.link ? p.link->modem_in() : 0;
+    },
+    .run_handler = run_handler,
+    .wake_up = wake_up,
+    .close_links = close_links,
+};
 
-void Port::serve() { thread_main(this); }
+}  // namespace
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
@@ -343,7 +388,7 @@ void uart_drain()
     uart_flush();
     const int64_t left = ending_left_ms();
     const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
         while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
@@ -355,7 +400,7 @@ void uart_drain()
 void uart_door_idle()
 {
     rx_door_idle();
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.rx_gated.load())
             p.poke();
     }
@@ -364,7 +409,7 @@ void uart_door_idle()
 void uart_stdio_hung_up()
 {
     stdio_hangup = true;
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.on_stdio)
             p.poke();
     }
@@ -375,7 +420,7 @@ void uart_stdio_hung_up()
 // (the fast path of MSR answers what that read found).
 bool uart_wants_ticks()
 {
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
             return true;
     }
@@ -384,7 +429,7 @@ bool uart_wants_ticks()
 
 std::string uart_line_title()
 {
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.link)
             return p.device;
     }
@@ -394,7 +439,7 @@ std::string uart_line_title()
 bool uart_flush()
 {
     bool room = false;
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (!p.link || !p.tx_used())
             continue;
         const bool full = p.tx_full();
@@ -417,12 +462,6 @@ bool uart_flush()
 }  // namespace host
 
 using namespace host;
-
-void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
-
-void real_hosts::com_wake_up() { wake_up(); }
-
-void real_hosts::com_close_links() { close_links(); }
 
 // ---- 5. the seam ---------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 // The COM ports of a real host: the shared hardware model bound to links,
 // each served by a thread of its own, and the two interrupt controllers
 // those threads deliver through. What both hosts' bindings have in common;
-// each host gives its port (its kind of link, its transmitter and its
-// thread's waits) and the functions declared at the end.
+// each host gives its port record (its kind of link, its transmitter and
+// its thread's waits) and one table of operations, PortOps, that it passes
+// to ComPorts, as a serial driver gives its ops table: nothing here calls a
+// host by name.
 //
 // Lock order: interrupt_lock (cpu_disable) before a port's mutex; the
 // thread never holds its port's mutex while it takes interrupt_lock.
@@ -32,11 +34,50 @@ constexpr size_t RX_FIFO = 16;  // as a 16550's receive FIFO
 // registers above a base; -1 for any other address.
 int com_index(uint16_t addr);
 
-// One COM port: the model's UART, its link, and what lies between them.
-// The model's line is this binding: it adds the hang-up to the link's
-// carrier. A host's port derives from it and gives the rest of the line.
-class ComPort : public model::UartLink {
+class HostPort;
+
+// What a host does for the shared binding, one table per host, passed to
+// ComPorts. Each entry says what it is called for; those taking a port are
+// given one of the host's own records (made by `make`).
+struct PortOps {
+    // A record for COMn (1-4), made when the driver first touches the port;
+    // it lives as long as the process (the port's thread and the fast path
+    // reach it to the end). Only its memory is made: nothing is opened.
+    HostPort* (*make)(int com);
+    // COMn's line as the messages name it, and whether it speaks telnet.
+    std::string (*title)(int com);
+    bool (*speaks_telnet)(int com);
+    // Binds the link for COMn (under the port's mutex) and makes the chip;
+    // false, the reason in `refusal`, where no link can be had.
+    bool (*bind)(HostPort& p, int com);
+    // The port's thread, started once the port is whole.
+    void (*serve)(HostPort& p);
+    // Wakes the port's thread; a no-op before it has anything to wake.
+    void (*poke)(HostPort& p);
+    // A register of the bound port, each taking the port's mutex.
+    uint8_t (*reg_read)(HostPort& p, unsigned reg);
+    void (*reg_write)(HostPort& p, unsigned reg, uint8_t v);
+    // CTS, DSR, RI and DCD as the link has them.
+    uint8_t (*link_modem_in)(HostPort& p);
+    // Runs an installed handler as the interrupt would: with interrupts off.
+    void (*run_handler)(isr_fn handler);
+    // Ends the main flow's idle wait: the handler may have given it bytes.
+    void (*wake_up)();
+    // At exit, once, from the first bound port on: sends what the
+    // transmitters still hold and gives the lines back.
+    void (*close_links)();
+};
+
+// One COM port of a real host: the model's UART, its link, and what lies
+// between them. The model's line is this binding: it adds the hang-up to
+// the link's carrier. A host's record derives from it and gives the rest
+// of the line (model::UartLink).
+class HostPort : public model::UartLink {
 public:
+    HostPort(const PortOps& host_ops, int com_number) : ops(host_ops), com(com_number) {}
+
+    const PortOps& ops;  // the host's
+    const int com;       // 1-4
     std::mutex mu;
     int irq = 4;  // the line the card interrupts on
     std::atomic<bool> tried{false};
@@ -70,38 +111,25 @@ public:
             held.store(got.last == XOFF, std::memory_order_relaxed);
     }
 
-    // COMn's line as the messages name it.
-    virtual std::string title(int com) = 0;
-    // COMn's line speaks telnet.
-    virtual bool speaks_telnet(int com) = 0;
-    // Binds the link for COMn (under the port's mutex) and makes the chip;
-    // false, the reason in `refusal`, where no link can be had.
-    virtual bool bind(int com) = 0;
-    // The port's thread, started once the port is whole.
-    virtual void serve() = 0;
-    // Wakes the port's thread.
-    virtual void poke() = 0;
-    // A register of the bound port, each taking the port's mutex.
-    virtual uint8_t reg_read(unsigned reg) = 0;
-    virtual void reg_write(unsigned reg, uint8_t v) = 0;
-    // CTS, DSR, RI and DCD as the link has them.
-    virtual uint8_t link_modem_in() = 0;
-
     uint8_t modem_in() final;
 
 protected:
-    ~ComPort() override = default;
+    ~HostPort() override = default;
 };
 
 // COM1-4 and the controllers.
 class ComPorts {
 public:
-    explicit ComPorts(const std::array<ComPort*, 4>& ports) : ports_(ports) {}
+    explicit ComPorts(const PortOps& ops) : ops_(ops) {}
+
+    // COMn's record (0-3 for COM1-4) if the driver has touched the port,
+    // else null: a port never touched costs nothing but its pointer.
+    HostPort* made(int i) const { return ports_[i].load(std::memory_order_acquire); }
 
     // The port's link is bound when the driver first touches it; `tried`
     // is set last, once the port is whole. False when no link could be
     // had: no UART answers there.
-    bool bound(ComPort& p);
+    bool bound(HostPort& p);
 
     // port_link_open and port_link_places_rows for COMn (1-4).
     int link_open(int com, int irq, PortLinkError* err);
@@ -114,36 +142,31 @@ public:
 
     // ---- the port's thread, which holds the port's mutex ----
 
-    bool interrupt_due(ComPort& p);
+    bool interrupt_due(HostPort& p);
     // Runs the handler as the interrupt would: with "interrupts disabled".
-    void raise_interrupt(ComPort& p, std::unique_lock<std::mutex>& g);
+    void raise_interrupt(HostPort& p, std::unique_lock<std::mutex>& g);
     // At exit: the thread ends, and what the caller's terminal is owed back
     // is queued; what is queued is the host's to send.
-    static void end_thread(ComPort& p);
+    static void end_thread(HostPort& p);
 
     // ---- the registers of a bound port, under its mutex ----
 
     // `held_back`: bytes the binding holds that the receiver has yet to take.
-    static uint8_t read(ComPort& p, unsigned reg, size_t held_back);
-    static void write(ComPort& p, unsigned reg, uint8_t v);
+    static uint8_t read(HostPort& p, unsigned reg, size_t held_back);
+    static void write(HostPort& p, unsigned reg, uint8_t v);
 
 private:
-    // The port whose registers `addr` is one of; null for any other address.
-    ComPort* at(uint16_t addr) const;
+    // COMn's record (0-3), made on first use.
+    HostPort& record(int i);
     uint8_t pic_read(uint16_t addr);
     void pic_write(uint16_t addr, uint8_t v);
 
-    std::array<ComPort*, 4> ports_;
-    std::mutex pic_mutex_;  // the controllers' masks, read by every thread
+    const PortOps& ops_;
+    std::array<std::atomic<HostPort*>, 4> ports_{};
+    std::mutex make_mutex_;  // one record made for each port
+    std::mutex pic_mutex_;   // the controllers' masks, read by every thread
     model::Pic pic_;
     bool closing_registered_ = false;
 };
-
-// Each host's: runs an installed handler with interrupts off; ends the
-// main flow's idle wait; at exit, sends what the transmitters still hold
-// and gives the lines back.
-void com_run_handler(isr_fn handler);
-void com_wake_up();
-void com_close_links();
 
 }  // namespace real_hosts

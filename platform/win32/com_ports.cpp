@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/model/uart.h"
@@ -32,7 +33,9 @@ constexpr size_t TX_MODEM = 4096;
 constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
-struct Port final : real_hosts::ComPort {
+struct Port final : real_hosts::HostPort {
+    Port(const real_hosts::PortOps& ops, int com) : HostPort(ops, com) {}
+
     std::unique_ptr<Link> link;
     HANDLE event = nullptr;  // wakes the thread
     // The transmitter: the driver fills it, the thread empties it into the
@@ -43,17 +46,12 @@ struct Port final : real_hosts::ComPort {
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
 
-    std::string title(int com) override;
-    bool speaks_telnet(int com) override;
-    bool bind(int com) override;
-    void serve() override;
-    uint8_t reg_read(unsigned reg) override;
-    void reg_write(unsigned reg, uint8_t v) override;
-    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    // Under the mutex.
+    bool bind(int com);
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
-    void poke() override
+    void poke()
     {
         if (event)
             SetEvent(event);
@@ -76,8 +74,8 @@ void run_handler(isr_fn handler)
     real_hosts::as_handler(handler);
 }
 
-Port port[4];
-real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+extern const real_hosts::PortOps win32_ports;
+real_hosts::ComPorts ports(win32_ports);
 std::atomic<bool> wants_ticks{false};
 
 // The thread hears of the queue's first byte; later ones it finds.
@@ -238,9 +236,11 @@ bool hear_at_exit(Port& p)
 // lets it go); the line is left as found, DTR up.
 void close_links()
 {
-    for (Port& p : port) {
-        if (!p.link)
+    for (int i = 0; i < 4; i++) {
+        auto* made = static_cast<Port*>(ports.made(i));
+        if (!made || !made->link)
             continue;
+        Port& p = *made;
         ports.end_thread(p);
         const ULONGLONG deadline = GetTickCount64() + GIVE_BACK_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
@@ -260,10 +260,10 @@ void close_links()
 
 // ---- the registers ---------------------------------------------------------------
 
-uint8_t Port::reg_read(unsigned reg)
+uint8_t reg_read(real_hosts::HostPort& p, unsigned reg)
 {
-    std::lock_guard<std::mutex> g(mu);
-    const uint8_t v = real_hosts::ComPorts::read(*this, reg, filters.held());
+    std::lock_guard<std::mutex> g(p.mu);
+    const uint8_t v = real_hosts::ComPorts::read(p, reg, p.filters.held());
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
@@ -273,10 +273,10 @@ uint8_t Port::reg_read(unsigned reg)
     return v;
 }
 
-void Port::reg_write(unsigned reg, uint8_t v)
+void reg_write(real_hosts::HostPort& p, unsigned reg, uint8_t v)
 {
-    std::lock_guard<std::mutex> g(mu);
-    real_hosts::ComPorts::write(*this, reg, v);
+    std::lock_guard<std::mutex> g(p.mu);
+    real_hosts::ComPorts::write(p, reg, v);
 }
 
 // Under the mutex.
@@ -295,11 +295,28 @@ bool Port::bind(int com)
     return true;  // its thread starts now
 }
 
-std::string Port::title(int com) { return link_title(link_name(com)); }
+// The records' room: a page of it is written only once its port is first
+// used, so that only the port the door opens costs memory.
+alignas(Port) unsigned char records[4][sizeof(Port)];
 
-bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
-
-void Port::serve() { thread_main(this); }
+// Windows's operations for the shared binding.
+const real_hosts::PortOps win32_ports = {
+    .make = [](int com) -> real_hosts::HostPort* { return new (records[com - 1]) Port(win32_ports, com); },
+    .title = [](int com) { return link_title(link_name(com)); },
+    .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
+    .bind = [](real_hosts::HostPort& p, int com) { return static_cast<Port&>(p).bind(com); },
+    .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
+    .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
+    .reg_read = reg_read,
+    .reg_write = reg_write,
+    .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
+        const Port& p = static_cast<const Port&>(hp);
+        return p.link ? p.link->modem_in() : 0;
+    },
+    .run_handler = run_handler,
+    .wake_up = wake_up,
+    .close_links = close_links,
+};
 
 }  // namespace
 
@@ -312,12 +329,6 @@ bool uart_wants_ticks() { return wants_ticks; }
 using namespace win32;
 
 // ---- the seam ---------------------------------------------------------------------
-
-void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
-
-void real_hosts::com_wake_up() { wake_up(); }
-
-void real_hosts::com_close_links() { close_links(); }
 
 uint8_t port_in(uint16_t addr) { return ports.in(addr); }
 
