@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <new>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/timerfd.h>
@@ -356,13 +355,11 @@ void close_links()
 
 namespace {
 
-// The records' room: a page of it is written only once its port is first
-// used, so that only the port the door opens costs memory.
-alignas(Port) unsigned char records[4][sizeof(Port)];
+real_hosts::RecordRoom<Port> records;
 
 // Linux's operations for the shared binding.
 const real_hosts::PortOps linux_ports = {
-    .make = [](int com) -> real_hosts::HostPort* { return new (records[com - 1]) Port(linux_ports, com); },
+    .make = [](int com) { return records.make(linux_ports, com); },
     .title = [](int com) { return link_title(link_name(com)); },
     .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
     .bind = [](real_hosts::HostPort& p, int com) { return open_link(static_cast<Port&>(p), com); },

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -115,6 +116,18 @@ public:
 
 protected:
     ~HostPort() override = default;
+};
+
+// The room for a host's four records of type P (a HostPort), each made in
+// place by `make` (PortOps::make): the room's pages are written only once
+// its port is first used, so that only the port the door opens costs
+// memory.
+template <class P> class RecordRoom {
+public:
+    HostPort* make(const PortOps& ops, int com) { return new (room_[com - 1]) P(ops, com); }
+
+private:
+    alignas(P) unsigned char room_[4][sizeof(P)];
 };
 
 // COM1-4 and the controllers.

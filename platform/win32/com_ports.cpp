@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <thread>
 
 #include "platform/model/uart.h"
@@ -295,13 +294,11 @@ bool Port::bind(int com)
     return true;  // its thread starts now
 }
 
-// The records' room: a page of it is written only once its port is first
-// used, so that only the port the door opens costs memory.
-alignas(Port) unsigned char records[4][sizeof(Port)];
+real_hosts::RecordRoom<Port> records;
 
 // Windows's operations for the shared binding.
 const real_hosts::PortOps win32_ports = {
-    .make = [](int com) -> real_hosts::HostPort* { return new (records[com - 1]) Port(win32_ports, com); },
+    .make = [](int com) { return records.make(win32_ports, com); },
     .title = [](int com) { return link_title(link_name(com)); },
     .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
     .bind = [](real_hosts::HostPort& p, int com) { return static_cast<Port&>(p).bind(com); },
