@@ -29,6 +29,7 @@
 #include "platform/linux/terminal.h"
 #include "platform/linux/tx_queue.h"
 #include "platform/linux/wake.h"
+#include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
@@ -46,6 +47,14 @@ std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 thread_local const Port* serving = nullptr;
 
 // ---- 2. binding a link ---------------------------------------------------------------
+
+// What the transmitters hold at the end has until the ending's bound, or
+// the whole of it when the ending has not begun.
+int64_t ending_deadline_ms()
+{
+    const int64_t left = ending_left_ms();
+    return mono_ms() + (left >= 0 ? left : ENDING_MS);
+}
 
 // The records made so far, each as Linux's own, in COM order. Only
 // loads: a signal handler may walk them.
@@ -284,8 +293,7 @@ void thread_main(Port* pp)
 // found, DTR up.
 void close_links()
 {
-    const int64_t left = ending_left_ms();
-    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
+    const int64_t deadline = ending_deadline_ms();
     for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
@@ -383,8 +391,7 @@ IrqLock& interrupt_lock() { return irq_mutex; }
 void uart_drain()
 {
     uart_flush();
-    const int64_t left = ending_left_ms();
-    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
+    const int64_t deadline = ending_deadline_ms();
     for (Port& p : MadePorts()) {
         if (!p.link)
             continue;

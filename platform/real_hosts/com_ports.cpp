@@ -8,21 +8,6 @@
 #include "platform/uart_regs.h"
 
 namespace real_hosts {
-namespace {
-
-constexpr int STANDARD_IRQ[4] = {4, 3, 4, 3};
-
-}  // namespace
-
-int com_index(uint16_t addr)
-{
-    for (int i = 0; i < 4; i++) {
-        if ((addr & ~(UART_REGS - 1)) == COM_BASES[i])
-            return i;
-    }
-    return -1;
-}
-
 uint8_t HostPort::modem_in()
 {
     const uint8_t lines = ops.link_modem_in(*this);
@@ -48,7 +33,7 @@ bool ComPorts::bound(HostPort& p)
         std::lock_guard<std::mutex> g(p.mu);
         if (!p.tried) {
             const int com = p.com;
-            p.irq = STANDARD_IRQ[com - 1];
+            p.irq = COM_IRQS[com - 1];
             p.device = ops_.title(com);
             // The caller's terminal's needs are known before the line is
             // opened: a setting that cannot be met leaves it closed.

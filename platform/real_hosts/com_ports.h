@@ -31,10 +31,6 @@ namespace real_hosts {
 
 constexpr size_t RX_FIFO = 16;  // as a 16550's receive FIFO
 
-// COM1-4 as 0-3, decoded as the cards' address lines do: the eight
-// registers above a base; -1 for any other address.
-int com_index(uint16_t addr);
-
 class HostPort;
 
 // What a host does for the shared binding, one table per host, passed to

@@ -14,13 +14,11 @@ namespace {
 
 sim::Uart* uart_at(uint16_t addr, unsigned* reg)
 {
-    for (int i = 0; i < 4; i++) {
-        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
-            *reg = addr - COM_BASES[i];
-            return &m.uart[i];
-        }
-    }
-    return nullptr;
+    const int i = com_index(addr);
+    if (i < 0)
+        return nullptr;
+    *reg = addr % UART_REGS;
+    return &m.uart[i];
 }
 
 // The CGA status toggles on every read so that retrace waits end: display

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/idle.h"
 #include "platform/model/uart.h"
 #include "platform/real_hosts/com_ports.h"
 #include "platform/real_hosts/interrupt_pairs.h"
@@ -29,7 +30,6 @@ using real_hosts::TX_QUEUE;
 // modem lines (a socket) the far side's reading paces it and the whole
 // queue rides out its pauses; on a COM port, a modem's share.
 constexpr size_t TX_MODEM = 4096;
-constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
 struct Port final : real_hosts::HostPort {
@@ -241,7 +241,7 @@ void close_links()
             continue;
         Port& p = *made;
         ports.end_thread(p);
-        const ULONGLONG deadline = GetTickCount64() + GIVE_BACK_MS;
+        const ULONGLONG deadline = GetTickCount64() + ENDING_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
             const bool held = p.held;
             if (held ? hear_at_exit(p) : transmit(p))
