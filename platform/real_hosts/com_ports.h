@@ -95,17 +95,16 @@ public:
     // door was ready would be lost with it.
     bool taking_bytes() const { return chip->ier() & UART_IER_RDI; }
 
-    // The caller's XOFF stops the transmitter, as an enhanced 16550's
-    // does; XON or any other byte starts it again, by the driver's rule.
-    // While it holds, the sender hands the link nothing of the door's
-    // queue (the telnet answers still go).
-    std::atomic<bool> held{false};
+    // The model's in-band flow control: while the caller's XOFF holds, the
+    // sender hands the link nothing of the door's queue (the telnet
+    // answers still go).
+    model::XoffHold held;
     // A read of the line came to `got`: the last of the caller's own bytes
     // decides; telnet commands alone change nothing.
     void heard(const FromLine& got)
     {
         if (got.data)
-            held.store(got.last == XOFF, std::memory_order_relaxed);
+            held.heard(got.last);
     }
 
     uint8_t modem_in() final;

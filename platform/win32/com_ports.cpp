@@ -243,7 +243,7 @@ void close_links()
         ports.end_thread(p);
         const ULONGLONG deadline = GetTickCount64() + ENDING_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
-            const bool held = p.held;
+            const bool held = p.held.load();
             if (held ? hear_at_exit(p) : transmit(p))
                 continue;
             HANDLE waits[2];
