@@ -1,8 +1,8 @@
-// One COM port on Linux: the shared binding's record (platform/real_hosts/com_ports.h)
+// One COM port on Linux: the shared binding's record (platform/real_hosts/port_binding.h)
 // with the host's link, its transmit queue (platform/linux/tx_queue.cpp), the
 // memory of its register fast answers (FastRegs) and the caller's bytes
 // behind the receiver's FIFO. The binding and its thread are
-// platform/linux/com_ports.cpp.
+// platform/linux/linux_ports.cpp.
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 
 #include "platform/linux/link.h"
 #include "platform/linux/rx_backlog.h"
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"

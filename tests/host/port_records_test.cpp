@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/ports.h"
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 #include "platform/uart_regs.h"
 
 namespace {

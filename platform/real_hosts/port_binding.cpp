@@ -1,4 +1,4 @@
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The COM ports on Windows: the ports both real hosts share
-// (platform/real_hosts/com_ports.h) bound to the links, with one thread per open
+// (platform/real_hosts/port_binding.h) bound to the links, with one thread per open
 // link that reads the line, delivers the receive interrupt and hands the
 // transmit queue to the link.
 #include <windows.h>
@@ -12,7 +12,7 @@
 
 #include "platform/idle.h"
 #include "platform/model/uart.h"
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 #include "platform/real_hosts/interrupt_pairs.h"
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"

@@ -1,5 +1,5 @@
 // The COM ports on Linux: the ports both real hosts share
-// (platform/real_hosts/com_ports.h) bound to the host's links, with one thread per
+// (platform/real_hosts/port_binding.h) bound to the host's links, with one thread per
 // open link that reads the line, delivers the receive interrupt and sends
 // the transmit queue (platform/linux/tx_queue.cpp); the registers' fast
 // answers are platform/linux/fast_regs.h's.
