@@ -324,28 +324,24 @@ void close_links()
 
 // ---- 4. the registers ---------------------------------------------------------------
 
-// Out of line: the fast path stays a leaf.
-[[gnu::noinline]] uint8_t reg_read(real_hosts::HostPort& hp, unsigned reg)
+// After the chip's answer, under the port's mutex: the FIFO taken from is
+// topped up from the backlog, and the fast answers follow the model.
+void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t)
 {
     Port& p = static_cast<Port&>(hp);
-    std::lock_guard<std::mutex> g(p.mu);
     const size_t held = p.filters.held();
     const bool had_room = rx_space(p) > held;
-    const uint8_t v = p.chip->read(reg);
     rx_top_up(p);
     if (!had_room && rx_space(p) > held)
         p.poke();  // room again: the thread may read on
     if (reg == UART_MSR)
         p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
     fast_after_read(p, *p.chip, reg, v, p.fixed_lines);
-    return v;
 }
 
-[[gnu::noinline]] void reg_write(real_hosts::HostPort& hp, unsigned reg, uint8_t v)
+void after_write(real_hosts::HostPort& hp, unsigned reg)
 {
     Port& p = static_cast<Port&>(hp);
-    std::lock_guard<std::mutex> g(p.mu);
-    real_hosts::ComPorts::write(p, reg, v);
     fast_after_write(p, *p.chip, reg);
 }
 
@@ -373,8 +369,8 @@ const real_hosts::PortOps linux_ports = {
     .bind = [](real_hosts::HostPort& p, int com) { return open_link(static_cast<Port&>(p), com); },
     .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
     .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
-    .reg_read = reg_read,
-    .reg_write = reg_write,
+    .after_read = after_read,
+    .after_write = after_write,
     .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
         const Port& p = static_cast<const Port&>(hp);
         return p.link ? p.link->modem_in() : 0;

@@ -78,7 +78,14 @@ uint8_t ComPorts::in(uint16_t addr)
 {
     if (const int i = com_index(addr); i >= 0) {
         HostPort& p = record(i);
-        return bound(p) ? ops_.reg_read(p, addr % UART_REGS) : PORT_NOTHING;  // no UART answers
+        if (!bound(p))
+            return PORT_NOTHING;  // no UART answers
+        const unsigned reg = addr % UART_REGS;
+        std::lock_guard<std::mutex> g(p.mu);
+        const size_t before = p.chip->rx_count();
+        const uint8_t v = p.chip->read(reg);
+        ops_.after_read(p, reg, v, before);
+        return v;
     }
     return pic_read(addr);
 }
@@ -87,8 +94,17 @@ void ComPorts::out(uint16_t addr, uint8_t v)
 {
     if (const int i = com_index(addr); i >= 0) {
         HostPort& p = record(i);
-        if (bound(p))
-            ops_.reg_write(p, addr % UART_REGS, v);
+        if (!bound(p))
+            return;
+        const unsigned reg = addr % UART_REGS;
+        std::lock_guard<std::mutex> g(p.mu);
+        const uint8_t ier = p.chip->ier(), mcr = p.chip->mcr();
+        p.chip->write(reg, v);
+        if (p.chip->ier() != ier || p.chip->mcr() != mcr) {
+            p.stalled = false;
+            ops_.poke(p);  // the interrupt may be deliverable now
+        }
+        ops_.after_write(p, reg);
     } else {
         pic_write(addr, v);
     }
@@ -134,25 +150,6 @@ void ComPorts::end_thread(HostPort& p)
     const size_t n = p.filters.farewell(bye);
     for (size_t i = 0; i < n && !p.hung_up && p.tx_room(); i++)
         p.tx(bye[i]);
-}
-
-uint8_t ComPorts::read(HostPort& p, unsigned reg, size_t held_back)
-{
-    const size_t held = p.chip->rx_count();
-    const uint8_t v = p.chip->read(reg);
-    if (held + held_back >= RX_FIFO && p.chip->rx_count() < held)
-        p.ops.poke(p);  // room again: the thread may read on
-    return v;
-}
-
-void ComPorts::write(HostPort& p, unsigned reg, uint8_t v)
-{
-    const uint8_t ier = p.chip->ier(), mcr = p.chip->mcr();
-    p.chip->write(reg, v);
-    if (p.chip->ier() != ier || p.chip->mcr() != mcr) {
-        p.stalled = false;
-        p.ops.poke(p);  // the interrupt may be deliverable now
-    }
 }
 
 uint8_t ComPorts::pic_read(uint16_t addr)

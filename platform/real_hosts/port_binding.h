@@ -51,9 +51,12 @@ struct PortOps {
     void (*serve)(HostPort& p);
     // Wakes the port's thread; a no-op before it has anything to wake.
     void (*poke)(HostPort& p);
-    // A register of the bound port, each taking the port's mutex.
-    uint8_t (*reg_read)(HostPort& p, unsigned reg);
-    void (*reg_write)(HostPort& p, unsigned reg, uint8_t v);
+    // After the chip answered a read of register `reg` with `v`, or took a
+    // write, under the port's mutex: what the host keeps beside the chip
+    // (its fast answers, what its thread waits for). `fifo_before`: the
+    // bytes the receiver held before the read.
+    void (*after_read)(HostPort& p, unsigned reg, uint8_t v, size_t fifo_before);
+    void (*after_write)(HostPort& p, unsigned reg);
     // CTS, DSR, RI and DCD as the link has them.
     uint8_t (*link_modem_in)(HostPort& p);
     // Runs an installed handler as the interrupt would: with interrupts off.
@@ -144,7 +147,8 @@ public:
     int places_rows(int com) const;
 
     // port_in and port_out where the host's own path leaves them: a port's
-    // register through the port, or the controllers'.
+    // register, under its mutex, to the chip and then the host's
+    // after_read or after_write; or the controllers'.
     uint8_t in(uint16_t addr);
     void out(uint16_t addr, uint8_t v);
 
@@ -156,12 +160,6 @@ public:
     // At exit: the thread ends, and what the caller's terminal is owed back
     // is queued; what is queued is the host's to send.
     static void end_thread(HostPort& p);
-
-    // ---- the registers of a bound port, under its mutex ----
-
-    // `held_back`: bytes the binding holds that the receiver has yet to take.
-    static uint8_t read(HostPort& p, unsigned reg, size_t held_back);
-    static void write(HostPort& p, unsigned reg, uint8_t v);
 
 private:
     // COMn's record (0-3), made on first use.

@@ -259,23 +259,18 @@ void close_links()
 
 // ---- the registers ---------------------------------------------------------------
 
-uint8_t reg_read(real_hosts::HostPort& p, unsigned reg)
+// After the chip's answer, under the port's mutex.
+void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t fifo_before)
 {
-    std::lock_guard<std::mutex> g(p.mu);
-    const uint8_t v = real_hosts::ComPorts::read(p, reg, p.filters.held());
+    Port& p = static_cast<Port&>(hp);
+    if (fifo_before + p.filters.held() >= RX_FIFO && p.chip->rx_count() < fifo_before)
+        p.poke();  // room again: the thread may read on
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
         wants_ticks = !(v & UART_LSR_THRE);
     else if (reg == UART_MSR)
         wants_ticks = !(v & UART_MSR_CTS);
-    return v;
-}
-
-void reg_write(real_hosts::HostPort& p, unsigned reg, uint8_t v)
-{
-    std::lock_guard<std::mutex> g(p.mu);
-    real_hosts::ComPorts::write(p, reg, v);
 }
 
 // Under the mutex.
@@ -304,8 +299,8 @@ const real_hosts::PortOps win32_ports = {
     .bind = [](real_hosts::HostPort& p, int com) { return static_cast<Port&>(p).bind(com); },
     .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
     .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
-    .reg_read = reg_read,
-    .reg_write = reg_write,
+    .after_read = after_read,
+    .after_write = [](real_hosts::HostPort&, unsigned) {},  // Windows keeps nothing beside the chip
     .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
         const Port& p = static_cast<const Port&>(hp);
         return p.link ? p.link->modem_in() : 0;
