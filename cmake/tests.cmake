@@ -13,10 +13,7 @@ file(GLOB UNIT_SOURCES CONFIGURE_DEPENDS
   tests/platform/*.cpp)
 # The seam's contract, written once; each platform's tests give it the
 # caller's line (tests/contract/contract_line.h).
-# What only the real hosts have (the transmitter's hold) is theirs alone.
 file(GLOB CONTRACT_SOURCES CONFIGURE_DEPENDS tests/contract/*_test.cpp)
-set(CONTRACT_HOST_SOURCES ${CMAKE_SOURCE_DIR}/tests/contract/held_by_xoff_test.cpp)
-list(REMOVE_ITEM CONTRACT_SOURCES ${CONTRACT_HOST_SOURCES})
 list(APPEND UNIT_SOURCES ${CONTRACT_SOURCES} tests/contract/contract_sim.cpp)
 if(BUILD_TESTING AND WIN32)
   include(cmake/windows_tests.cmake)
@@ -42,7 +39,7 @@ elseif(BUILD_TESTING)
   # The driver and the host's UART model over real pseudo-terminals.
   file(GLOB HOST_TEST_SOURCES CONFIGURE_DEPENDS tests/host/*.cpp)
   if(HOST_TEST_SOURCES)
-    add_executable(host_tests ${HOST_TEST_SOURCES} ${CONTRACT_SOURCES} ${CONTRACT_HOST_SOURCES})
+    add_executable(host_tests ${HOST_TEST_SOURCES} ${CONTRACT_SOURCES})
     target_link_libraries(host_tests door_core_linux platform_linux test_support test_exit_guard GTest::gtest_main)
     gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   endif()

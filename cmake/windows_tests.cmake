@@ -50,7 +50,7 @@ endforeach()
 
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
 # With the driver: the host's COM-port binding under the door layer.
-add_executable(win32_tests ${WIN32_TEST_SOURCES} ${CONTRACT_SOURCES} ${CONTRACT_HOST_SOURCES} tests/win32/contract_win32.cpp
+add_executable(win32_tests ${WIN32_TEST_SOURCES} ${CONTRACT_SOURCES} tests/win32/contract_win32.cpp
   tests/win32/com1_socket.cpp)
 target_link_libraries(win32_tests door_core_win32 platform_win32 test_support test_win32_guard GTest::gtest_main)
 wine_tests(win32_tests)
