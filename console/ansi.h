@@ -21,8 +21,20 @@ struct AnsiState {
 extern AnsiState ansi_state;
 void ansi_state_reset();
 
-extern const uint8_t sgr_fg_table[8];
-extern const uint8_t sgr_bg_table[8];
+// ANSI numbers its colours red = 1, blue = 4; the PC blue = 1, red = 4.
+// The one swap, read either way: ANSI colour n is PC colour
+// ANSI_PC_COLOUR[n], and PC colour c is ANSI colour ANSI_PC_COLOUR[c].
+constexpr uint8_t ANSI_PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr bool ansi_pc_colour_is_a_swap()
+{
+    for (int n = 0; n < 8; n++)
+        if (ANSI_PC_COLOUR[ANSI_PC_COLOUR[n]] != n)
+            return false;
+    return true;
+}
+static_assert(ansi_pc_colour_is_a_swap());
+constexpr int pc_colour_of_ansi(int n) { return ANSI_PC_COLOUR[n & 7]; }
+constexpr int ansi_colour_of_pc(int c) { return ANSI_PC_COLOUR[c & 7]; }
 
 void ansi_local_putc(int16_t ch);
 int16_t sgr_to_attr(int16_t attr, int16_t n);

@@ -30,7 +30,7 @@ void repair_screen()
 {
     scr_move(2, 1, SCR_WINDOW_BOTTOM, SCR_COLS, 1, 1);
     scr_fill(SCR_WINDOW_BOTTOM, 1, SCR_WINDOW_BOTTOM, SCR_COLS, ' ', SCR_BLANK_ATTR);
-    scr_fill(24, 1, 25, SCR_COLS, ' ', 0x70);
+    scr_fill(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, ' ', SCR_BAR_ATTR);
     scr_set_cursor(SCR_WINDOW_BOTTOM, 1);
     draw_status_line();
 }

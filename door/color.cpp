@@ -7,8 +7,8 @@
 #include "serial/com.h"
 
 namespace {
-constexpr char ansi_digit[] = "04261537";  // PC colour number to ANSI
-}
+char ansi_digit(int pc_colour) { return char('0' + ansi_colour_of_pc(pc_colour)); }
+}  // namespace
 
 char* attr_to_ansi(int attr, char* buf)
 {
@@ -26,10 +26,10 @@ char* attr_to_ansi(int attr, char* buf)
     }
     *p++ = ';';
     *p++ = '3';
-    *p++ = ansi_digit[attr & 7];
+    *p++ = ansi_digit(attr);
     *p++ = ';';
     *p++ = '4';
-    *p++ = ansi_digit[(attr >> 4) & 7];
+    *p++ = ansi_digit(attr >> 4);
     *p++ = 'm';
     *p = 0;
     return buf;

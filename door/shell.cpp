@@ -80,8 +80,7 @@ void dos_shell()
     char dir[DIR_SIZE];
     dos_get_dir(dir, sizeof dir);
 
-    scr_fill(1, 1, SCR_ROWS, SCR_COLS, ' ', SCR_BLANK_ATTR);
-    scr_set_cursor(1, 1);
+    scr_clear_all();
     console_printf("Type EXIT to return to the door.....\n");
     const int ran = dos_run_shell();
 

@@ -125,8 +125,7 @@ void door_init()
     dos_get_time(&now);
     start_time = StartTime{now.hour, now.minute, now.second};
 
-    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
-    scr_set_cursor(1, 1);
+    scr_clear_all();
     draw_status_line();
 }
 
@@ -138,8 +137,7 @@ void door_exit_handler()
         console_printf("\nCarrier Lost!!!!!\n\a\a");
     door_set_color(7, 0);
     com_close();
-    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
-    scr_set_cursor(1, 1);
+    scr_clear_all();
     // Said last, so that it is the line the sysop finds once the terminal
     // is given back.
     const int sig = platform_end_signal();

@@ -1,4 +1,4 @@
-// The status bar: two rows of attribute 0x70 the caller never sees.
+// The status bar: the rows below the window, which the caller never sees.
 #include <cstdio>
 #include <cstring>
 
@@ -12,9 +12,6 @@ int16_t status_help = 0;
 int16_t in_chat = 0;
 
 namespace {
-constexpr int16_t BAR_ATTR = 0x70;
-constexpr int16_t BAR_TOP = 24;
-constexpr int BAR_BYTES = 2 * SCR_COLS * 2;
 constexpr int32_t NOTE_SECONDS = 10;
 
 const char* note = nullptr;
@@ -36,7 +33,7 @@ struct BarValues {
 };
 BarValues composed_for;
 bool composed = false;
-uint8_t bar[BAR_BYTES];  // rows 24-25 as scr_save lays them out
+uint8_t bar[SCR_BAR_BYTES];  // the bar's rows as scr_save lays them out
 
 bool same(const BarValues& a, const BarValues& b)
 {
@@ -51,7 +48,7 @@ void put(int16_t row, int col, const char* text)
 {
     if (col < 1)
         col = 1;
-    uint8_t* cell = bar + ((row - BAR_TOP) * SCR_COLS + col - 1) * 2;
+    uint8_t* cell = bar + ((row - SCR_BAR_TOP) * SCR_COLS + col - 1) * 2;
     for (; *text && col <= SCR_COLS; text++, col++, cell += 2)
         cell[0] = uint8_t(*text);
 }
@@ -89,15 +86,15 @@ void key_help(const BarValues& v)
 
 void blank(int16_t top, int16_t bottom)
 {
-    for (int i = (top - BAR_TOP) * SCR_COLS * 2; i < (bottom - BAR_TOP + 1) * SCR_COLS * 2; i += 2) {
+    for (int i = (top - SCR_BAR_TOP) * SCR_COLS * 2; i < (bottom - SCR_BAR_TOP + 1) * SCR_COLS * 2; i += 2) {
         bar[i] = ' ';
-        bar[i + 1] = uint8_t(BAR_ATTR);
+        bar[i + 1] = uint8_t(SCR_BAR_ATTR);
     }
 }
 
 void compose(const BarValues& v)
 {
-    blank(24, 25);
+    blank(SCR_BAR_TOP, SCR_BAR_BOTTOM);
     if (v.help)
         key_help(v);
     else
@@ -147,15 +144,15 @@ void draw_status_line()
         composed = true;
     }
     if (screen.snow_free) {  // a CGA's cells are read in its timing: it is drawn whole
-        uint8_t shown[BAR_BYTES];
-        scr_save(24, 1, 25, SCR_COLS, shown);
-        if (memcmp(shown, bar, BAR_BYTES) == 0)
+        uint8_t shown[SCR_BAR_BYTES];
+        scr_save(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, shown);
+        if (memcmp(shown, bar, SCR_BAR_BYTES) == 0)
             return;  // as drawn: not even the cursor moves
     }
     scr_hide_cursor();
     const int16_t col = scr_get_col();
     const int16_t row = scr_get_row();
-    scr_restore(24, 1, 25, SCR_COLS, bar);
+    scr_restore(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, bar);
     scr_set_cursor(row, col);
     scr_show_cursor();
 }
