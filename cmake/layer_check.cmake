@@ -26,7 +26,7 @@ set(ALLOW_door      "door/.*|console/.*|serial/.*|dropfiles/.*|${SEAM}")
 # limit and the ending.
 set(ALLOW_dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}")
 set(ALLOW_serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}")
-set(ALLOW_console   "console/.*|door/status\\.h|${SEAM}")
+set(ALLOW_console   "console/.*|${SEAM}")
 # The seam's headers stand alone, but for the platform's half of the port
 # services, ports_platform.h, which every platform gives in its seam/ room,
 # on the include path of its own build of the door layer: the door layer

@@ -37,6 +37,12 @@ constexpr int pc_colour_of_ansi(int n) { return ANSI_PC_COLOUR[n & 7]; }
 constexpr int ansi_colour_of_pc(int c) { return ANSI_PC_COLOUR[c & 7]; }
 
 void ansi_local_putc(int16_t ch);
+// What the emulator's embedder keeps in the status rows. When something
+// outside the emulator has left the cursor there, the emulator scrolls the
+// window, blanks the rows in SCR_BAR_ATTR and calls this to draw them
+// again. Null (as at power-on): they stay blank.
+using AnsiBarRepair = void (*)();
+void ansi_on_bar_repair(AnsiBarRepair repair);
 int16_t sgr_to_attr(int16_t attr, int16_t n);
 int16_t ansi_parse_number(int16_t p, int16_t* out);
 int16_t is_digit(int16_t ch);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ansi.h"
 #include "console/screen.h"
 #include "door/input.h"
 #include "door/messages.h"
@@ -93,6 +94,7 @@ void door_need_console()
 void door_init()
 {
     scr_init();
+    ansi_on_bar_repair(draw_status_line);  // the emulator's repair of the rows below its window
     read_config();
     if (!door.baud_rate)
         door_need_console();

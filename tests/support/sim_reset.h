@@ -18,6 +18,7 @@ inline void sim_door_reset()
     sim_reset();
     screen_reset();
     ansi_state_reset();
+    ansi_on_bar_repair(nullptr);  // no door has registered its bar
     com_reset();
     door_session_reset();
     door_wait_reset();
