@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "door/wait.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

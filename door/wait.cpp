@@ -4,8 +4,8 @@
 
 #include "console/screen.h"
 #include "door/input.h"
-#include "door/startup.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "door/wait.h"
 #include "platform/bios.h"
 #include "platform/idle.h"
@@ -31,7 +31,7 @@ void take_keys()
     while (held_count < HELD_KEYS && scr_key_ready()) {
         const int16_t key = scr_get_key();
         if (key == KEY_F9)
-            door_end("the sysop's F9");
+            sysop_quit();
         held[held_count++] = key;
     }
 }

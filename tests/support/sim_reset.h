@@ -9,6 +9,7 @@
 #include "door/session.h"
 #include "door/shell.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "door/wait.h"
 #include "platform/sim/sim.h"
 #include "serial/com.h"
