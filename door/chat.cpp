@@ -4,10 +4,11 @@
 #include <cstdlib>
 
 #include "door/chat.h"
-#include "door/input.h"
+#include "door/clock.h"
+#include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
-#include "door/shell.h"
+#include "door/snapshot.h"
 #include "door/status.h"
 #include "door/sysop.h"
 #include "platform/dos.h"
@@ -15,6 +16,7 @@
 #include "serial/com.h"
 
 uint8_t chat_screen[SCR_BYTES];
+int16_t in_chat = 0;
 
 namespace {
 constexpr int32_t REFRESH = 60;  // seconds between status-bar redraws

@@ -1,6 +1,7 @@
 // Colour, clearing and cursor placement: ANSI sequences to both sides, and
 // only for callers whose terminal takes them.
 #include "console/ansi.h"
+#include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"

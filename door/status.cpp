@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "console/screen.h"
-#include "door/input.h"
+#include "door/chat.h"
+#include "door/clock.h"
 #include "door/session.h"
 #include "door/status.h"
 #include "door/sysop.h"
 #include "door/text.h"
 
 int16_t status_help = 0;
-int16_t in_chat = 0;
 
 namespace {
 constexpr int32_t NOTE_SECONDS = 10;

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 extern int16_t status_help;  // 1: the key-help layout
-extern int16_t in_chat;      // 1 while the chat runs
 
 void draw_status_line();
 // A note for the sysop: row 25 of every redraw shows it instead for the

@@ -2,9 +2,9 @@
 // byte is an extended key code.
 #include "console/screen.h"
 #include "door/chat.h"
+#include "door/ending.h"
 #include "door/session.h"
 #include "door/shell.h"
-#include "door/startup.h"
 #include "door/status.h"
 #include "door/sysop.h"
 
