@@ -38,13 +38,13 @@ void sysop_quit() { door_end("the sysop's F9"); }
 
 // In the order the bar draws them.
 const SysopKey sysop_keys[] = {
-    {extended_key(SCAN_HOME), toggle_help, "[HOME] For Help", SHOWN_WITH_INFORMATION, SCR_BAR_BOTTOM, 33},
-    {extended_key(SCAN_F6), take_five, "[F6] Take 5 Minutes", SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 2},
-    {extended_key(SCAN_ALT_D), dos_shell, "[ALT]+[D] Drop To DOS", SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 30},
-    {KEY_F9, sysop_quit, "[F9] Quit Door", SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 65},
-    {extended_key(SCAN_F7), give_five, "[F7] Give 5 Minutes", SHOWN_IN_KEY_HELP, SCR_BAR_BOTTOM, 2},
-    {extended_key(SCAN_F10), chat, "[F10] Chat Mode", SHOWN_IN_KEY_HELP, SCR_BAR_BOTTOM, 30},
-    {KEY_ESCAPE, nullptr, "[ESC] Ends Chat", SHOWN_IN_CHAT_HELP, SCR_BAR_BOTTOM, 65},  // the chat's own
+    {extended_key(SCAN_HOME), SHOWN_WITH_INFORMATION, SCR_BAR_BOTTOM, 33, toggle_help, "[HOME] For Help"},
+    {extended_key(SCAN_F6), SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 2, take_five, "[F6] Take 5 Minutes"},
+    {extended_key(SCAN_ALT_D), SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 30, dos_shell, "[ALT]+[D] Drop To DOS"},
+    {KEY_F9, SHOWN_IN_KEY_HELP, SCR_BAR_TOP, 65, sysop_quit, "[F9] Quit Door"},
+    {extended_key(SCAN_F7), SHOWN_IN_KEY_HELP, SCR_BAR_BOTTOM, 2, give_five, "[F7] Give 5 Minutes"},
+    {extended_key(SCAN_F10), SHOWN_IN_KEY_HELP, SCR_BAR_BOTTOM, 30, chat, "[F10] Chat Mode"},
+    {KEY_ESCAPE, SHOWN_IN_CHAT_HELP, SCR_BAR_BOTTOM, 65, nullptr, "[ESC] Ends Chat"},  // the chat's own
 };
 const int sysop_key_count = int(sizeof sysop_keys / sizeof sysop_keys[0]);
 

@@ -16,10 +16,10 @@ constexpr int16_t SHOWN_IN_CHAT_HELP = 2;
 
 struct SysopKey {
     int16_t key;       // as scr_get_key gives it
+    int16_t shown;     // SHOWN_*
+    int16_t row, col;  // where the bar's text of it starts
     void (*action)();  // null: not carried out here; the key goes back to its reader
     const char* help;  // the text the bar shows
-    int16_t shown;     // SHOWN_*
-    int16_t row, col;  // where the text starts
 };
 extern const SysopKey sysop_keys[];
 extern const int sysop_key_count;
