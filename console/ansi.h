@@ -21,20 +21,20 @@ struct AnsiState {
 extern AnsiState ansi_state;
 void ansi_state_reset();
 
-// ANSI numbers its colours red = 1, blue = 4; the PC blue = 1, red = 4.
-// The one swap, read either way: ANSI colour n is PC colour
-// ANSI_PC_COLOUR[n], and PC colour c is ANSI colour ANSI_PC_COLOUR[c].
-constexpr uint8_t ANSI_PC_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr bool ansi_pc_colour_is_a_swap()
+// The PC numbers its colours blue = 1, red = 4; ANSI red = 1, blue = 4.
+// PC colour n is the ANSI digit at position n. The swap is its own
+// inverse, so the same table reads ANSI to PC.
+constexpr char PC_TO_ANSI_DIGIT[] = "04261537";
+constexpr int ansi_colour_of_pc(int c) { return PC_TO_ANSI_DIGIT[c & 7] - '0'; }
+constexpr int pc_colour_of_ansi(int n) { return ansi_colour_of_pc(n); }
+constexpr bool pc_ansi_colours_swap()
 {
     for (int n = 0; n < 8; n++)
-        if (ANSI_PC_COLOUR[ANSI_PC_COLOUR[n]] != n)
+        if (pc_colour_of_ansi(ansi_colour_of_pc(n)) != n)
             return false;
     return true;
 }
-static_assert(ansi_pc_colour_is_a_swap());
-constexpr int pc_colour_of_ansi(int n) { return ANSI_PC_COLOUR[n & 7]; }
-constexpr int ansi_colour_of_pc(int c) { return ANSI_PC_COLOUR[c & 7]; }
+static_assert(pc_ansi_colours_swap());
 
 void ansi_local_putc(int16_t ch);
 // What the emulator's embedder keeps in the status rows. When something

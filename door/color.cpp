@@ -7,10 +7,6 @@
 #include "door/status.h"
 #include "serial/com.h"
 
-namespace {
-char ansi_digit(int pc_colour) { return char('0' + ansi_colour_of_pc(pc_colour)); }
-}  // namespace
-
 char* attr_to_ansi(int attr, char* buf)
 {
     char* p = buf;
@@ -27,10 +23,10 @@ char* attr_to_ansi(int attr, char* buf)
     }
     *p++ = ';';
     *p++ = '3';
-    *p++ = ansi_digit(attr);
+    *p++ = PC_TO_ANSI_DIGIT[attr & 7];
     *p++ = ';';
     *p++ = '4';
-    *p++ = ansi_digit(attr >> 4);
+    *p++ = PC_TO_ANSI_DIGIT[(attr >> 4) & 7];
     *p++ = 'm';
     *p = 0;
     return buf;
