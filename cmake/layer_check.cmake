@@ -52,12 +52,11 @@ rule(ROOM door      "(door|console|serial|dropfiles)/.*|${SEAM}"       "${STD_PO
 # The upward calls of the door layer's own design: the drop-file readers
 # fill the session record with the configuration reader's lines, helpers,
 # command-line options and failure, the driver reads the IRQ from the
-# record, the emulator's screen repair draws the status line, and the
-# driver's output waits let the session act on the sysop's F9, the time
+# record, and its output waits let the session act on the sysop's F9, the time
 # limit and the ending.
 rule(ROOM dropfiles "dropfiles/.*|door/(session|reading|text|startup)\\.h|${SEAM}" "${STD_PORTABLE}")
 rule(ROOM serial    "serial/.*|door/session\\.h|door/wait\\.h|${SEAM}" "${STD_PORTABLE}")
-rule(ROOM console   "console/.*|door/status\\.h|${SEAM}"               "${STD_PORTABLE}")
+rule(ROOM console   "console/.*|${SEAM}"                              "${STD_PORTABLE}")
 
 # The seam's headers stand alone, but for the platform's half of the port
 # services, ports_platform.h, which every platform gives in its seam/ room,

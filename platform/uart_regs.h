@@ -26,7 +26,7 @@ constexpr uint8_t UART_IER_MASK = 0x0F;  //   the bits an 8250-family UART keeps
 // DLAB = 1
 constexpr uint16_t UART_DLL = 0;  // I/O: divisor latch, low byte
 constexpr uint16_t UART_DLM = 1;  // I/O: divisor latch, high byte
-constexpr long UART_CLOCK_BPS = 115200;  // the speed of divisor 1
+constexpr long UART_CLOCK_BPS = 115200;  // the speed of divisor 1; a speed's divisor is this / speed
 
 constexpr uint16_t UART_IIR = 2;  // In:  interrupt identification
 constexpr uint8_t UART_IIR_NO_INT = 0x01;  //   no interrupt pending
