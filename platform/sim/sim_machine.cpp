@@ -32,8 +32,8 @@ constexpr int64_t ENDING_US = int64_t(ENDING_MS) * 1000;
 void blank_screen()
 {
     for (int i = 0; i < SIM_GUARD; i++)
-        m.guarded[i] = m.guarded[SIM_GUARD + 4000 + i] = 0xA5;
-    for (int i = 0; i < 4000; i += 2) {
+        m.guarded[i] = m.guarded[SIM_GUARD + TEXT_BYTES + i] = 0xA5;
+    for (int i = 0; i < TEXT_BYTES; i += 2) {
         m.colour[i] = m.mono[i] = ' ';
         m.colour[i + 1] = m.mono[i + 1] = 7;
     }
