@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 # clean of them with Debian's compilers. With another compiler: WERROR=OFF.
 WERROR ?= ON
 
-.PHONY: all deps test-deps demo demo-screens demo-remote test windows windows-package bench fuzz soak install package screenshot clean
+.PHONY: all deps test-deps demo demo-screens demo-remote test windows-tests windows windows-package bench fuzz soak install package screenshot clean
 
 all: $(BUILD)/kelvane
 
@@ -47,29 +47,44 @@ demo-remote: $(BUILD)/kelvane
 test-deps:
 	@scripts/need-packages test
 
+# Each stage of make test says where it is, so that a failure can be placed.
+STAGE = @printf '\n=== make test, stage %s of 7: %s\n\n'
+
 test: test-deps tests/e2e/node_modules/.installed
+	$(STAGE) 1 "every test ($(BUILD)/)"
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j$(JOBS)
+	$(STAGE) 2 "the release build, tests included, built only ($(RELEASE)/)"
 	# The release as a sysop builds it, tests and all: -O3 warns where -O2 does not.
 	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(RELEASE) -j$(JOBS)
+	$(STAGE) 3 "every test under AddressSanitizer and UndefinedBehaviorSanitizer ($(SANITIZED)/)"
 	cmake -S . -B $(SANITIZED) -DCMAKE_BUILD_TYPE=Debug -DKELVANE_SANITIZE=ON -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(SANITIZED) -j$(JOBS)
 	cd $(SANITIZED) && ctest --output-on-failure --timeout 300 -j$(JOBS)
+	$(STAGE) 4 "the host tests under ThreadSanitizer ($(THREADS)/)"
 	cmake -S . -B $(THREADS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DBUILD_TESTING=ON -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(THREADS) -j$(JOBS) host_tests
 	cd $(THREADS) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure --timeout 300 -j$(JOBS)
+	$(STAGE) 5 "the Windows build and its tests under wine ($(WINDOWS)/)"
+	$(MAKE) --no-print-directory windows-tests
+	$(STAGE) 6 "each fuzz target for a few seconds, with clang ($(BUILD)-fuzz/)"
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3 -DKELVANE_WERROR=$(WERROR)
+	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
+	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
+	$(STAGE) 7 "clang-tidy over the sources"
+	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
+	@echo "=== make test: every stage passed"
+
+# Only the Windows build's tests, under wine (make test's fifth stage).
+windows-tests: test-deps
 	cmake -S . -B $(WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
 	    -DKELVANE_WERROR=$(WERROR)
 	$(MAKE) -C $(WINDOWS) -j$(JOBS)
 	# A few at a time: wine refuses a process now and then when many start at once.
 	cd $(WINDOWS) && { ctest --output-on-failure --timeout 120 -j4; rc=$$?; ./wine-run --stop; exit $$rc; }
-	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKELVANE_SANITIZE=ON -DKELVANE_FUZZ=ON -DBUILD_TESTING=OFF -DKELVANE_FUZZ_SECONDS=3 -DKELVANE_WERROR=$(WERROR)
-	$(MAKE) -C $(BUILD)-fuzz -j$(JOBS)
-	cd $(BUILD)-fuzz && ctest --output-on-failure --timeout 120 -j$(JOBS)
-	JOBS=$(JOBS) scripts/tidy $(BUILD) $(BUILD)-fuzz
 
 # kelvane.exe for Windows, cross-built (mingw-w64), its runtime linked in.
 windows:

@@ -1,5 +1,6 @@
 // The banner and the question to the caller's terminal: RIPscrip or not.
 #include "app/tutorial.h"
+#include "door/color.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"

@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "app/tutorial.h"
+#include "door/color.h"
 #include "door/display.h"
+#include "door/ending.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"

@@ -4,9 +4,10 @@ set(CURSES_NEED_WIDE TRUE)
 find_package(Curses REQUIRED)
 
 file(GLOB LINUX_SOURCES CONFIGURE_DEPENDS platform/linux/*.cpp)
-add_library(platform_linux STATIC ${LINUX_SOURCES} ${REAL_HOST_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
+add_library(platform_linux STATIC ${LINUX_SOURCES})
 target_include_directories(platform_linux PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/linux/seam
                            ${CURSES_INCLUDE_DIRS})
+real_host_platform(platform_linux)
 door_layer(door_core_linux linux)
 # By name, so that a static link takes the archives: ncursesw and, where
 # it is a library of its own, the terminfo reader.
@@ -26,9 +27,10 @@ endif()
 # session layer is left out: inlining its status bar into the emulator's
 # rare screen repair only weighs down every character.
 if(KELVANE_LTO)
-  set_target_properties(door_core_linux platform_linux kelvane PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-  target_compile_options(door_core_linux PRIVATE -ffat-lto-objects)
-  target_compile_options(platform_linux PRIVATE -ffat-lto-objects)
+  set_target_properties(door_core_linux platform_linux ${REAL_HOST_ROOMS} kelvane PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+  foreach(lib door_core_linux platform_linux ${REAL_HOST_ROOMS})
+    target_compile_options(${lib} PRIVATE -ffat-lto-objects)
+  endforeach()
   file(GLOB SESSION_SOURCES CONFIGURE_DEPENDS door/*.cpp dropfiles/*.cpp app/*.cpp)
   set_source_files_properties(${SESSION_SOURCES} PROPERTIES COMPILE_OPTIONS -fno-lto)
 endif()

@@ -4,9 +4,10 @@
 add_link_options(-static)
 
 file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS platform/win32/*.cpp)
-add_library(platform_win32 STATIC ${WIN32_SOURCES} ${REAL_HOST_SOURCES} ${COMMON_SOURCES} ${REAL_FILE_SOURCES})
+add_library(platform_win32 STATIC ${WIN32_SOURCES})
 target_include_directories(platform_win32 PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/platform/win32/seam)
 door_layer(door_core_win32 win32)
+real_host_platform(platform_win32)
 target_link_libraries(platform_win32 PUBLIC ws2_32 Threads::Threads)
 
 add_executable(kelvane app/main.cpp)

@@ -25,14 +25,20 @@ function(wine_tests target)
   set_tests_properties(${target} PROPERTIES FIXTURES_REQUIRED wine)
 endfunction()
 
+# Linked whole into each test program, for what they do at start-up.
+add_library(test_exit_guard OBJECT tests/guard/exit_guard.cpp)
+target_link_libraries(test_exit_guard PUBLIC GTest::gtest)
+add_library(test_win32_guard OBJECT tests/win32/guard.cpp)
+target_link_libraries(test_win32_guard PUBLIC GTest::gtest)
+
 # The portable part of tests/support, and Windows's own.
 add_library(test_support STATIC tests/support/files.cpp tests/support/drop_samples.cpp
   tests/support/tutorial_stream.cpp tests/win32/child_dirs.cpp tests/win32/socket_pair.cpp)
 target_include_directories(test_support PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(test_support PUBLIC GTest::gtest ws2_32)
 
-add_executable(unit_tests ${UNIT_SOURCES} tests/win32/child.cpp tests/guard/exit_guard.cpp tests/win32/guard.cpp)
-target_link_libraries(unit_tests door_core platform_sim test_support GTest::gtest_main)
+add_executable(unit_tests ${UNIT_SOURCES} tests/win32/child.cpp)
+target_link_libraries(unit_tests door_core platform_sim test_support test_exit_guard test_win32_guard GTest::gtest_main)
 # In shards: a test that ends the door starts the program again for it.
 set(UNIT_SHARDS 4)
 math(EXPR last "${UNIT_SHARDS} - 1")
@@ -44,9 +50,9 @@ endforeach()
 
 file(GLOB WIN32_TEST_SOURCES CONFIGURE_DEPENDS tests/win32/*_test.cpp)
 # With the driver: the host's COM-port binding under the door layer.
-add_executable(win32_tests ${WIN32_TEST_SOURCES} ${CONTRACT_SOURCES} ${CONTRACT_HOST_SOURCES} tests/win32/contract_win32.cpp
-  tests/win32/com1_socket.cpp tests/win32/guard.cpp)
-target_link_libraries(win32_tests door_core_win32 platform_win32 test_support GTest::gtest_main)
+add_executable(win32_tests ${WIN32_TEST_SOURCES} ${CONTRACT_SOURCES} tests/win32/contract_win32.cpp
+  tests/win32/com1_socket.cpp)
+target_link_libraries(win32_tests door_core_win32 platform_win32 test_support test_win32_guard GTest::gtest_main)
 wine_tests(win32_tests)
 
 # A serial caller: two COM ports of the prefix joined back to back, the
@@ -62,8 +68,8 @@ set_tests_properties(com_pair_start PROPERTIES FIXTURES_SETUP com_pair FIXTURES_
 set_tests_properties(com_pair_stop PROPERTIES FIXTURES_CLEANUP com_pair)
 
 file(GLOB WIN32_E2E_SOURCES CONFIGURE_DEPENDS tests/win32/e2e/*.cpp)
-add_executable(win32_e2e_tests ${WIN32_E2E_SOURCES} tests/win32/guard.cpp)
-target_link_libraries(win32_e2e_tests test_support GTest::gtest_main)
+add_executable(win32_e2e_tests ${WIN32_E2E_SOURCES})
+target_link_libraries(win32_e2e_tests test_support test_win32_guard GTest::gtest_main)
 target_compile_definitions(win32_e2e_tests PRIVATE DOOR_COM="COM${DOOR_COM}" CALLER_COM="COM${CALLER_COM}")
 add_dependencies(win32_e2e_tests kelvane)
 # The serial caller's tests apart, side by side with the others: only they

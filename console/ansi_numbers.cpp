@@ -1,9 +1,6 @@
 // Parameter reading and SGR: the one place numbers are read from esc_buf.
 #include "console/ansi.h"
 
-const uint8_t sgr_fg_table[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-const uint8_t sgr_bg_table[8] = {0x00, 0x40, 0x20, 0x60, 0x10, 0x50, 0x30, 0x70};
-
 int16_t is_digit(int16_t ch)
 {
     return ch >= 0 && ch <= 0xFF && ansi_is_digit(uint8_t(ch)) ? 1 : 0;
@@ -30,8 +27,8 @@ int16_t sgr_to_attr(int16_t attr, int16_t n)
     if (n == 5)
         return int16_t(attr | 0x80);
     if (n >= 30 && n <= 37)
-        return int16_t((attr & 0xF8) | sgr_fg_table[n - 30]);
+        return int16_t((attr & 0xF8) | pc_colour_of_ansi(n - 30));
     if (n >= 40 && n <= 47)
-        return int16_t((attr & 0x8F) | sgr_bg_table[n - 40]);
+        return int16_t((attr & 0x8F) | pc_colour_of_ansi(n - 40) << 4);
     return attr;
 }

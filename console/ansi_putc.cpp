@@ -1,7 +1,6 @@
 // The emulator's feed: screen repair, then one handler per parser state.
 #include "console/ansi.h"
 #include "console/screen.h"
-#include "door/status.h"
 #include "platform/dos.h"
 #include "platform/speaker.h"
 
@@ -11,6 +10,7 @@ void ansi_state_reset() { ansi_state = AnsiState{ANSI_IDLE, {}, 1, 1}; }
 
 namespace {
 constexpr uint8_t ESC = ANSI_ESC_CHAR;
+AnsiBarRepair bar_repair = nullptr;
 
 void store(uint8_t ch) { ansi_state.esc_buf[ansi_state.esc_len++] = ch; }
 void drop() { ansi_state.esc_len = ANSI_IDLE; }
@@ -25,14 +25,15 @@ void bell()
 }
 
 // Something outside the emulator left the cursor in the status rows:
-// scroll the window, blank the bar and let it redraw itself.
+// scroll the window, blank the bar and let its owner draw it again.
 void repair_screen()
 {
     scr_move(2, 1, SCR_WINDOW_BOTTOM, SCR_COLS, 1, 1);
     scr_fill(SCR_WINDOW_BOTTOM, 1, SCR_WINDOW_BOTTOM, SCR_COLS, ' ', SCR_BLANK_ATTR);
-    scr_fill(24, 1, 25, SCR_COLS, ' ', 0x70);
+    scr_fill(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, ' ', SCR_BAR_ATTR);
     scr_set_cursor(SCR_WINDOW_BOTTOM, 1);
-    draw_status_line();
+    if (bar_repair)
+        bar_repair();
 }
 
 void idle_char(uint8_t ch)
@@ -110,6 +111,8 @@ using CharHandler = void (*)(uint8_t);
 constexpr CharHandler state_handlers[] = {idle_char, escape_char, bracket_char, params_char};
 static_assert(ANSI_IDLE == 0 && ANSI_ESCAPE == 1 && ANSI_BRACKET == 2);
 }  // namespace
+
+void ansi_on_bar_repair(AnsiBarRepair repair) { bar_repair = repair; }
 
 void ansi_local_putc(int16_t ch16)
 {

@@ -18,12 +18,18 @@ void scr_fill(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
 {
     BulkTiming timing;
     uint8_t* row = video() + scr_cell_offset(top, left);
-    for (int r = top; r <= bottom; r++, row += 160) {
+    for (int r = top; r <= bottom; r++, row += SCR_ROW_BYTES) {
         for (int c = 0; c <= right - left; c++) {
             row[c * 2] = uint8_t(ch);
             row[c * 2 + 1] = uint8_t(attr);
         }
     }
+}
+
+void scr_clear_all()
+{
+    scr_fill(1, 1, SCR_ROWS, SCR_COLS, ' ', SCR_BLANK_ATTR);
+    scr_set_cursor(1, 1);
 }
 
 void scr_put_cell(int16_t row, int16_t col, int16_t ch, int16_t attr)
@@ -43,7 +49,7 @@ void scr_save(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t*
     BulkTiming timing;
     const int width = (right - left + 1) * 2;
     const uint8_t* row = video() + scr_cell_offset(top, left);
-    for (int r = top; r <= bottom; r++, row += 160, buffer += width)
+    for (int r = top; r <= bottom; r++, row += SCR_ROW_BYTES, buffer += width)
         memcpy(buffer, row, size_t(width));
 }
 
@@ -52,7 +58,7 @@ void scr_restore(int16_t top, int16_t left, int16_t bottom, int16_t right, const
     BulkTiming timing;
     const int width = (right - left + 1) * 2;
     uint8_t* row = video() + scr_cell_offset(top, left);
-    for (int r = top; r <= bottom; r++, row += 160, buffer += width)
+    for (int r = top; r <= bottom; r++, row += SCR_ROW_BYTES, buffer += width)
         memcpy(row, buffer, size_t(width));
 }
 
@@ -68,10 +74,10 @@ void scr_move(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t 
     const int dst = scr_cell_offset(dest_row, dest_col);
     if (dst <= src) {
         for (int r = 0; r < rows; r++)
-            memmove(buf + dst + r * 160, buf + src + r * 160, size_t(width));
+            memmove(buf + dst + r * SCR_ROW_BYTES, buf + src + r * SCR_ROW_BYTES, size_t(width));
     } else {
         for (int r = rows - 1; r >= 0; r--)
-            memmove(buf + dst + r * 160, buf + src + r * 160, size_t(width));
+            memmove(buf + dst + r * SCR_ROW_BYTES, buf + src + r * SCR_ROW_BYTES, size_t(width));
     }
 }
 

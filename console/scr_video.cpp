@@ -28,7 +28,7 @@ void scr_init()
         screen.snow_free = 0;
 }
 
-int scr_cell_offset(int16_t row, int16_t col) { return (row - 1) * 160 + (col - 1) * 2; }
+int scr_cell_offset(int16_t row, int16_t col) { return (row - 1) * SCR_ROW_BYTES + (col - 1) * 2; }
 
 // Waits for vertical retrace, then turns the signal off: a bulk copy done
 // with the display dark cannot snow. A retrace comes within 17 ms.

@@ -5,12 +5,19 @@
 #include <cstdint>
 
 #include "platform/ansi_bytes.h"
+#include "platform/bios.h"
 
-constexpr int SCR_ROWS = 25;
-constexpr int SCR_COLS = 80;
-constexpr int SCR_BYTES = SCR_ROWS * SCR_COLS * 2;
-constexpr int SCR_WINDOW_BOTTOM = ANSI_WINDOW_BOTTOM;  // rows 24-25 are the status bar
+constexpr int SCR_ROWS = TEXT_ROWS;
+constexpr int SCR_COLS = TEXT_COLS;
+constexpr int SCR_BYTES = TEXT_BYTES;
+constexpr int SCR_ROW_BYTES = SCR_COLS * 2;
+constexpr int SCR_WINDOW_BOTTOM = ANSI_WINDOW_BOTTOM;
 constexpr int16_t SCR_BLANK_ATTR = 0x07;
+// The status bar: the rows below the window, black on grey.
+constexpr int16_t SCR_BAR_TOP = SCR_WINDOW_BOTTOM + 1;
+constexpr int16_t SCR_BAR_BOTTOM = SCR_ROWS;
+constexpr int16_t SCR_BAR_ATTR = 0x70;
+constexpr int SCR_BAR_BYTES = (SCR_BAR_BOTTOM - SCR_BAR_TOP + 1) * SCR_ROW_BYTES;
 
 constexpr uint16_t SEG_COLOUR = 0xB800;
 constexpr uint16_t SEG_MONO = 0xB000;
@@ -29,6 +36,8 @@ void screen_reset();
 void scr_init();
 int scr_cell_offset(int16_t row, int16_t col);
 void scr_fill(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t ch, int16_t attr);
+// The whole screen blank in SCR_BLANK_ATTR, the cursor home.
+void scr_clear_all();
 void scr_put_cell(int16_t row, int16_t col, int16_t ch, int16_t attr);
 void scr_save(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t* buffer);
 void scr_restore(int16_t top, int16_t left, int16_t bottom, int16_t right, const uint8_t* buffer);

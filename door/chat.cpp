@@ -4,21 +4,23 @@
 #include <cstdlib>
 
 #include "door/chat.h"
-#include "door/input.h"
+#include "door/clock.h"
+#include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
-#include "door/shell.h"
+#include "door/snapshot.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 
 uint8_t chat_screen[SCR_BYTES];
+int16_t in_chat = 0;
 
 namespace {
 constexpr int32_t REFRESH = 60;  // seconds between status-bar redraws
 constexpr int16_t ENTER = 13;
-constexpr int16_t ESCAPE = 27;
 constexpr int16_t BACKSPACE = 8;
 
 // A keystroke from either side, once its colour is set.
@@ -84,7 +86,7 @@ void chat_mode()
             typed = true;
             door_set_color(15, 0);
             const int16_t key = sysop_key();
-            if (key == ESCAPE)
+            if (key == KEY_ESCAPE)
                 break;
             if (key)  // 0: a sysop key, carried out
                 chat_type(key);

@@ -1,14 +1,11 @@
 // Colour, clearing and cursor placement: ANSI sequences to both sides, and
 // only for callers whose terminal takes them.
 #include "console/ansi.h"
+#include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/status.h"
 #include "serial/com.h"
-
-namespace {
-constexpr char ansi_digit[] = "04261537";  // PC colour number to ANSI
-}
 
 char* attr_to_ansi(int attr, char* buf)
 {
@@ -26,10 +23,10 @@ char* attr_to_ansi(int attr, char* buf)
     }
     *p++ = ';';
     *p++ = '3';
-    *p++ = ansi_digit[attr & 7];
+    *p++ = PC_TO_ANSI_DIGIT[attr & 7];
     *p++ = ';';
     *p++ = '4';
-    *p++ = ansi_digit[(attr >> 4) & 7];
+    *p++ = PC_TO_ANSI_DIGIT[(attr >> 4) & 7];
     *p++ = 'm';
     *p = 0;
     return buf;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "door/config.h"
 #include "door/messages.h"
 #include "door/reading.h"
 #include "door/session.h"

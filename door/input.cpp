@@ -3,20 +3,15 @@
 
 #include "console/screen.h"
 #include "door/input.h"
-#include "door/output.h"
+#include "door/limits.h"
 #include "door/session.h"
-#include "door/startup.h"
 #include "door/status.h"
-#include "door/wait.h"
+#include "door/sysop.h"
 #include "platform/bios.h"
-#include "platform/dos.h"
 #include "platform/idle.h"
 #include "serial/com.h"
 
 namespace {
-constexpr int32_t DAY = 86400;
-constexpr int32_t PERIOD = 60;
-constexpr int PERIODS = 3;
 // A caller who keeps the ring full never lets a wait begin, and so never
 // lets its checks run: once the ring has been found holding a byte at
 // every look for this long (about a quarter of a second), the checks run
@@ -25,69 +20,7 @@ constexpr int PERIODS = 3;
 constexpr uint16_t RUN_TICKS = 5;
 bool in_run = false;     // the ring held a byte at every look since run_since
 uint16_t run_since = 0;  // the tick word when the run began or was last watched
-// The ending's message and its pause share the ending's bound: the
-// message may wait for a held line its first half, and the sysop reads it
-// in the pause, which the rest holds.
-constexpr int16_t MESSAGE_TICKS = 18;  // about a second
-constexpr int PAUSE_STEP_MS = 50;
-
-void pause_in_ending(int ms)
-{
-    for (int done = 0; done < ms && !platform_ending_over(); done += PAUSE_STEP_MS)
-        dos_delay(ms - done < PAUSE_STEP_MS ? ms - done : PAUSE_STEP_MS);
-}
-
-[[noreturn]] void end_with(const char* message, const char* reason)
-{
-    door_begin_ending();  // a caller who holds the line cannot hold this
-    door_ending_waits_at_most(MESSAGE_TICKS);
-    door_set_color(14, 0);
-    door_printf("%s", message);
-    door_ending_waits_at_most(-1);
-    pause_in_ending(1000);
-    door_end(reason);
-}
 }  // namespace
-
-int32_t door_seconds_now()
-{
-    DosTime t;
-    dos_get_time(&t);
-    return t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-// Across midnight the day starts again at 0.
-int32_t door_seconds_between(int32_t from, int32_t to) { return to >= from ? to - from : to + DAY - from; }
-
-int door_minutes_on()
-{
-    const int32_t start = start_time.hour * 3600 + start_time.minute * 60 + start_time.second;
-    return int(door_seconds_between(start, door_seconds_now()) / 60);
-}
-
-int door_minutes_left() { return door.minutes_allowed - door_minutes_on(); }
-
-void door_check_time_left()
-{
-    if (door_minutes_left() < 1)
-        end_with("\nSorry, your time has expired!\n", "the caller's time used up");
-}
-
-void door_inactivity_start(Inactivity* watch)
-{
-    watch->reference = door_seconds_now();
-    watch->periods = 0;
-}
-
-void door_inactivity_check(Inactivity* watch)
-{
-    if (door_seconds_between(watch->reference, door_seconds_now()) <= PERIOD)
-        return;
-    draw_status_line();
-    watch->reference = door_seconds_now();
-    if (++watch->periods == PERIODS)
-        end_with("\nKeyboard input time has expired!\n", "no key for three minutes");
-}
 
 int door_key_pressed()
 {

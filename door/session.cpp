@@ -1,6 +1,7 @@
 // The session record, and the whole session's state as before start-up.
 #include <cstring>
 
+#include "door/ending.h"
 #include "door/reading.h"
 #include "door/session.h"
 #include "door/startup.h"

@@ -1,21 +1,20 @@
-// Start-up in its fixed order, and what every ending does.
+// Start-up in its fixed order, and its failures.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ansi.h"
 #include "console/screen.h"
-#include "door/input.h"
+#include "door/config.h"
+#include "door/ending.h"
 #include "door/messages.h"
-#include "door/output.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/status.h"
 #include "door/text.h"
-#include "door/wait.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
-#include "platform/idle.h"
 #include "platform/options.h"
 #include "platform/ports.h"
 #include "platform/watch.h"
@@ -26,7 +25,6 @@ char** door_argv;
 const char* door_drop_option;
 int16_t door_drop_option_is_file;
 int16_t door_node_option;
-const char* door_end_reason;
 
 void door_fail(const char* format, ...)
 {
@@ -47,15 +45,7 @@ void door_fail_noted(const char* note, const char* format, ...)
     exit(1);
 }
 
-void door_end(const char* reason)
-{
-    door_end_reason = reason;
-    exit(0);
-}
-
 namespace {
-const char* plural(int n) { return n == 1 ? "" : "s"; }
-
 char line_title[300];  // the caller's line, for the session log
 
 // A remote caller's line that cannot be opened ends start-up: never run on
@@ -93,6 +83,7 @@ void door_need_console()
 void door_init()
 {
     scr_init();
+    ansi_on_bar_repair(draw_status_line);  // the emulator's repair of the rows below its window
     read_config();
     if (!door.baud_rate)
         door_need_console();
@@ -116,43 +107,15 @@ void door_init()
     atexit(door_exit_handler);
     if (door.baud_rate)
         door_log("session start: %s on %s at %ld bps, %d minute%s allowed", door.user_name, line_title,
-                 long(door.baud_rate), door.minutes_allowed, plural(door.minutes_allowed));
+                 long(door.baud_rate), door.minutes_allowed, plural_s(door.minutes_allowed));
     else
         door_log("session start: %s, a local logon, %d minute%s allowed", door.user_name, door.minutes_allowed,
-                 plural(door.minutes_allowed));
+                 plural_s(door.minutes_allowed));
 
     DosTime now;
     dos_get_time(&now);
     start_time = StartTime{now.hour, now.minute, now.second};
 
-    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
-    scr_set_cursor(1, 1);
+    scr_clear_all();
     draw_status_line();
-}
-
-void door_exit_handler()
-{
-    door_begin_ending();
-    const bool carrier_lost = door.baud_rate && com.is_open && !com_carrier();
-    if (carrier_lost)
-        console_printf("\nCarrier Lost!!!!!\n\a\a");
-    door_set_color(7, 0);
-    com_close();
-    scr_fill(1, 1, 25, 80, ' ', SCR_BLANK_ATTR);
-    scr_set_cursor(1, 1);
-    // Said last, so that it is the line the sysop finds once the terminal
-    // is given back.
-    const int sig = platform_end_signal();
-    char why[48] = "";
-    if (sig)
-        snprintf(why, sizeof why, ": signal %d", sig);
-    else if (door_end_reason || carrier_lost)
-        snprintf(why, sizeof why, ": %s", door_end_reason ? door_end_reason : "carrier lost");
-    const int code = sig ? 128 + sig : 0;
-    const int on = door_minutes_on();
-    door_log("session end: %s, %d minute%s on, exit code %d", why[0] ? why + 2 : "normal", on, plural(on), code);
-    if (door.user_name[0])
-        console_printf("Kelvane: %s's session ended%s (exit code %d)\n", door.user_name, why, code);
-    else  // no name read yet, or none given
-        console_printf("Kelvane: the session ended%s (exit code %d)\n", why, code);
 }

@@ -1,4 +1,4 @@
-// Start-up in its fixed order, the command line it reads, and the ending.
+// Start-up in its fixed order, the command line it reads, and its failures.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,6 @@ extern int16_t door_drop_option_is_file;
 extern int16_t door_node_option;
 
 void door_init();
-void read_config();
 // A local session ends start-up when no terminal shows its screen.
 void door_need_console();
 // A start-up failure: the message on the console, exit code 1.
@@ -24,10 +23,3 @@ void door_need_console();
 // (door_note): what the host calls the file, and what it lacks.
 constexpr size_t DOOR_NOTE = 600;
 [[noreturn]] void door_fail_noted(const char* note, const char* format, ...);
-
-void door_exit_handler();
-// Why the session ends, for the console's last line; null where the exit
-// handler sees it for itself (carrier lost, a signal).
-extern const char* door_end_reason;
-// Ends the session (exit code 0) for that reason.
-[[noreturn]] void door_end(const char* reason);

@@ -1,20 +1,18 @@
-// The status bar: two rows of attribute 0x70 the caller never sees.
+// The status bar: the rows below the window, which the caller never sees.
 #include <cstdio>
 #include <cstring>
 
 #include "console/screen.h"
-#include "door/input.h"
+#include "door/chat.h"
+#include "door/clock.h"
 #include "door/session.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "door/text.h"
 
 int16_t status_help = 0;
-int16_t in_chat = 0;
 
 namespace {
-constexpr int16_t BAR_ATTR = 0x70;
-constexpr int16_t BAR_TOP = 24;
-constexpr int BAR_BYTES = 2 * SCR_COLS * 2;
 constexpr int32_t NOTE_SECONDS = 10;
 
 const char* note = nullptr;
@@ -36,7 +34,7 @@ struct BarValues {
 };
 BarValues composed_for;
 bool composed = false;
-uint8_t bar[BAR_BYTES];  // rows 24-25 as scr_save lays them out
+uint8_t bar[SCR_BAR_BYTES];  // the bar's rows as scr_save lays them out
 
 bool same(const BarValues& a, const BarValues& b)
 {
@@ -51,60 +49,101 @@ void put(int16_t row, int col, const char* text)
 {
     if (col < 1)
         col = 1;
-    uint8_t* cell = bar + ((row - BAR_TOP) * SCR_COLS + col - 1) * 2;
+    uint8_t* cell = bar + ((row - SCR_BAR_TOP) * SCR_COLS + col - 1) * 2;
     for (; *text && col <= SCR_COLS; text++, col++, cell += 2)
         cell[0] = uint8_t(*text);
 }
 
-void information(const BarValues& v)
+// The information layout's values; each gives its text, in `buf` or not.
+using FieldText = const char* (*)(const BarValues& v, char* buf, size_t size);
+
+const char* user_name(const BarValues& v, char*, size_t) { return v.user_name; }
+const char* door_name(const BarValues& v, char*, size_t) { return v.door_name; }
+
+const char* time_on(const BarValues& v, char* buf, size_t size)
 {
-    char buf[64];
-    put(24, 2, v.user_name);
-    put(24, 40 - int(strlen(v.door_name)) / 2, v.door_name);
-    snprintf(buf, sizeof buf, "Time On  : %3d", v.minutes_on);
-    put(24, 66, buf);
-    snprintf(buf, sizeof buf, "Security Level: %d", v.security_level);
-    put(25, 2, buf);
-    put(25, 33, "[HOME] For Help");
-    if (v.baud_rate)
-        snprintf(buf, sizeof buf, "(%ld)", long(v.baud_rate));
-    else
-        strcpy(buf, "(LOCAL)");
-    put(25, 55 - int(strlen(buf)) / 2, buf);
-    snprintf(buf, sizeof buf, "Time Left: %3d", v.minutes_allowed - v.minutes_on);
-    put(25, 66, buf);
+    snprintf(buf, size, "Time On  : %3d", v.minutes_on);
+    return buf;
 }
 
-// In the chat the help also says how it ends, in cells the layout leaves blank.
-void key_help(const BarValues& v)
+const char* security_level(const BarValues& v, char* buf, size_t size)
 {
-    put(24, 2, "[F6] Take 5 Minutes");
-    put(24, 30, "[ALT]+[D] Drop To DOS");
-    put(24, 65, "[F9] Quit Door");
-    put(25, 2, "[F7] Give 5 Minutes");
-    put(25, 30, "[F10] Chat Mode");
-    if (v.chat)
-        put(25, 65, "[ESC] Ends Chat");
+    snprintf(buf, size, "Security Level: %d", v.security_level);
+    return buf;
+}
+
+const char* speed(const BarValues& v, char* buf, size_t size)
+{
+    if (v.baud_rate)
+        snprintf(buf, size, "(%ld)", long(v.baud_rate));
+    else
+        snprintf(buf, size, "(LOCAL)");
+    return buf;
+}
+
+const char* time_left(const BarValues& v, char* buf, size_t size)
+{
+    snprintf(buf, size, "Time Left: %3d", v.minutes_allowed - v.minutes_on);
+    return buf;
+}
+
+// A field starts at its column, or is centred on it (half its length
+// before it, rounded down). A later field wins where two overlap.
+constexpr int16_t FROM = 0;
+constexpr int16_t CENTRED = 1;
+struct BarField {
+    int16_t row, col, align;
+    FieldText text;
+};
+constexpr BarField information_fields[] = {
+    {SCR_BAR_TOP, 2, FROM, user_name},
+    {SCR_BAR_TOP, 40, CENTRED, door_name},
+    {SCR_BAR_TOP, 66, FROM, time_on},
+    {SCR_BAR_BOTTOM, 2, FROM, security_level},
+    {SCR_BAR_BOTTOM, 55, CENTRED, speed},
+    {SCR_BAR_BOTTOM, 66, FROM, time_left},
+};
+constexpr int NOTE_COL = 2;  // a note takes the bottom row from here
+
+void information(const BarValues& v)
+{
+    for (const BarField& f : information_fields) {
+        char buf[64];
+        const char* text = f.text(v, buf, sizeof buf);
+        put(f.row, f.align == CENTRED ? f.col - int(strlen(text)) / 2 : f.col, text);
+    }
+}
+
+// The keys the layout tells of, from the keys' own table.
+void keys_shown(int16_t shown)
+{
+    for (int i = 0; i < sysop_key_count; i++)
+        if (sysop_keys[i].shown == shown)
+            put(sysop_keys[i].row, sysop_keys[i].col, sysop_keys[i].help);
 }
 
 void blank(int16_t top, int16_t bottom)
 {
-    for (int i = (top - BAR_TOP) * SCR_COLS * 2; i < (bottom - BAR_TOP + 1) * SCR_COLS * 2; i += 2) {
+    for (int i = (top - SCR_BAR_TOP) * SCR_COLS * 2; i < (bottom - SCR_BAR_TOP + 1) * SCR_COLS * 2; i += 2) {
         bar[i] = ' ';
-        bar[i + 1] = uint8_t(BAR_ATTR);
+        bar[i + 1] = uint8_t(SCR_BAR_ATTR);
     }
 }
 
 void compose(const BarValues& v)
 {
-    blank(24, 25);
-    if (v.help)
-        key_help(v);
-    else
+    blank(SCR_BAR_TOP, SCR_BAR_BOTTOM);
+    if (v.help) {
+        keys_shown(SHOWN_IN_KEY_HELP);
+        if (v.chat)  // how it ends, in cells the layout leaves blank
+            keys_shown(SHOWN_IN_CHAT_HELP);
+    } else {
         information(v);
+        keys_shown(SHOWN_WITH_INFORMATION);
+    }
     if (v.note) {
-        blank(25, 25);
-        put(25, 2, v.note);
+        blank(SCR_BAR_BOTTOM, SCR_BAR_BOTTOM);
+        put(SCR_BAR_BOTTOM, NOTE_COL, v.note);
     }
 }
 
@@ -147,15 +186,15 @@ void draw_status_line()
         composed = true;
     }
     if (screen.snow_free) {  // a CGA's cells are read in its timing: it is drawn whole
-        uint8_t shown[BAR_BYTES];
-        scr_save(24, 1, 25, SCR_COLS, shown);
-        if (memcmp(shown, bar, BAR_BYTES) == 0)
+        uint8_t shown[SCR_BAR_BYTES];
+        scr_save(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, shown);
+        if (memcmp(shown, bar, SCR_BAR_BYTES) == 0)
             return;  // as drawn: not even the cursor moves
     }
     scr_hide_cursor();
     const int16_t col = scr_get_col();
     const int16_t row = scr_get_row();
-    scr_restore(24, 1, 25, SCR_COLS, bar);
+    scr_restore(SCR_BAR_TOP, 1, SCR_BAR_BOTTOM, SCR_COLS, bar);
     scr_set_cursor(row, col);
     scr_show_cursor();
 }

@@ -27,3 +27,5 @@ void string_append_char(char* s, int ch)
     s[n] = char(ch);
     s[n + 1] = 0;
 }
+
+const char* plural_s(int n) { return n == 1 ? "" : "s"; }

@@ -13,3 +13,5 @@ int upper_letter(int c);
 void string_append_char(char* s, int ch);
 // A decimal number as the old run-time's atol read it.
 int32_t door_atol(const char* s);
+// "s" after a number that is not 1, for "minute%s".
+const char* plural_s(int n);

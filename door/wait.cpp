@@ -4,21 +4,21 @@
 
 #include "console/screen.h"
 #include "door/input.h"
-#include "door/startup.h"
-#include "door/status.h"
+#include "door/limits.h"
+#include "door/sysop.h"
 #include "door/wait.h"
 #include "platform/bios.h"
 #include "platform/idle.h"
 
 namespace {
-constexpr int HELD_KEYS = 15;  // what the keyboard buffer holds
+constexpr int ASIDE_MAX = 15;  // what the keyboard buffer holds
 
-// Keys typed while output waits, taken aside so that an F9 behind them is
+// Keys typed while output waits, set aside so that an F9 behind them is
 // still seen; they go back to the keyboard when the wait is over. Past
 // these, keys wait in the keyboard and behind it (a paste stays whole); an
 // F9 there is seen once the output goes on.
-int16_t held[HELD_KEYS];
-int held_count = 0;
+int16_t keys_aside[ASIDE_MAX];
+int aside_count = 0;
 bool ending = false;
 bool holding = false;  // the caller's XOFF holds this byte
 uint16_t holding_since = 0;  // which XOFF
@@ -26,20 +26,20 @@ Inactivity hold_watch;
 uint16_t ending_since = 0;     // the tick word when the ending began
 int16_t give_up_ticks = -1;    // how long output of the ending may wait, -1: its whole bound
 
-void take_keys()
+void set_keys_aside()
 {
-    while (held_count < HELD_KEYS && scr_key_ready()) {
+    while (aside_count < ASIDE_MAX && scr_key_ready()) {
         const int16_t key = scr_get_key();
         if (key == KEY_F9)
-            door_end("the sysop's F9");
-        held[held_count++] = key;
+            sysop_quit();
+        keys_aside[aside_count++] = key;
     }
 }
 }  // namespace
 
 void door_wait_reset()
 {
-    held_count = 0;
+    aside_count = 0;
     ending = false;
     holding = false;
     give_up_ticks = -1;
@@ -62,7 +62,7 @@ int16_t door_output_wait()
         platform_idle();
         return 1;
     }
-    take_keys();
+    set_keys_aside();
     door_check_time_left();
     platform_idle();
     door_run_watched();
@@ -86,10 +86,10 @@ int16_t door_output_held(uint16_t hold)
 void door_output_resume()
 {
     holding = false;
-    if (!held_count || ending)
+    if (!aside_count || ending)
         return;
     // Ahead of what was typed after them, in the order typed.
-    for (int i = held_count - 1; i >= 0; i--)
-        scr_return_key(held[i]);
-    held_count = 0;
+    for (int i = aside_count - 1; i >= 0; i--)
+        scr_return_key(keys_aside[i]);
+    aside_count = 0;
 }

@@ -19,7 +19,14 @@ void bios_set_cursor(uint8_t row, uint8_t col);
 // Video service 01h: cursor shape; bit 5 of `start` hides the cursor.
 void bios_set_cursor_shape(uint8_t start, uint8_t end);
 
-// The 4000-byte text buffer of page 0 at `segment` (0xB800 or 0xB000).
+// The text modes' screen: 80 x 25 cells of two bytes each, the character
+// and its attribute, row by row.
+constexpr int TEXT_ROWS = 25;
+constexpr int TEXT_COLS = 80;
+constexpr int TEXT_CELLS = TEXT_ROWS * TEXT_COLS;
+constexpr int TEXT_BYTES = TEXT_CELLS * 2;
+
+// The TEXT_BYTES text buffer of page 0 at `segment` (0xB800 or 0xB000).
 // Writes show on the screen at the next idle point, delay or cursor move.
 uint8_t* bios_text_buffer(uint16_t segment);
 

@@ -14,6 +14,8 @@ void platform_idle();
 // date. Returns at once.
 void platform_poll();
 
+// The ending's bound: two seconds from platform_ending, on every platform.
+constexpr int ENDING_MS = 2000;
 // The door has begun to end. From now on no signal ends it again, idle
 // returns by the end of the ending's two seconds, and what the links still
 // hold for the caller goes out within them or not at all.

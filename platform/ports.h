@@ -20,7 +20,12 @@ constexpr uint8_t PORT_NOTHING = 0xFF;  // what a port with nothing behind it re
 // port_in(addr) and port_out(addr, value): each platform declares them in
 // its own half of this header, ports_platform.h in its seam/ directory on
 // the include path the door layer is built with (the door layer builds
-// once per platform), as functions of its own or inline ones.
+// once per platform), as functions of its own or inline ones. There too,
+// `PortHold hold(base)`, for a run of accesses to one UART's eight
+// registers from `base` (the steps of one byte): `hold.in(reg)` and
+// `hold.out(reg, value)` are port_in(base + reg) and port_out(base + reg,
+// value), each an access of its own in its order; the platform may keep
+// what it looked the port up for across the run.
 #include "ports_platform.h"
 
 // Why a link cannot be used, for start-up's message.

@@ -10,6 +10,9 @@ constexpr uint16_t COM2_BASE = 0x2F8;
 constexpr uint16_t COM3_BASE = 0x3E8;
 constexpr uint16_t COM4_BASE = 0x2E8;
 constexpr uint16_t COM_BASES[4] = {COM1_BASE, COM2_BASE, COM3_BASE, COM4_BASE};
+// The standard interrupt line of each: COM1 and COM3 on IRQ 4, COM2 and
+// COM4 on IRQ 3.
+constexpr int16_t COM_IRQS[4] = {4, 3, 4, 3};
 
 // DLAB = 0
 constexpr uint16_t UART_RX = 0;   // In:  receive buffer
@@ -23,7 +26,7 @@ constexpr uint8_t UART_IER_MASK = 0x0F;  //   the bits an 8250-family UART keeps
 // DLAB = 1
 constexpr uint16_t UART_DLL = 0;  // I/O: divisor latch, low byte
 constexpr uint16_t UART_DLM = 1;  // I/O: divisor latch, high byte
-constexpr long UART_CLOCK_BPS = 115200;  // the speed of divisor 1
+constexpr long UART_CLOCK_BPS = 115200;  // the speed of divisor 1; a speed's divisor is this / speed
 
 constexpr uint16_t UART_IIR = 2;  // In:  interrupt identification
 constexpr uint8_t UART_IIR_NO_INT = 0x01;  //   no interrupt pending
@@ -86,6 +89,17 @@ constexpr uint8_t UART_MSR_DELTAS = 0x0F;  //   their change bits
 constexpr uint16_t UART_SCR = 7;  // I/O: scratch register
 constexpr uint16_t UART_REGS = 8;  // registers a UART decodes from its base
 
+// COM1-4 as 0-3, decoded as the cards' address lines do: the eight
+// registers above a base; -1 for any other address.
+constexpr int com_index(uint16_t addr)
+{
+    for (int i = 0; i < 4; i++) {
+        if ((addr & ~(UART_REGS - 1)) == COM_BASES[i])
+            return i;
+    }
+    return -1;
+}
+
 // The 8259 interrupt controllers.
 constexpr uint16_t PIC_MASTER = 0x20;  // command; mask at +1
 constexpr uint16_t PIC_SLAVE = 0xA0;
@@ -96,6 +110,11 @@ constexpr int PIC_CASCADE = 2;         // the master's line the slave is wired t
 constexpr int PIC_LINES = 8;           // lines per controller
 constexpr uint8_t PIC_MASTER_VECTOR = 0x08;  // vector of IRQ 0
 constexpr uint8_t PIC_SLAVE_VECTOR = 0x70;   // vector of IRQ 8
+// The vector the controllers give IRQ `irq` (0-15).
+constexpr uint8_t irq_vector(int irq)
+{
+    return uint8_t(irq < PIC_LINES ? PIC_MASTER_VECTOR + irq : PIC_SLAVE_VECTOR + irq - PIC_LINES);
+}
 
 // Flow control bytes from the caller.
 constexpr uint8_t XON = 0x11;

@@ -15,7 +15,8 @@ void com_set_speed(int32_t speed)
 {
     if (speed == 0)
         return;
-    const uint16_t divisor = uint16_t(115200 / speed);  // above 115200: 0, as the old driver did
+    // Above the clock's own speed: 0, as the old driver did.
+    const uint16_t divisor = uint16_t(UART_CLOCK_BPS / speed);
     // While DLAB is set, offset 0 is the latch: the handler must not read it.
     cpu_disable();
     const uint8_t lcr = port_in(com.base_port + UART_LCR);

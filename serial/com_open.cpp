@@ -17,30 +17,15 @@ void com_reset()
     ring.head = ring.tail = 0;
 }
 
-namespace {
-struct PortEntry {
-    uint16_t base;
-    int16_t irq;
-    uint16_t vector;
-};
-constexpr uint16_t vector_of(int16_t irq)
-{
-    return uint16_t(irq < PIC_LINES ? PIC_MASTER_VECTOR + irq : PIC_SLAVE_VECTOR + irq - PIC_LINES);
-}
-constexpr PortEntry port_table[4] = {
-    {COM1_BASE, 4, vector_of(4)}, {COM2_BASE, 3, vector_of(3)}, {COM3_BASE, 4, vector_of(4)}, {COM4_BASE, 3, vector_of(3)}};
-}  // namespace
-
 void com_open(int16_t port)
 {
     if (com.is_open || port < 1 || port > 4)
         return;
-    const PortEntry& entry = port_table[port - 1];
     com.on_slave_pic = door.irq > 7 ? 1 : 0;
     com.pic_base = com.on_slave_pic ? PIC_SLAVE : PIC_MASTER;
-    com.base_port = entry.base;
-    const int16_t irq = door.irq ? door.irq : entry.irq;
-    com.vector = door.irq ? vector_of(door.irq) : entry.vector;
+    com.base_port = COM_BASES[port - 1];
+    const int16_t irq = door.irq ? door.irq : COM_IRQS[port - 1];
+    com.vector = irq_vector(irq);
     com.irq_mask = uint16_t(1 << (irq % 8));
 
     // discard a stale byte and a pending interrupt indication

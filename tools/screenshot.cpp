@@ -1,6 +1,6 @@
 // The door's local screen at a chosen point, as a picture's source: runs
 // the door on the simulated PC with the configuration and drop file of the
-// current directory, scripted keys and caller, and writes the 4000-byte text
+// current directory, scripted keys and caller, and writes the text
 // buffer (character and attribute for each of 80 x 25 cells, which is
 // exactly the BIN format of ANSI art) to a file.
 //   kelvane-screenshot help1|keys|help2|chat CONFIG-FILE OUT.bin
@@ -13,6 +13,7 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "door/text.h"
+#include "platform/bios.h"
 #include "platform/keys.h"
 #include "platform/sim/sim.h"
 
@@ -22,7 +23,7 @@ const char* out_path;
 [[noreturn]] void shoot()
 {
     FILE* f = fopen(out_path, "wb");
-    const bool ok = f && fwrite(sim_text(0xB800), 1, 4000, f) == 4000;
+    const bool ok = f && fwrite(sim_text(0xB800), 1, TEXT_BYTES, f) == size_t(TEXT_BYTES);
     if (f && fclose(f) != 0)
         _exit(1);
     _exit(ok ? 0 : 1);  // not through exit: the door's handler would clear the screen

@@ -1,8 +1,8 @@
-// One COM port on Linux: the shared binding's port (platform/real_hosts/com_ports.h)
+// One COM port on Linux: the shared binding's record (platform/real_hosts/port_binding.h)
 // with the host's link, its transmit queue (platform/linux/tx_queue.cpp), the
 // memory of its register fast answers (FastRegs) and the caller's bytes
 // behind the receiver's FIFO. The binding and its thread are
-// platform/linux/com_ports.cpp.
+// platform/linux/linux_ports.cpp.
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -11,7 +11,8 @@
 #include <memory>
 
 #include "platform/linux/link.h"
-#include "platform/real_hosts/com_ports.h"
+#include "platform/linux/rx_backlog.h"
+#include "platform/real_hosts/port_binding.h"
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
@@ -30,29 +31,12 @@ constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
 constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
-// The caller's bytes on their way in. Every byte the caller sends leaves
-// the kernel against one allowance, whatever the filters make of it (a
-// key, a telnet command, an XON, a broken UTF-8 sequence): 125 KB a
-// second, RX_BURST at once, far above any serial line and above the
-// door's slowest key loop (the chat, which echoes every key), so that no
-// flood of any kind costs the door more than a small share of a core; the
-// rest waits in the kernel. What was read waits behind the receiver's
-// FIFO (RX_BACKLOG) and goes into it as the handler empties it, so that a
-// flood costs one interrupt for hundreds of bytes, not for every sixteen.
-// The driver's ring (1024 bytes, 1023 of them usable) drops what the door
-// has not read, and a door waiting at its idle point may be run late on a
-// busy machine: the receiver hands over at most RX_UNREAD between two of
-// the main flow's idle waits. The ring then has room for them however
-// late the door comes back to read, and for those of the window before
-// that came after the door last looked at it.
-constexpr size_t RX_BACKLOG = 8192;
-constexpr size_t RX_BURST = 512;
-constexpr int64_t RX_BYTES_PER_MS = 125;
-constexpr size_t RX_UNREAD = 511;
 
 // As the model's line it also keeps the transmit queue; as FastRegs,
 // what the fast path answers from.
-struct Port final : real_hosts::ComPort, FastRegs {
+struct Port final : real_hosts::HostPort, FastRegs {
+    Port(const real_hosts::PortOps& ops, int com) : HostPort(ops, com) {}
+
     std::unique_ptr<Link> link;
     int event = -1;  // wakes the thread
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
@@ -78,7 +62,7 @@ struct Port final : real_hosts::ComPort, FastRegs {
     std::atomic<bool> linger_set{false};
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
-    // The caller's bytes behind the FIFO (rx_backlog, last), under the mutex.
+    // The caller's bytes behind the FIFO (rx_backlog, last; platform/linux/rx_backlog.h), under the mutex.
     size_t backlog_head = 0, backlog_tail = 0;
     size_t rx_allowed = RX_BURST;  // what may be read from the line now
     int64_t rx_earned_us = 0;      // the allowance was last counted then
@@ -86,20 +70,13 @@ struct Port final : real_hosts::ComPort, FastRegs {
     uint32_t rx_idles = 0;         // the main flow's idle waits when rx_handed was last reset
     std::atomic<bool> rx_gated{false};  // the FIFO waits for the main flow's next idle wait
 
-    // The two buffers last, so that a record's start-up writes share its
-    // first pages and a port never bound costs no more than those: a
-    // buffer's pages are written only as it is used.
+    // The two buffers last, so that the record's start-up writes share its
+    // first pages: a buffer's pages are written only as it is used.
     real_hosts::TxRing tx_ring;
     uint8_t rx_backlog[RX_BACKLOG];
 
-    std::string title(int com) override;
-    bool speaks_telnet(int com) override;
-    bool bind(int com) override;
-    void serve() override;
-    void poke() override;
-    uint8_t reg_read(unsigned reg) override;
-    void reg_write(unsigned reg, uint8_t v) override;
-    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    // Wakes the port's thread (PortOps::poke).
+    void poke();
 
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
     void line_changed(const model::LineParams& p) override

@@ -1,5 +1,5 @@
 // The COM ports on Linux: the shared 16550 and 8259 model bound to serial
-// devices, pseudo-terminals, pipes and sockets (platform/linux/com_ports.cpp).
+// devices, pseudo-terminals, pipes and sockets (platform/linux/linux_ports.cpp).
 #pragma once
 #include <string>
 

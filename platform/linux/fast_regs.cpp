@@ -6,7 +6,7 @@ namespace host {
 
 void fast_refresh(FastRegs& f, const model::Uart& chip)
 {
-    f.reads[UART_MCR].store(chip.mcr(), std::memory_order_relaxed);
+    f.mcr.store(chip.mcr(), std::memory_order_relaxed);
     f.rx_quiet.store(chip.rx_count() == 0 && !chip.line_error(), std::memory_order_release);
 }
 
@@ -23,5 +23,9 @@ void fast_after_write(FastRegs& f, const model::Uart& chip, unsigned reg)
                       std::memory_order_release);
     fast_refresh(f, chip);
 }
+
+uint8_t port_in_slow(uint16_t base, unsigned reg) { return port_in_slow(uint16_t(base + reg)); }
+
+void port_out_slow(uint16_t base, unsigned reg, uint8_t value) { port_out_slow(uint16_t(base + reg), value); }
 
 }  // namespace host

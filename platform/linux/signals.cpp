@@ -23,7 +23,6 @@
 namespace host {
 namespace {
 
-constexpr int64_t ENDING_MS = 2000;
 // A door that has not ended this long after a signal is stuck somewhere
 // no idle point reaches: it is ended from the handler.
 constexpr unsigned BACKSTOP_S = 4;

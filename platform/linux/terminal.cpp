@@ -123,7 +123,7 @@ void term_resume()
 
 }  // namespace host
 
-void real_hosts::local_give_back()
+void host::term_give_back()
 {
     host::term_end_screen();
     if (host::term_state != host::Term::None)
@@ -131,8 +131,20 @@ void real_hosts::local_give_back()
     host::term_text_release();
 }
 
-void real_hosts::local_handlers()
+void host::term_handlers()
 {
     host::signals_setup();
     host::wake_fd();
 }
+
+// The terminal's operations for the shared BIOS.
+namespace {
+constexpr real_hosts::LocalOps terminal_ops = {
+    .give_back = host::term_give_back,
+    .handlers = host::term_handlers,
+    .touched = host::term_touched,
+    .keys_in = host::term_keys_pump,
+    .present = host::term_present,
+};
+const real_hosts::LocalHost terminal_host(terminal_ops);
+}  // namespace

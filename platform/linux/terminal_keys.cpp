@@ -116,5 +116,3 @@ void term_keyboard_gone()
 }
 
 }  // namespace host
-
-void real_hosts::local_keys_in() { host::term_keys_pump(); }

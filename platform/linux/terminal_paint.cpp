@@ -174,7 +174,7 @@ void term_bell()
 
 }  // namespace host
 
-void real_hosts::local_touched()
+void host::term_touched()
 {
     host::watch_screen();
     if (host::term_state == host::Term::NotYet)

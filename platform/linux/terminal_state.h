@@ -29,6 +29,13 @@ extern SysopTty sysop_tty;
 // the screen; and ends the screen that ncurses holds (nothing if none).
 void term_take_over();
 void term_end_screen();
+// The terminal's operations for the shared BIOS (real_hosts::LocalOps):
+// terminal.cpp the give-back and the handlers, terminal_paint.cpp a
+// change that shows, terminal_sysop.cpp whether the screen can be shown.
+void term_give_back();
+void term_handlers();
+void term_touched();
+bool term_present();
 
 // terminal_sysop.cpp: whether the sysop's terminal can show the screen,
 // found out once and told once on standard error when it cannot.

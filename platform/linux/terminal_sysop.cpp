@@ -141,8 +141,8 @@ int term_tty() { return sysop_tty.in; }
 
 }  // namespace host
 
-bool real_hosts::local_present()
+bool host::term_present()
 {
-    local_setup();
+    real_hosts::local_setup();
     return host::term_console_check();
 }

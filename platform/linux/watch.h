@@ -8,10 +8,12 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/bios.h"
+
 namespace host {
 
 // Messages, one per packet. Door to watcher: INFO and the caller's name
-// (once, first), SCREEN and the 4000 bytes of the text buffer and the
+// (once, first), SCREEN and the TEXT_BYTES of the text buffer and the
 // cursor's row, column, start and end lines, TEXT and console text as the
 // door wrote it, SHELL: run the sysop's shell here (Alt-D came from this
 // watcher). Watcher to door: KEY and a BIOS code, low byte first;
@@ -24,7 +26,7 @@ enum : uint8_t {
     WATCH_KEY = 'K',
     WATCH_SHELL_DONE = 'd',
 };
-constexpr size_t WATCH_SCREEN_SIZE = 1 + 4000 + 4;
+constexpr size_t WATCH_SCREEN_SIZE = 1 + TEXT_BYTES + 4;
 constexpr int WATCH_FRAME_MS = 50;  // screens go out at most this often
 constexpr size_t WATCH_MAX = 16;    // watchers at once
 constexpr int WATCH_POLL_FDS = 1 + int(WATCH_MAX);

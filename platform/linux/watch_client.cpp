@@ -215,7 +215,7 @@ bool take_packets(int fd, bool* run_shell)
         if (n == 0)
             return false;
         if (buf[0] == WATCH_SCREEN && size_t(n) == WATCH_SCREEN_SIZE) {
-            memcpy(real_hosts::local_text(0xB800), buf + 1, 4000);
+            memcpy(real_hosts::local_text(0xB800), buf + 1, TEXT_BYTES);
             real_hosts::Cursor& c = real_hosts::local_cursor();
             c.row = buf[4001];
             c.col = buf[4002];

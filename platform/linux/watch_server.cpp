@@ -242,7 +242,7 @@ int watch_screen()
         return int(last_frame_ms + WATCH_FRAME_MS - t);
     uint8_t now[WATCH_SCREEN_SIZE];
     now[0] = WATCH_SCREEN;
-    memcpy(now + 1, real_hosts::local_text(0xB800), 4000);
+    memcpy(now + 1, real_hosts::local_text(0xB800), TEXT_BYTES);
     const real_hosts::Cursor& c = real_hosts::local_cursor();
     const uint8_t cur[4] = {c.row, c.col, c.start, c.end};
     memcpy(now + 4001, cur, 4);

@@ -71,9 +71,4 @@ void Pic::acknowledge(int irq)
     }
 }
 
-uint8_t Pic::vector_of(int irq)
-{
-    return uint8_t(irq < PIC_LINES ? PIC_MASTER_VECTOR + irq : PIC_SLAVE_VECTOR + irq - PIC_LINES);
-}
-
 }  // namespace model

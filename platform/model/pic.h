@@ -22,7 +22,6 @@ public:
     // The processor takes the interrupt: the line is in service until its
     // handler's end of interrupt.
     void acknowledge(int irq);
-    static uint8_t vector_of(int irq);
 
 private:
     static bool blocked(uint8_t in_service, int line) { return in_service & ((2 << line) - 1); }

@@ -88,6 +88,13 @@ void Uart::rx_push(uint8_t b)
     rx_.push_back(b);
 }
 
+size_t Uart::rx_offer(const uint8_t* b, size_t n)
+{
+    const size_t take = n < rx_room() ? n : rx_room();
+    rx_.insert(rx_.end(), b, b + take);
+    return take;
+}
+
 LineParams Uart::line() const
 {
     const unsigned divisor = unsigned(dll_ | (dlm_ << 8));

@@ -25,6 +25,11 @@ public:
     // The receiver: bytes from the line. Beyond the FIFO, a byte is lost
     // and LSR reports an overrun.
     void rx_push(uint8_t b);
+    // The pacing rule of every line, as a backend takes only what its
+    // device can receive: the receiver is offered `n` bytes and takes, in
+    // order, only what it has room for; the rest stays with the line. No
+    // byte offered is ever lost to an overrun. Returns how many it took.
+    size_t rx_offer(const uint8_t* b, size_t n);
     size_t rx_count() const { return rx_.size(); }
     size_t rx_room() const { return rx_.size() < rx_fifo_ ? rx_fifo_ - rx_.size() : 0; }
     void rx_clear() { rx_.clear(); }

@@ -3,7 +3,10 @@
 // simulated PC's scripted line); received bytes and hang-up come back
 // through the model's rx_push and the DCD bit of modem_in.
 #pragma once
+#include <atomic>
 #include <cstdint>
+
+#include "platform/uart_regs.h"
 
 namespace model {
 
@@ -13,6 +16,24 @@ struct LineParams {
     char parity;    // 'N', 'O', 'E', 'M' (mark) or 'S' (space)
     int stop_bits;  // 1 or 2
     bool operator==(const LineParams&) const = default;
+};
+
+// In-band flow control, as an enhanced 16550's: the caller's XOFF holds
+// the transmitter, and XON or any other byte lets it go, by the driver's
+// own rule for its flag. Every line keeps one: it tells it the last of the
+// caller's bytes as they arrive (a run of XON and XOFF counts as its last),
+// and hands the far side nothing of the door's bytes while it holds. Read
+// from any thread.
+class XoffHold {
+public:
+    void heard(uint8_t last) { held_.store(last == XOFF, std::memory_order_relaxed); }
+    // The line is gone: nothing is held for a caller who has left.
+    void let_go() { held_.store(false, std::memory_order_relaxed); }
+    bool load(std::memory_order order = std::memory_order_relaxed) const { return held_.load(order); }
+    explicit operator bool() const { return load(); }
+
+private:
+    std::atomic<bool> held_{false};
 };
 
 class UartLink {

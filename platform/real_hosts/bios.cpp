@@ -16,7 +16,7 @@ uint8_t bios_video_mode()
 void bios_set_video_mode(uint8_t)
 {
     uint8_t* t = local_text(0xB800);
-    for (int i = 0; i < 4000; i += 2) {
+    for (int i = 0; i < TEXT_BYTES; i += 2) {
         t[i] = BLANK_CHAR;
         t[i + 1] = BLANK_ATTR;
     }

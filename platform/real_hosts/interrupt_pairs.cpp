@@ -5,8 +5,7 @@
 
 namespace real_hosts {
 
-constinit thread_local bool interrupts_off = false;
-constinit thread_local bool in_handler = false;
+constinit thread_local InterruptState interrupt_state = INTERRUPTS_ON;
 
 void interrupt_misuse(const char* what)
 {

@@ -9,34 +9,37 @@
 
 namespace real_hosts {
 
-extern constinit thread_local bool interrupts_off;  // this thread said cpu_disable
-extern constinit thread_local bool in_handler;      // this thread runs an interrupt handler
+// Where this thread stands: one byte, so that each end of a pair is one
+// look and one store.
+enum InterruptState : unsigned char { INTERRUPTS_ON, INTERRUPTS_OFF, IN_HANDLER };
+extern constinit thread_local InterruptState interrupt_state;
 
 [[noreturn, gnu::cold]] void interrupt_misuse(const char* what);
 
 // Before the host takes its lock.
 inline void disabling()
 {
-    if (in_handler || interrupts_off) [[unlikely]]
-        interrupt_misuse(in_handler ? "cpu_disable inside an interrupt handler"
-                                    : "cpu_disable while interrupts are off: the pairs do not nest");
-    interrupts_off = true;
+    if (interrupt_state != INTERRUPTS_ON) [[unlikely]]
+        interrupt_misuse(interrupt_state == IN_HANDLER ? "cpu_disable inside an interrupt handler"
+                                                       : "cpu_disable while interrupts are off: the pairs do not nest");
+    interrupt_state = INTERRUPTS_OFF;
 }
 
 // Before the host lets its lock go.
 inline void enabling()
 {
-    if (in_handler || !interrupts_off) [[unlikely]]
-        interrupt_misuse(in_handler ? "cpu_enable inside an interrupt handler" : "cpu_enable while interrupts are on");
-    interrupts_off = false;
+    if (interrupt_state != INTERRUPTS_OFF) [[unlikely]]
+        interrupt_misuse(interrupt_state == IN_HANDLER ? "cpu_enable inside an interrupt handler"
+                                                       : "cpu_enable while interrupts are on");
+    interrupt_state = INTERRUPTS_ON;
 }
 
 // Runs an installed handler, inside the host's lock.
 inline void as_handler(isr_fn handler)
 {
-    in_handler = true;
+    interrupt_state = IN_HANDLER;
     handler();
-    in_handler = false;
+    interrupt_state = INTERRUPTS_ON;
 }
 
 }  // namespace real_hosts

@@ -2,7 +2,8 @@
 // local screen and keyboard: a text buffer painted into the door's
 // terminal or console, and the keys typed there. The buffers and the
 // cursor are the shared core's (platform/real_hosts/local_screen.cpp); the rest
-// each host gives (linux/terminal*.cpp, win32/console*.cpp).
+// each host gives as one table of operations, LocalOps, handed to the core
+// (linux/terminal*.cpp, win32/console*.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,15 +11,31 @@
 
 namespace real_hosts {
 
-// Registers the give-back at exit and the host's handlers, once; the
+// What a host does with its own screen and keyboard, one table per host.
+struct LocalOps {
+    // The screen and keyboard given back as the door found them (nothing
+    // if never taken); at exit, after the door's own exit handler.
+    void (*give_back)();
+    // The host's handlers of signals or console events, and its wake-up.
+    void (*handlers)();
+    // local_touched, local_keys_in and local_present below, on the host.
+    void (*touched)();
+    void (*keys_in)();
+    bool (*present)();
+};
+
+// The host hands its table to the core with one of these, made when the
+// program starts, before the door first calls the BIOS. Without one (a
+// tool linked without a host's screen) the screen is kept in memory.
+class LocalHost {
+public:
+    explicit LocalHost(const LocalOps& ops);
+};
+
+// Registers the host's give-back at exit and its handlers, once; the
 // video mode query and the first call into the keyboard make it, so that
 // it is in place before the door's own exit handler and runs after it.
 void local_setup();
-// Each host's, for the set-up: the screen and keyboard given back as the
-// door found them (nothing if never taken), and the host's handlers of
-// signals or console events and its wake-up.
-void local_give_back();
-void local_handlers();
 
 // The text buffer's bytes at a segment, and the cursor as the BIOS keeps
 // it. Both buffers are blank from the start, as a BIOS leaves the screen:

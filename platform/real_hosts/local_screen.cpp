@@ -26,17 +26,35 @@ constexpr TextBuffer blank_text()
 TextBuffer colour_text = blank_text(), mono_text = blank_text();
 Cursor cursor;
 
+const LocalOps* host_ops = nullptr;  // the host's, handed over at start
+
 }  // namespace
+
+LocalHost::LocalHost(const LocalOps& ops) { host_ops = &ops; }
 
 void local_setup()
 {
     static bool set_up = false;
-    if (set_up)
+    if (set_up || !host_ops)
         return;
     set_up = true;
-    atexit(local_give_back);
-    local_handlers();
+    atexit(host_ops->give_back);
+    host_ops->handlers();
 }
+
+void local_touched()
+{
+    if (host_ops)
+        host_ops->touched();
+}
+
+void local_keys_in()
+{
+    if (host_ops)
+        host_ops->keys_in();
+}
+
+bool local_present() { return host_ops && host_ops->present(); }
 
 // Read and written for every character: nothing to set up first.
 uint8_t* local_text(uint16_t segment) { return segment == 0xB000 ? mono_text.cells : colour_text.cells; }

@@ -6,10 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/bios.h"
+
 namespace real_hosts {
 
-constexpr int TEXT_ROWS = 25, TEXT_COLS = 80;
-constexpr int TEXT_CELLS = TEXT_ROWS * TEXT_COLS;  // two bytes each: the character, its attribute
+using ::TEXT_COLS;  // the text buffer's geometry, as the BIOS gives it
+using ::TEXT_CELLS;
+using ::TEXT_ROWS;
 
 // The screen is taken over at the first screen write, not before, so that
 // start-up messages stay ordinary console text: true once the colour
@@ -31,7 +34,7 @@ public:
     void painted();
 
 private:
-    uint8_t shown_[TEXT_CELLS * 2] = {};
+    uint8_t shown_[TEXT_BYTES] = {};
     bool valid_ = false;
 };
 

@@ -122,7 +122,7 @@ size_t sim_keys_waiting() { return m.keys.size(); }
 bool sim_guards_intact()
 {
     for (int i = 0; i < sim::SIM_GUARD; i++)
-        if (m.guarded[i] != 0xA5 || m.guarded[sim::SIM_GUARD + 4000 + i] != 0xA5)
+        if (m.guarded[i] != 0xA5 || m.guarded[sim::SIM_GUARD + TEXT_BYTES + i] != 0xA5)
             return false;
     return true;
 }

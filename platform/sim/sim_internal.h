@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/model/pic.h"
 #include "platform/model/uart.h"
 #include "platform/sim/sim.h"
@@ -34,9 +35,9 @@ struct Machine {
     uint8_t mode = 3;
     int mode_sets = 0;
     // The colour buffer sits between two guard areas that nothing may touch.
-    uint8_t guarded[SIM_GUARD + 4000 + SIM_GUARD] = {};
+    uint8_t guarded[SIM_GUARD + TEXT_BYTES + SIM_GUARD] = {};
     uint8_t* colour = guarded + SIM_GUARD;
-    uint8_t mono[4000] = {};
+    uint8_t mono[TEXT_BYTES] = {};
     uint8_t row = 0, col = 0, cur_start = 6, cur_end = 7;
     std::deque<uint16_t> keys;  // the BIOS buffer: 15 keys at most
     bool console_missing = false;

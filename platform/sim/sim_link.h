@@ -14,6 +14,11 @@ public:
     bool cts = true, dcd = true;
     bool stuck = false;  // the transmitter never empties
     std::string sent;
+    // The caller's XOFF holds what the UART is given in its transmitter,
+    // as on every line; XON, any other byte or the carrier's loss lets it
+    // go on.
+    model::XoffHold held;
+    std::string holding;
     model::LineParams line = {};
 
     void line_changed(const model::LineParams& p) override { line = p; }
@@ -24,8 +29,27 @@ public:
         return uint8_t((cts ? UART_MSR_CTS : 0) | UART_MSR_DSR | (dcd ? UART_MSR_DCD : 0));
     }
     bool tx_room() override { return !stuck; }
-    bool tx_empty() override { return !stuck; }
-    void tx(uint8_t b) override { sent += char(b); }
+    bool tx_empty() override { return !stuck && holding.empty(); }
+    void tx(uint8_t b) override
+    {
+        if (held)
+            holding += char(b);
+        else
+            sent += char(b);
+    }
+    // The caller's bytes came, `last` the last of them.
+    void heard(uint8_t last)
+    {
+        held.heard(last);
+        if (!held)
+            let_go();
+    }
+    void let_go()
+    {
+        held.let_go();
+        sent += holding;
+        holding.clear();
+    }
 };
 
 }  // namespace sim

@@ -10,6 +10,7 @@
 #include "platform/options.h"
 #include "platform/sim/sim_internal.h"
 #include "platform/speaker.h"
+#include "platform/uart_regs.h"
 #include "platform/watch.h"
 
 namespace sim {
@@ -19,7 +20,7 @@ namespace {
 isr_fn vectors[256];
 constexpr int64_t TICK_US = 54925;  // 65536 / 1193182 s
 constexpr int64_t DAY_US = 86400LL * 1000000;
-constexpr int64_t ENDING_US = 2000000;
+constexpr int64_t ENDING_US = int64_t(ENDING_MS) * 1000;
 
 [[noreturn]] void fault(const char* what)
 {
@@ -31,8 +32,8 @@ constexpr int64_t ENDING_US = 2000000;
 void blank_screen()
 {
     for (int i = 0; i < SIM_GUARD; i++)
-        m.guarded[i] = m.guarded[SIM_GUARD + 4000 + i] = 0xA5;
-    for (int i = 0; i < 4000; i += 2) {
+        m.guarded[i] = m.guarded[SIM_GUARD + TEXT_BYTES + i] = 0xA5;
+    for (int i = 0; i < TEXT_BYTES; i += 2) {
         m.colour[i] = m.mono[i] = ' ';
         m.colour[i + 1] = m.mono[i + 1] = 7;
     }
@@ -66,7 +67,8 @@ void sim_reset()
     new (&m) sim::Machine();
     for (auto& v : sim::vectors)
         v = nullptr;
-    m.uart[1].irq = m.uart[3].irq = 3;  // COM2 and COM4 on IRQ 3
+    for (int i = 0; i < 4; i++)
+        m.uart[i].irq = COM_IRQS[i];
     sim::blank_screen();
     sim_set_time(12, 0, 0);
 }

@@ -14,13 +14,11 @@ namespace {
 
 sim::Uart* uart_at(uint16_t addr, unsigned* reg)
 {
-    for (int i = 0; i < 4; i++) {
-        if (addr >= COM_BASES[i] && addr < COM_BASES[i] + UART_REGS) {
-            *reg = addr - COM_BASES[i];
-            return &m.uart[i];
-        }
-    }
-    return nullptr;
+    const int i = com_index(addr);
+    if (i < 0)
+        return nullptr;
+    *reg = addr % UART_REGS;
+    return &m.uart[i];
 }
 
 // The CGA status toggles on every read so that retrace waits end: display
@@ -120,14 +118,22 @@ void sim_clear_port_log() { m.log.clear(); }
 const std::vector<PortAccess>& sim_port_log() { return m.log; }
 void sim_uart_receive(const std::string& bytes, int com)
 {
-    for (unsigned char c : bytes)
-        m.uart[com - 1].chip.rx_push(c);
+    // As every line hands them over: the simulated receiver has room for
+    // any number.
+    m.uart[com - 1].chip.rx_offer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    if (!bytes.empty())
+        m.uart[com - 1].link.heard(uint8_t(bytes.back()));
     sim::deliver_interrupts();
 }
 const std::string& sim_uart_sent(int com) { return m.uart[com - 1].link.sent; }
 void sim_uart_clear_sent(int com) { m.uart[com - 1].link.sent.clear(); }
 void sim_uart_set_cts(bool on, int com) { m.uart[com - 1].link.cts = on; }
-void sim_uart_set_dcd(bool on, int com) { m.uart[com - 1].link.dcd = on; }
+void sim_uart_set_dcd(bool on, int com)
+{
+    m.uart[com - 1].link.dcd = on;
+    if (!on)
+        m.uart[com - 1].link.let_go();
+}
 void sim_uart_set_stuck(bool stuck, int com) { m.uart[com - 1].link.stuck = stuck; }
 void sim_uart_set_irq(int irq, int com) { m.uart[com - 1].irq = irq; }
 size_t sim_uart_pending(int com) { return m.uart[com - 1].chip.rx_count(); }

@@ -1,5 +1,5 @@
 // The COM ports on Windows: the shared 16550 and 8259 model bound to serial
-// ports and sockets (platform/win32/com_ports.cpp).
+// ports and sockets (platform/win32/windows_ports.cpp).
 #pragma once
 #include <mutex>
 

@@ -114,7 +114,7 @@ void con_resume()
 
 }  // namespace win32
 
-void real_hosts::local_give_back()
+void win32::con_give_back()
 {
     using namespace win32;
     if (con_state == Con::Active) {
@@ -127,15 +127,27 @@ void real_hosts::local_give_back()
     con_text_release();
 }
 
-void real_hosts::local_handlers()
+void win32::con_handlers()
 {
     SetConsoleCtrlHandler(win32::on_control, TRUE);
     SetUnhandledExceptionFilter(win32::on_crash);
     win32::wake_event();
 }
 
-bool real_hosts::local_present()
+bool win32::con_present()
 {
     DWORD mode;
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
 }
+
+// The console's operations for the shared BIOS.
+namespace {
+constexpr real_hosts::LocalOps console_ops = {
+    .give_back = win32::con_give_back,
+    .handlers = win32::con_handlers,
+    .touched = win32::con_touched,
+    .keys_in = win32::con_keys_in,
+    .present = win32::con_present,
+};
+const real_hosts::LocalHost console_host(console_ops);
+}  // namespace

@@ -63,4 +63,4 @@ HANDLE con_key_handle()
 
 }  // namespace win32
 
-void real_hosts::local_keys_in() { win32::pump_keys(); }
+void win32::con_keys_in() { pump_keys(); }

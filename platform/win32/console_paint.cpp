@@ -123,7 +123,7 @@ void con_bell()
 
 }  // namespace win32
 
-void real_hosts::local_touched()
+void win32::con_touched()
 {
     if (win32::con_state == win32::Con::NotYet)
         win32::con_take_over();

@@ -19,6 +19,14 @@ extern HANDLE con_screen;  // the door's screen buffer
 
 // console.cpp: takes the console over, if there is one to paint.
 void con_take_over();
+// The console's operations for the shared BIOS (real_hosts::LocalOps):
+// console.cpp the give-back, the handlers and whether there is a console,
+// console_paint.cpp a change that shows, console_keys.cpp the keys typed.
+void con_give_back();
+void con_handlers();
+void con_touched();
+void con_keys_in();
+bool con_present();
 
 // console_paint.cpp: the screen buffer at 80 x 25 where the console
 // allows it; and after a take-over or a program's turn, every cell and

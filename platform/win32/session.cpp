@@ -16,7 +16,7 @@
 #include "platform/win32/wake.h"
 
 namespace {
-constexpr auto ENDING = std::chrono::milliseconds(2000);
+constexpr auto ENDING = std::chrono::milliseconds(ENDING_MS);
 bool ending = false;
 std::chrono::steady_clock::time_point ending_since;
 int node_number = 0;

@@ -216,22 +216,66 @@ TEST_F(Ansi, BellPlaysTwoTonesForHalfASecond)
     EXPECT_EQ(sim_row_text(1), std::string(80, ' '));
 }
 
-TEST_F(Ansi, CursorInTheStatusRowsRepairsTheScreen)
+// What the emulator's embedder saw when the emulator asked it to repair the bar.
+struct BarRepairSeen {
+    int calls;
+    std::string row24, row25;
+    int attr24, attr25;
+    Cursor at;
+};
+BarRepairSeen bar_seen;
+void record_bar_repair()
+{
+    bar_seen.calls++;
+    bar_seen.row24 = sim_row_text(24);
+    bar_seen.row25 = sim_row_text(25);
+    bar_seen.attr24 = sim_attr(24, 1);
+    bar_seen.attr25 = sim_attr(25, 80);
+    bar_seen.at = cursor();
+    scr_put_string(25, 2, "drawn");
+}
+
+void fill_for_repair()
 {
     for (int r = 1; r <= 23; r++)
         scr_fill(int16_t(r), 1, int16_t(r), 80, int16_t('A' + r), 7);
     scr_fill(24, 1, 25, 80, 'S', 0x1F);
     scr_set_cursor(24, 10);
+}
+
+TEST_F(Ansi, CursorInTheStatusRowsRepairsTheScreen)
+{
+    bar_seen = BarRepairSeen{};
+    ansi_on_bar_repair(record_bar_repair);
+    fill_for_repair();
     feed("Q");
     EXPECT_EQ(sim_char(1, 1), 'A' + 2) << "scrolled up one line";
     EXPECT_EQ(sim_char(22, 2), 'A' + 23);
     EXPECT_EQ(sim_char(23, 1), 'Q') << "the character lands at (23, 1)";
     EXPECT_EQ(sim_row_text(23).substr(1), std::string(79, ' '));
-    EXPECT_EQ(sim_attr(24, 1), 0x70) << "the bar is blanked and redrawn";
-    EXPECT_EQ(sim_attr(25, 80), 0x70);
-    EXPECT_EQ(sim_row_text(25).substr(32, 15), "[HOME] For Help");
+    ASSERT_EQ(bar_seen.calls, 1) << "the embedder is asked once to draw its bar";
+    EXPECT_EQ(bar_seen.row24, std::string(80, ' ')) << "after the bar was blanked";
+    EXPECT_EQ(bar_seen.row25, std::string(80, ' '));
+    EXPECT_EQ(bar_seen.attr24, 0x70);
+    EXPECT_EQ(bar_seen.attr25, 0x70);
+    EXPECT_EQ(bar_seen.at.row, 23) << "with the cursor already back in the window";
+    EXPECT_EQ(bar_seen.at.col, 1);
+    EXPECT_EQ(sim_row_text(25).substr(1, 5), "drawn") << "what it drew stays";
     EXPECT_EQ(cursor().row, 23);
     EXPECT_EQ(cursor().col, 2);
+    feed("R");
+    EXPECT_EQ(bar_seen.calls, 1) << "nothing to repair once the cursor is in the window";
+}
+
+TEST_F(Ansi, WithoutAnEmbedderTheStatusRowsStayBlank)
+{
+    fill_for_repair();
+    feed("Q");
+    EXPECT_EQ(sim_char(23, 1), 'Q');
+    EXPECT_EQ(sim_row_text(24), std::string(80, ' '));
+    EXPECT_EQ(sim_row_text(25), std::string(80, ' '));
+    EXPECT_EQ(sim_attr(24, 1), 0x70);
+    EXPECT_EQ(sim_attr(25, 80), 0x70);
 }
 
 TEST_F(Ansi, ParserStatesFollowTheStoredLength)

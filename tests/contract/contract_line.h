@@ -19,8 +19,7 @@ public:
 
     // The caller sends `bytes`.
     void type(const std::string& bytes);
-    // What reaches the caller until `n` bytes have or `ms` have passed;
-    // the real hosts' only (the simulated PC's line is sim_uart_sent).
+    // What reaches the caller until `n` bytes have or `ms` have passed.
     std::string take(size_t n, int ms);
 
     struct Far;

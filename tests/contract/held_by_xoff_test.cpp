@@ -1,5 +1,5 @@
-// The real hosts' transmitter and the caller's XOFF, kept the same on
-// Linux and Windows: bytes put in THR straight away, as a driver that did
+// The transmitter and the caller's XOFF, kept the same on Linux, Windows
+// and the simulated PC: bytes put in THR straight away, as a driver that did
 // not look at its flag would, wait in the transmitter until XON or any
 // other byte, and still do when the door's flow next idles (where a host
 // hands over what its transmitter has).
@@ -30,7 +30,10 @@ std::string payload(size_t n)
     return s;
 }
 
-class HeldByXoff : public ::testing::TestWithParam<const char*> {};
+class HeldByXoff : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { contract_setup(); }
+};
 
 TEST_P(HeldByXoff, TransmitterWaitsForTheCaller)
 {

@@ -91,6 +91,20 @@ TEST(AttrToAnsi, Table)
     }
 }
 
+// The door's colour sequences and the local emulator read the colours the
+// same way: every attribute the door asks for is the one its screen paints.
+TEST_F(Output, EveryAttributeComesBackThroughTheEmulator)
+{
+    for (int attr = 0; attr < 256; attr++) {
+        char buf[16];
+        scr_set_cursor(5, 10);
+        for (const char* p = attr_to_ansi(attr, buf); *p; p++)
+            ansi_local_putc(uint8_t(*p));
+        ansi_local_putc('X');
+        ASSERT_EQ(sim_attr(5, 10), attr) << buf + 1;
+    }
+}
+
 TEST_F(Output, PrintfCountsTheFormattedText)
 {
     remote();

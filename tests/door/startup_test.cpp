@@ -257,6 +257,25 @@ TEST_F(Startup, FirstNameCases)
               std::string::npos);
 }
 
+// Start-up gives the emulator the door's bar to draw when it repairs the
+// screen: the cursor left in the status rows brings the bar back whole.
+TEST_F(Startup, TheEmulatorRepairsTheDoorsBar)
+{
+    config("GAP", ".");
+    const ChildResult r = start_with({"kelvane", "door.cfg", "LOCAL"}, [] { sim_console_input("Ann Local"); },
+                                     [] {
+                                         scr_fill(24, 1, 25, 80, 'S', 0x1F);
+                                         scr_set_cursor(25, 10);
+                                         ansi_local_putc('Q');
+                                         console_printf("[24=%s|25=%s|attr=%02x]", sim_row_text(24).c_str(),
+                                                        sim_row_text(25).c_str(), sim_attr(25, 80));
+                                     });
+    EXPECT_NE(r.console.find("[24= Ann Local "), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("|25= Security Level: "), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("[HOME] For Help"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("|attr=70]"), std::string::npos) << r.console;
+}
+
 TEST_F(Startup, ConsoleClosedDuringLogon)
 {
     config("GAP", ".");

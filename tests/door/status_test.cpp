@@ -136,6 +136,42 @@ TEST_F(Status, F10OpensTheChatOnlyOutsideIt)
     EXPECT_EQ(sim_shell_runs(), 0);
 }
 
+// The bar names each key the sysop has, and each key it names does what it
+// says: the keys the sysop can press without leaving the bar (F9 ends the
+// door, F10 opens the chat: their own tests) are tried one by one.
+TEST_F(Status, TheBarNamesEveryKeyTheSysopHas)
+{
+    const struct {
+        const char* label;
+        uint16_t bios;
+    } named[] = {{"[HOME] For Help", 0x4700},       {"[F6] Take 5 Minutes", 0x4000}, {"[F7] Give 5 Minutes", 0x4100},
+                 {"[ALT]+[D] Drop To DOS", 0x2000}, {"[F9] Quit Door", 0x4300},      {"[F10] Chat Mode", 0x4400},
+                 {"[ESC] Ends Chat", 0x011B}};
+    draw_status_line();
+    std::string shown = row(24) + row(25);
+    status_help = 1;
+    in_chat = 1;
+    draw_status_line();
+    shown += row(24) + row(25);
+    for (const auto& n : named)
+        EXPECT_NE(shown.find(n.label), std::string::npos) << n.label;
+    in_chat = 0;
+    for (int scan = 1; scan <= 0xFF; scan++) {
+        if (scan == 0x43 || scan == 0x44)  // F9, F10
+            continue;
+        const uint16_t bios = uint16_t(scan << 8);
+        sim_push_key(bios);
+        if (sysop_key() != 0)
+            continue;  // not the sysop's: handed back
+        bool is_named = false;
+        for (const auto& n : named)
+            is_named = is_named || n.bios == bios;
+        EXPECT_TRUE(is_named) << "the key of scan code " << scan << " is the sysop's, and the bar never says so";
+    }
+    sim_push_key(0x011B);
+    EXPECT_EQ(sysop_key(), 27) << "Escape is the chat's to read";
+}
+
 TEST_F(Status, F9EndsTheProgramWithCodeZero)
 {
     const ChildResult r = run_child([] {

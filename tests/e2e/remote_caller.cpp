@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "platform/common/cp437.h"
@@ -56,6 +57,11 @@ void RemoteCaller::until(const std::string& text)
 
 std::vector<std::vector<TermCell>> RemoteCaller::caller_screen(const std::string& bytes, int* row, int* col)
 {
+    // Without the npm step the renderer is not there: the test ends here at
+    // once rather than on every wait after, and ctest counts it as skipped
+    // (cmake/tests.cmake).
+    if (access((e2e_dir + "/node_modules/@xterm/headless/package.json").c_str(), R_OK) != 0)
+        throw std::runtime_error("the caller's screen cannot be rendered: " E2E_NO_RENDERER);
     const std::string& raw = bytes.empty() ? received : bytes;
     std::string utf8;
     for (unsigned char c : raw) {

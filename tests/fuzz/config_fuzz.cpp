@@ -1,5 +1,6 @@
 // libFuzzer: any configuration file ends start-up with a message and code 1,
 // or leaves the session's text fields NUL-terminated.
+#include "door/config.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/sim/sim.h"

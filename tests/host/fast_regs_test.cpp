@@ -24,6 +24,7 @@ struct Side : model::UartLink, host::FastRegs {
     uint8_t lines = UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD;
     std::atomic<bool> gone{false};
     size_t widest = 1;  // what the next byte may become now
+    Run run;  // the accesses as one run, as PortHold makes them
     std::string sent;
     model::Uart chip{*this, 16};
 
@@ -46,10 +47,12 @@ struct Side : model::UartLink, host::FastRegs {
     }
 };
 
-// As port_in and port_out of the host: the kept memory where it answers.
+// As port_in and port_out of the host (and PortHold's in and out, which
+// tell a THR write what the read before it saw): the kept memory where it
+// answers.
 uint8_t read_fast(Side& s, unsigned reg)
 {
-    if (const int v = s.answer(reg); v != host::FastRegs::NO_ANSWER)
+    if (const int v = s.answer(reg, s.run); v != host::FastRegs::NO_ANSWER)
         return uint8_t(v);
     const uint8_t v = s.chip.read(reg);
     host::fast_after_read(s, s.chip, reg, v, s.fixed);
@@ -58,7 +61,7 @@ uint8_t read_fast(Side& s, unsigned reg)
 
 void write_fast(Side& s, unsigned reg, uint8_t v)
 {
-    switch (s.takes(reg, v)) {
+    switch (s.takes(reg, v, s.run)) {
     case host::FastRegs::WRITE_NOTHING:
         return;
     case host::FastRegs::WRITE_QUEUE:
@@ -156,8 +159,9 @@ struct Pair {
                 fast.gone = model.gone = true;
                 fast.tx_tail.store(fast.tx_head.load());
                 model.tx_tail.store(model.tx_head.load());
-            } else if (!fast.fixed) {  // a new line speed sizes the queue afresh
+            } else if (!fast.fixed) {  // a new line speed sizes the queue afresh (the driver's write)
                 fast.tx_limit = model.tx_limit = 16 + pick(200);
+                fast.run = {};
             }
         }
     }

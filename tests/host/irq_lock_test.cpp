@@ -19,9 +19,13 @@ void stay_a_while(int spins)
     }
 }
 
-TEST(IrqLock, HandlerNeverRunsWhileTheLockIsHeld)
+// Both ways of ordering the two sides: the shared barrier where the kernel
+// has it, and a fence on each side.
+struct IrqLockBoth : ::testing::TestWithParam<host::IrqLock::Barrier> {};
+
+TEST_P(IrqLockBoth, HandlerNeverRunsWhileTheLockIsHeld)
 {
-    host::IrqLock lock;
+    host::IrqLock lock(GetParam());
     std::atomic<bool> door_inside{false}, handler_inside{false}, stop{false};
     std::atomic<long> overlaps{0}, handlers{0};
     std::thread link([&] {
@@ -57,9 +61,9 @@ TEST(IrqLock, HandlerNeverRunsWhileTheLockIsHeld)
     EXPECT_GT(handlers.load(), 0);
 }
 
-TEST(IrqLock, HandlerWaitsForTheUnlock)
+TEST_P(IrqLockBoth, HandlerWaitsForTheUnlock)
 {
-    host::IrqLock lock;
+    host::IrqLock lock(GetParam());
     std::atomic<bool> ran{false};
     lock.lock();
     std::thread link([&] {
@@ -75,5 +79,9 @@ TEST(IrqLock, HandlerWaitsForTheUnlock)
     lock.lock();  // and the door's flow gets it back
     lock.unlock();
 }
+
+INSTANTIATE_TEST_SUITE_P(IrqLock, IrqLockBoth,
+                         ::testing::Values(host::IrqLock::SHARED_WHERE_THERE, host::IrqLock::FENCE_BOTH),
+                         [](const auto& info) { return info.param == host::IrqLock::FENCE_BOTH ? "FenceBoth" : "SharedBarrier"; });
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(InterruptRule, TakenOnlyWithAHandlerAndServedOnlyWhenAByteWasTaken)
     EXPECT_EQ(model::interrupt_take(pic, IRQ), nullptr) << "no handler installed";
     EXPECT_TRUE(pic.line_open(IRQ)) << "nothing acknowledged: the request waits";
 
-    cpu_set_vector(model::Pic::vector_of(IRQ), take_none);
+    cpu_set_vector(irq_vector(IRQ), take_none);
     size_t before = chip.rx_taken();
     isr_fn handler = model::interrupt_take(pic, IRQ);
     ASSERT_EQ(handler, take_none);
@@ -84,7 +84,7 @@ TEST_F(InterruptRule, TakenOnlyWithAHandlerAndServedOnlyWhenAByteWasTaken)
     EXPECT_FALSE(model::interrupt_served(chip, before)) << "a handler that took nothing ends the round";
 
     pic.write(PIC_MASTER, PIC_EOI);
-    cpu_set_vector(model::Pic::vector_of(IRQ), take_one);
+    cpu_set_vector(irq_vector(IRQ), take_one);
     before = chip.rx_taken();
     handler = model::interrupt_take(pic, IRQ);
     ASSERT_EQ(handler, take_one);

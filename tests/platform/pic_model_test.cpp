@@ -23,7 +23,7 @@ TEST_P(PicLines, UnmaskDeliverEndOfInterrupt)
     const uint16_t port = mask_port(irq);
     pic.write(port, uint8_t(pic.read(port) & ~(1 << (irq % 8))));
     EXPECT_TRUE(pic.line_open(irq));
-    EXPECT_EQ(model::Pic::vector_of(irq), irq < 8 ? 0x08 + irq : 0x70 + irq - 8);
+    EXPECT_EQ(irq_vector(irq), irq < 8 ? 0x08 + irq : 0x70 + irq - 8);
 
     pic.acknowledge(irq);
     EXPECT_FALSE(pic.line_open(irq)) << "in service until the end of interrupt";

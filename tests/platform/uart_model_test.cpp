@@ -43,6 +43,23 @@ TEST_F(UartModel, ReceiverFifoOverrunAndLsr)
     EXPECT_EQ(uart.read(UART_RX), 0) << "an empty receiver reads 0";
 }
 
+// The line hands over only what the receiver has room for: what is left
+// stays with the line, and nothing overruns.
+TEST_F(UartModel, ReceiverTakesOnlyWhatItHasRoomFor)
+{
+    const uint8_t line[20] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't'};
+    uart.rx_push('0');
+    EXPECT_EQ(uart.rx_offer(line, sizeof line), 15u);
+    EXPECT_EQ(uart.rx_offer(line + 15, 5), 0u) << "a full receiver takes nothing";
+    EXPECT_EQ(uart.read(UART_LSR), UART_LSR_DR | UART_LSR_THRE | UART_LSR_TEMT) << "no overrun";
+    EXPECT_EQ(uart.read(UART_RX), '0');
+    EXPECT_EQ(uart.rx_offer(line + 15, 5), 1u) << "one byte's room again";
+    std::string got;
+    while (uart.read(UART_LSR) & UART_LSR_DR)
+        got += char(uart.read(UART_RX));
+    EXPECT_EQ(got, "abcdefghijklmnop") << "in order, behind what the receiver held";
+}
+
 TEST_F(UartModel, TransmitterStatusComesFromTheLine)
 {
     link.empty = false;

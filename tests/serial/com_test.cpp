@@ -306,6 +306,68 @@ TEST_F(Com, StuckTransmitterSharesTheBudget)
     EXPECT_EQ(sim_uart_sent(), "");
 }
 
+// The register steps of one byte, in their order, whatever it waits for:
+// MCR read and written back with DTR, RTS and OUT2; MSR for CTS; MSR for
+// carrier only while an XOFF holds; LSR for THRE; THR between cli and sti.
+// A wait repeats its own look (a run of the same access, values aside);
+// the interrupt of a received byte comes in between.
+struct StepsCase {
+    const char* name;
+    void (*set_up)();
+    std::vector<PortAccess> steps;  // runs of one access as one, read values left out
+};
+
+PortAccess look(uint16_t a) { return {false, a, 0}; }
+
+// The log with each run of one access as one, and read values left out.
+Log runs_of(const Log& log)
+{
+    Log r;
+    for (PortAccess a : log) {
+        if (!a.out)
+            a.value = 0;
+        if (r.empty() || !(r.back() == a))
+            r.push_back(a);
+    }
+    return r;
+}
+
+class ComSteps : public SimTest, public ::testing::WithParamInterface<StepsCase> {};
+
+TEST_P(ComSteps, EachByteTakesTheDriversStepsInOrder)
+{
+    com_open(1);
+    GetParam().set_up();
+    sim_clear_port_log();
+    EXPECT_EQ(com_putc('a'), 'a');
+    EXPECT_EQ(runs_of(sim_port_log()), GetParam().steps);
+    EXPECT_EQ(sim_uart_sent(), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ComSteps, ::testing::Values(
+    StepsCase{"ready", [] {},
+              {look(0x3FC), out(0x3FC, 0x0B), look(0x3FE), look(0x3FD), cli, out(0x3F8, 'a'), sti}},
+    StepsCase{"cts_low",
+              [] {
+                  sim_uart_set_cts(false);
+                  sim_at(sim_now_ms() + 300, [] { sim_uart_set_cts(true); });
+              },
+              {look(0x3FC), out(0x3FC, 0x0B), look(0x3FE), look(0x3FD), cli, out(0x3F8, 'a'), sti}},
+    StepsCase{"transmitter_busy",
+              [] {
+                  sim_uart_set_stuck(true);
+                  sim_at(sim_now_ms() + 300, [] { sim_uart_set_stuck(false); });
+              },
+              {look(0x3FC), out(0x3FC, 0x0B), look(0x3FE), look(0x3FD), cli, out(0x3F8, 'a'), sti}},
+    StepsCase{"xoff_then_xon",
+              [] {
+                  sim_uart_receive("\x13");
+                  sim_at(sim_now_ms() + 500, [] { sim_uart_receive("\x11"); });
+              },
+              {look(0x3FC), out(0x3FC, 0x0B), look(0x3FE), look(0x3FA), look(0x3F8), out(0x20, 0x20), look(0x3FD),
+               cli, out(0x3F8, 'a'), sti}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Com, PutcRaisesTheModemLinesAndCarrierReadsDcd)
 {
     com_open(1);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/bios.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -24,7 +25,7 @@ void report()
     sim_cursor(&row, &col);
     put(sim_console());
     put(sim_uart_sent(1));
-    put(std::string(reinterpret_cast<const char*>(sim_text()), 4000));
+    put(std::string(reinterpret_cast<const char*>(sim_text()), TEXT_BYTES));
     put(std::to_string(row) + " " + std::to_string(col) + " " + std::to_string(sim_now_ms()));
     put(sim_notes());
 }

@@ -10,7 +10,7 @@ struct ChildResult {
     std::string console;
     std::string notes;    // the sysop's lines after console messages (sim_notes)
     std::string sent;     // bytes the UART of COM1 transmitted
-    std::string screen;   // the 4000-byte text buffer at the end
+    std::string screen;   // the text buffer (TEXT_BYTES) at the end
     int row = 0, col = 0; // the cursor at the end
     long ended_ms = -1;   // the virtual time at the end
 };

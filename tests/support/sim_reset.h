@@ -4,11 +4,18 @@
 #include "app/tutorial.h"
 #include "console/ansi.h"
 #include "console/screen.h"
+#include "door/chat.h"
+#include "door/clock.h"
+#include "door/color.h"
+#include "door/ending.h"
 #include "door/input.h"
+#include "door/limits.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/shell.h"
+#include "door/snapshot.h"
 #include "door/status.h"
+#include "door/sysop.h"
 #include "door/wait.h"
 #include "platform/sim/sim.h"
 #include "serial/com.h"
@@ -18,6 +25,7 @@ inline void sim_door_reset()
     sim_reset();
     screen_reset();
     ansi_state_reset();
+    ansi_on_bar_repair(nullptr);  // no door has registered its bar
     com_reset();
     door_session_reset();
     door_wait_reset();

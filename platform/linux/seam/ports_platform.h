@@ -13,18 +13,14 @@
 
 namespace host {
 
-// A bound port as the fast path sees it; a host's port is one.
+// A bound port as the fast path sees it; a host's port is one. Each
+// register the fast path answers has its own field, read once a step.
 struct FastRegs {
-    // What a read of each register answers: MCR's value, the transmitter's
-    // status (LSR) or the lines (MSR) while nothing else can change them,
-    // or NO_ANSWER: the model's.
-    static constexpr int NO_ANSWER = -1;
-    static constexpr int16_t FROM_QUEUE = -2, FROM_LINES = -3;
-    std::atomic<int16_t> reads[UART_REGS] = {NO_ANSWER, NO_ANSWER, NO_ANSWER,  NO_ANSWER,
-                                             0,         FROM_QUEUE, FROM_LINES, NO_ANSWER};
-    std::atomic<bool> rx_quiet{false};   // receiver empty, no line error: LSR is the transmitter's
-    std::atomic<int16_t> msr_still{-1};  // MSR while nothing can change it; -1: ask the model
-    std::atomic<bool> thr_plain{false};  // a THR write only queues the byte
+    static constexpr int NO_ANSWER = -1;  // the model's to answer
+    std::atomic<uint8_t> mcr{0};          // MCR as the model holds it
+    std::atomic<bool> rx_quiet{false};    // receiver empty, no line error: LSR is the transmitter's
+    std::atomic<int16_t> msr_still{-1};   // MSR while nothing can change it; -1: ask the model
+    std::atomic<bool> thr_plain{false};   // a THR write only queues the byte
     const std::atomic<bool>* line_gone = nullptr;  // the hang-up, which ends MSR's answer
     // The transmit queue: the driver's bytes move the head, the sender the
     // tail. THRE while `tx_margin`, the most one byte can become, still
@@ -43,39 +39,68 @@ struct FastRegs {
         return tx_used() + tx_margin <= tx_limit.load(std::memory_order_relaxed);
     }
 
-    // The register `reg` (an offset) as the model would read it, or NO_ANSWER.
+    // The register `reg` (an offset) as the model would read it, or
+    // NO_ANSWER. Where `reg` is a constant (PortHold's steps) only its own
+    // case is left.
     [[gnu::always_inline]] int answer(unsigned reg) const
     {
-        const int16_t v = reads[reg].load(std::memory_order_relaxed);
-        if (v >= NO_ANSWER) [[likely]]
-            return v;
-        if (v == FROM_QUEUE) {
+        switch (reg) {
+        case UART_MCR:
+            return mcr.load(std::memory_order_relaxed);
+        case UART_LSR: {
+            if (!rx_quiet.load(std::memory_order_acquire))
+                return NO_ANSWER;
             // One look at the queue serves both bits: what TEMT says THRE says too.
             const size_t used = tx_used();
-            if (!rx_quiet.load(std::memory_order_acquire) || used + tx_margin > tx_limit.load(std::memory_order_relaxed))
+            if (used + tx_margin > tx_limit.load(std::memory_order_relaxed))
                 return NO_ANSWER;
             return UART_LSR_THRE | (used == 0 ? UART_LSR_TEMT : 0);
         }
-        if (line_gone->load(std::memory_order_acquire))
+        case UART_MSR:
+            if (line_gone->load(std::memory_order_acquire))
+                return NO_ANSWER;
+            return msr_still.load(std::memory_order_acquire);
+        default:
             return NO_ANSWER;
-        return msr_still.load(std::memory_order_acquire);
+        }
+    }
+
+    // A run of accesses to the port (PortHold's): what the last one saw.
+    struct Run {
+        bool thre_seen = false;  // a read of LSR that this memory answered
+    };
+    [[gnu::always_inline]] int answer(unsigned reg, Run& run) const
+    {
+        const int v = answer(reg);
+        run.thre_seen = reg == UART_LSR && v != NO_ANSWER;  // every answer of LSR from memory has THRE
+        return v;
     }
 
     // What a write of `v` to `reg` takes: nothing (MCR unchanged), the
     // byte into the transmit queue (which has room for it), or the model.
+    // `thre_seen`: the last access was a read of LSR that this memory
+    // answered (THRE), and nothing was written since. Then the queue still
+    // has the room it had: only the driver's writes take room away (a byte
+    // queued, a new line speed), and the sender only gives it back.
     enum Write { WRITE_NOTHING, WRITE_QUEUE, WRITE_MODEL };
-    [[gnu::always_inline]] Write takes(unsigned reg, uint8_t v) const
+    [[gnu::always_inline]] Write takes(unsigned reg, uint8_t v, bool thre_seen = false) const
     {
         if (reg == UART_TX)
-            return thr_plain.load(std::memory_order_acquire) && tx_fits() ? WRITE_QUEUE : WRITE_MODEL;
-        if (reg == UART_MCR && (v & UART_MCR_MASK) == reads[UART_MCR].load(std::memory_order_relaxed))
+            return thr_plain.load(std::memory_order_acquire) && (thre_seen || tx_fits()) ? WRITE_QUEUE : WRITE_MODEL;
+        if (reg == UART_MCR && (v & UART_MCR_MASK) == mcr.load(std::memory_order_relaxed))
             return WRITE_NOTHING;
         return WRITE_MODEL;
+    }
+    [[gnu::always_inline]] Write takes(unsigned reg, uint8_t v, Run& run) const
+    {
+        const bool seen = run.thre_seen;
+        run.thre_seen = false;
+        return takes(reg, v, seen);
     }
 };
 
 // The port of each block of eight I/O addresses whose link is bound and
-// usable; null sends an access the slow way.
+// usable; null sends an access the slow way. An entry, once set, stays.
 constexpr size_t FAST_BLOCKS = 0x10000 / UART_REGS;
 extern std::atomic<FastRegs*> fast_ports[FAST_BLOCKS];
 
@@ -89,29 +114,65 @@ uint8_t port_in_slow(uint16_t addr);
 void port_out_slow(uint16_t addr, uint8_t value);
 // The byte into the transmit queue.
 void port_queue(FastRegs& f, uint8_t value);
+// A held port's register the slow way (platform/linux/fast_regs.cpp): the
+// address made there, so that the byte's fast path keeps none for it.
+[[gnu::cold]] uint8_t port_in_slow(uint16_t base, unsigned reg);
+[[gnu::cold]] void port_out_slow(uint16_t base, unsigned reg, uint8_t value);
+
+// One access, answered by `f` (which may be null) where it can; `run`,
+// where there is one, is the run it belongs to.
+template <class... Run>
+[[gnu::always_inline]] inline uint8_t fast_in(const FastRegs* f, uint16_t base, unsigned reg, Run&... run)
+{
+    if (f) {
+        if (const int v = f->answer(reg, run...); v != FastRegs::NO_ANSWER) [[likely]]
+            return uint8_t(v);
+    }
+    return port_in_slow(base, reg);
+}
+
+template <class... Run>
+[[gnu::always_inline]] inline void fast_out(FastRegs* f, uint16_t base, unsigned reg, uint8_t value, Run&... run)
+{
+    switch (f ? f->takes(reg, value, run...) : FastRegs::WRITE_MODEL) {
+    case FastRegs::WRITE_NOTHING:
+        return;
+    case FastRegs::WRITE_QUEUE:
+        port_queue(*f, value);
+        return;
+    case FastRegs::WRITE_MODEL:
+        port_out_slow(base, reg, value);
+        return;
+    }
+}
 
 }  // namespace host
 
 [[gnu::always_inline]] inline uint8_t port_in(uint16_t addr)
 {
-    if (const host::FastRegs* f = host::fast_port(addr)) {
-        if (const int v = f->answer(addr % UART_REGS); v != host::FastRegs::NO_ANSWER)
-            return uint8_t(v);
-    }
-    return host::port_in_slow(addr);
+    return host::fast_in(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS);
 }
 
 [[gnu::always_inline]] inline void port_out(uint16_t addr, uint8_t value)
 {
-    host::FastRegs* f = host::fast_port(addr);
-    switch (f ? f->takes(addr % UART_REGS, value) : host::FastRegs::WRITE_MODEL) {
-    case host::FastRegs::WRITE_NOTHING:
-        return;
-    case host::FastRegs::WRITE_QUEUE:
-        host::port_queue(*f, value);
-        return;
-    case host::FastRegs::WRITE_MODEL:
-        host::port_out_slow(addr, value);
-        return;
-    }
+    host::fast_out(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS, value);
 }
+
+// The port record is looked up once for the run of accesses, and each
+// register, a constant at the driver's call, answers from its own field; a
+// THR write right after THRE was answered from memory takes the room that
+// answer saw (FastRegs::takes).
+class PortHold {
+public:
+    [[gnu::always_inline]] explicit PortHold(uint16_t base)
+        : f_(base % UART_REGS == 0 ? host::fast_port(base) : nullptr), base_(base)
+    {
+    }
+    [[gnu::always_inline]] uint8_t in(uint16_t reg) { return host::fast_in(f_, base_, reg, run_); }
+    [[gnu::always_inline]] void out(uint16_t reg, uint8_t value) { host::fast_out(f_, base_, reg, value, run_); }
+
+private:
+    host::FastRegs* f_;
+    uint16_t base_;
+    host::FastRegs::Run run_;  // stays empty without f_
+};

@@ -5,3 +5,5 @@
 
 uint8_t port_in(uint16_t addr);
 void port_out(uint16_t addr, uint8_t value);
+
+#include "platform/port_hold_plain.h"

@@ -1,5 +1,5 @@
 // The COM ports on Linux: the ports both real hosts share
-// (platform/real_hosts/com_ports.h) bound to the host's links, with one thread per
+// (platform/real_hosts/port_binding.h) bound to the host's links, with one thread per
 // open link that reads the line, delivers the receive interrupt and sends
 // the transmit queue (platform/linux/tx_queue.cpp); the registers' fast
 // answers are platform/linux/fast_regs.h's.
@@ -24,10 +24,12 @@
 #include "platform/linux/fast_regs.h"
 #include "platform/linux/irq_lock.h"
 #include "platform/linux/mono_clock.h"
+#include "platform/linux/rx_backlog.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/tx_queue.h"
 #include "platform/linux/wake.h"
+#include "platform/idle.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
@@ -36,8 +38,8 @@ namespace {
 
 // ---- 1. the ports -------------------------------------------------------------------
 
-Port port[4];
-real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+extern const real_hosts::PortOps linux_ports;
+real_hosts::ComPorts ports(linux_ports);
 IrqLock irq_mutex;
 std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 
@@ -45,6 +47,39 @@ std::atomic<bool> stdio_hangup{false};  // SIGHUP: the caller on stdio hung up
 thread_local const Port* serving = nullptr;
 
 // ---- 2. binding a link ---------------------------------------------------------------
+
+// What the transmitters hold at the end has until the ending's bound, or
+// the whole of it when the ending has not begun.
+int64_t ending_deadline_ms()
+{
+    const int64_t left = ending_left_ms();
+    return mono_ms() + (left >= 0 ? left : ENDING_MS);
+}
+
+// The records made so far, each as Linux's own, in COM order. Only
+// loads: a signal handler may walk them.
+class MadePorts {
+public:
+    MadePorts()
+    {
+        for (int i = 0; i < 4; i++) {
+            if (real_hosts::HostPort* p = ports.made(i))
+                at_[n_++] = static_cast<Port*>(p);
+        }
+    }
+    struct It {
+        Port* const* at;
+        Port& operator*() const { return **at; }
+        It& operator++() { ++at; return *this; }
+        bool operator!=(const It& o) const { return at != o.at; }
+    };
+    It begin() const { return {at_}; }
+    It end() const { return {at_ + n_}; }
+
+private:
+    Port* at_[4] = {};
+    int n_ = 0;
+};
 
 // The caller holds p.mu.
 bool open_link(Port& p, int com)
@@ -90,90 +125,6 @@ void hang_up(Port& p)
 
 namespace {
 
-size_t backlog_used(const Port& p) { return p.backlog_head - p.backlog_tail; }
-
-// Room for the caller's bytes; the caller holds p.mu.
-size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
-
-// The main flow's idle waits so far: each lets the receiver hand over
-// RX_UNREAD more.
-std::atomic<uint32_t> door_idles{0};
-
-// What may be read from the line now: the allowance, topped up with what
-// has been earned since it was last counted, up to a burst; in half bursts
-// at least, so that each read still brings many bytes. The caller holds
-// p.mu.
-size_t rx_allowance(Port& p)
-{
-    const int64_t now = mono_us();
-    if (p.rx_allowed == RX_BURST) {
-        p.rx_earned_us = now;  // a full allowance earns nothing more: count from its first use
-        return RX_BURST;
-    }
-    const int64_t earned = (now - p.rx_earned_us) * RX_BYTES_PER_MS / 1000;
-    if (earned >= int64_t(RX_BURST / 2)) {
-        p.rx_allowed = size_t(std::min<int64_t>(int64_t(RX_BURST), int64_t(p.rx_allowed) + earned));
-        p.rx_earned_us = now;
-    }
-    return p.rx_allowed;
-}
-
-// Microseconds until the allowance has half a burst again; 0 when it has
-// something left.
-int64_t rx_wait_us(const Port& p)
-{
-    if (p.rx_allowed)
-        return 0;
-    const int64_t due = p.rx_earned_us + int64_t(RX_BURST / 2) * 1000 / RX_BYTES_PER_MS;
-    return std::max<int64_t>(1, due - mono_us());
-}
-
-// The FIFO takes what waits behind it, in order, up to RX_UNREAD since
-// the main flow last waited at its idle point; the caller holds p.mu.
-void rx_top_up(Port& p)
-{
-    if (p.backlog_head == p.backlog_tail || !p.chip->rx_room() || !p.taking_bytes())
-        return;
-    const size_t before = p.backlog_tail;
-    for (;;) {
-        const uint32_t idles = door_idles.load();
-        if (idles != p.rx_idles) {
-            p.rx_idles = idles;
-            p.rx_handed = 0;
-        }
-        while (p.backlog_head != p.backlog_tail && p.chip->rx_room() && p.rx_handed < RX_UNREAD) {
-            p.chip->rx_push(p.rx_backlog[p.backlog_tail++ % RX_BACKLOG]);
-            p.rx_handed++;
-        }
-        const bool gated = p.rx_handed == RX_UNREAD && p.backlog_head != p.backlog_tail && p.chip->rx_room();
-        // The main flow's next idle wait pokes a gated thread; one that came
-        // meanwhile, before the gate was seen, is taken here.
-        p.rx_gated.store(gated);
-        if (!gated || door_idles.load() == idles)
-            break;
-    }
-    if (p.backlog_tail != before) {
-        p.rx_quiet.store(false, std::memory_order_release);  // LSR has DR now
-        p.stalled = false;  // new bytes: the handler may take them
-    }
-}
-
-void rx_in(Port& p, uint8_t b)
-{
-    if (backlog_used(p) < RX_BACKLOG)
-        p.rx_backlog[p.backlog_head++ % RX_BACKLOG] = b;
-}
-
-// Room for what one read may bring: in the backlog, less what a sequence
-// still open may add, and in the allowance unless the caller has gone.
-size_t rx_readable(Port& p, bool gone = false)
-{
-    const size_t room = rx_space(p), held = p.filters.held();
-    if (room <= held)
-        return 0;
-    return gone ? room - held : std::min(room - held, rx_allowance(p));
-}
-
 // `gone`: the far side has closed, and what it sent before is still to be
 // read; the allowance no longer holds it back, since nothing more can come.
 void receive(Port& p, bool gone = false)
@@ -187,7 +138,7 @@ void receive(Port& p, bool gone = false)
     }
     const ssize_t n = p.link->read(buf, can);
     if (n > 0) {
-        p.rx_allowed -= std::min(p.rx_allowed, size_t(n));  // whatever becomes of them
+        rx_spent(p, size_t(n));
         const FromLine got = p.filters.from_caller(buf, size_t(n), mono_ms(), in);
         if (!got.data)
             return;  // telnet commands only: nothing for the door
@@ -342,9 +293,8 @@ void thread_main(Port* pp)
 // found, DTR up.
 void close_links()
 {
-    const int64_t left = ending_left_ms();
-    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : port) {
+    const int64_t deadline = ending_deadline_ms();
+    for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
         ports.end_thread(p);
@@ -372,34 +322,30 @@ void close_links()
     }
 }
 
-}  // namespace
-
 // ---- 4. the registers ---------------------------------------------------------------
 
-// Out of line: the fast path stays a leaf.
-[[gnu::noinline]] uint8_t Port::reg_read(unsigned reg)
+// After the chip's answer, under the port's mutex: the FIFO taken from is
+// topped up from the backlog, and the fast answers follow the model.
+void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t)
 {
-    Port& p = *this;
-    std::lock_guard<std::mutex> g(p.mu);
+    Port& p = static_cast<Port&>(hp);
     const size_t held = p.filters.held();
     const bool had_room = rx_space(p) > held;
-    const uint8_t v = p.chip->read(reg);
     rx_top_up(p);
     if (!had_room && rx_space(p) > held)
         p.poke();  // room again: the thread may read on
     if (reg == UART_MSR)
         p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
     fast_after_read(p, *p.chip, reg, v, p.fixed_lines);
-    return v;
 }
 
-[[gnu::noinline]] void Port::reg_write(unsigned reg, uint8_t v)
+void after_write(real_hosts::HostPort& hp, unsigned reg)
 {
-    Port& p = *this;
-    std::lock_guard<std::mutex> g(p.mu);
-    real_hosts::ComPorts::write(p, reg, v);
+    Port& p = static_cast<Port&>(hp);
     fast_after_write(p, *p.chip, reg);
 }
+
+}  // namespace
 
 [[gnu::noinline]] void Port::poke()
 {
@@ -411,22 +357,38 @@ void close_links()
     }
 }
 
-bool Port::bind(int com) { return open_link(*this, com); }
+namespace {
 
-std::string Port::title(int com) { return link_title(link_name(com)); }
+real_hosts::RecordRoom<Port> records;
 
-bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
+// Linux's operations for the shared binding.
+const real_hosts::PortOps linux_ports = {
+    .make = [](int com) { return records.make(linux_ports, com); },
+    .title = [](int com) { return link_title(link_name(com)); },
+    .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
+    .bind = [](real_hosts::HostPort& p, int com) { return open_link(static_cast<Port&>(p), com); },
+    .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
+    .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
+    .after_read = after_read,
+    .after_write = after_write,
+    .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
+        const Port& p = static_cast<const Port&>(hp);
+        return p.link ? p.link->modem_in() : 0;
+    },
+    .run_handler = run_handler,
+    .wake_up = wake_up,
+    .close_links = close_links,
+};
 
-void Port::serve() { thread_main(this); }
+}  // namespace
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
 void uart_drain()
 {
     uart_flush();
-    const int64_t left = ending_left_ms();
-    const int64_t deadline = mono_ms() + (left >= 0 ? left : 2000);
-    for (Port& p : port) {
+    const int64_t deadline = ending_deadline_ms();
+    for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
         while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
@@ -437,8 +399,8 @@ void uart_drain()
 
 void uart_door_idle()
 {
-    door_idles.fetch_add(1);
-    for (Port& p : port) {
+    rx_door_idle();
+    for (Port& p : MadePorts()) {
         if (p.rx_gated.load())
             p.poke();
     }
@@ -447,7 +409,7 @@ void uart_door_idle()
 void uart_stdio_hung_up()
 {
     stdio_hangup = true;
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.on_stdio)
             p.poke();
     }
@@ -458,7 +420,7 @@ void uart_stdio_hung_up()
 // (the fast path of MSR answers what that read found).
 bool uart_wants_ticks()
 {
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
             return true;
     }
@@ -467,7 +429,7 @@ bool uart_wants_ticks()
 
 std::string uart_line_title()
 {
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (p.link)
             return p.device;
     }
@@ -477,7 +439,7 @@ std::string uart_line_title()
 bool uart_flush()
 {
     bool room = false;
-    for (Port& p : port) {
+    for (Port& p : MadePorts()) {
         if (!p.link || !p.tx_used())
             continue;
         const bool full = p.tx_full();
@@ -500,12 +462,6 @@ bool uart_flush()
 }  // namespace host
 
 using namespace host;
-
-void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
-
-void real_hosts::com_wake_up() { wake_up(); }
-
-void real_hosts::com_close_links() { close_links(); }
 
 // ---- 5. the seam ---------------------------------------------------------------------
 

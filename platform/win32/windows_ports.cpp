@@ -1,5 +1,5 @@
 // The COM ports on Windows: the ports both real hosts share
-// (platform/real_hosts/com_ports.h) bound to the links, with one thread per open
+// (platform/real_hosts/port_binding.h) bound to the links, with one thread per open
 // link that reads the line, delivers the receive interrupt and hands the
 // transmit queue to the link.
 #include <windows.h>
@@ -10,8 +10,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/idle.h"
 #include "platform/model/uart.h"
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 #include "platform/real_hosts/interrupt_pairs.h"
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
@@ -29,10 +30,11 @@ using real_hosts::TX_QUEUE;
 // modem lines (a socket) the far side's reading paces it and the whole
 // queue rides out its pauses; on a COM port, a modem's share.
 constexpr size_t TX_MODEM = 4096;
-constexpr int GIVE_BACK_MS = 2000;  // at exit, for what is still queued
 
 // One COM port. As the model's line it also keeps the transmit queue.
-struct Port final : real_hosts::ComPort {
+struct Port final : real_hosts::HostPort {
+    Port(const real_hosts::PortOps& ops, int com) : HostPort(ops, com) {}
+
     std::unique_ptr<Link> link;
     HANDLE event = nullptr;  // wakes the thread
     // The transmitter: the driver fills it, the thread empties it into the
@@ -43,17 +45,12 @@ struct Port final : real_hosts::ComPort {
     size_t tx_limit = TX_MODEM;  // set as the link is bound
     std::atomic<size_t> tx_head{0}, tx_tail{0};
 
-    std::string title(int com) override;
-    bool speaks_telnet(int com) override;
-    bool bind(int com) override;
-    void serve() override;
-    uint8_t reg_read(unsigned reg) override;
-    void reg_write(unsigned reg, uint8_t v) override;
-    uint8_t link_modem_in() override { return link ? link->modem_in() : 0; }
+    // Under the mutex.
+    bool bind(int com);
     void modem_out_changed(uint8_t mcr) override { link->set_modem(mcr & UART_MCR_DTR, mcr & UART_MCR_RTS); }
 
     size_t tx_used() const { return tx_head.load(std::memory_order_acquire) - tx_tail.load(std::memory_order_acquire); }
-    void poke() override
+    void poke()
     {
         if (event)
             SetEvent(event);
@@ -76,8 +73,8 @@ void run_handler(isr_fn handler)
     real_hosts::as_handler(handler);
 }
 
-Port port[4];
-real_hosts::ComPorts ports({&port[0], &port[1], &port[2], &port[3]});
+extern const real_hosts::PortOps win32_ports;
+real_hosts::ComPorts ports(win32_ports);
 std::atomic<bool> wants_ticks{false};
 
 // The thread hears of the queue's first byte; later ones it finds.
@@ -108,8 +105,7 @@ bool receive(Port& p)
     const int n = p.link->read(buf, p.chip->rx_room() - p.filters.held());
     if (n > 0) {
         const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
-        for (size_t j = 0; j < got.out; j++)
-            p.chip->rx_push(in[j]);
+        p.chip->rx_offer(in, got.out);  // all of it: only the receiver's room was read
         p.heard(got);
         if (got.data)
             p.stalled = false;  // else telnet commands only: nothing for the door
@@ -136,8 +132,7 @@ DWORD settle(Port& p)
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.filters.expire(now, in);
-    for (size_t j = 0; j < m; j++)
-        p.chip->rx_push(in[j]);
+    p.chip->rx_offer(in, m);  // the receiver had the room
     if (m) {
         p.stalled = false;
         return 0;
@@ -240,13 +235,15 @@ bool hear_at_exit(Port& p)
 // lets it go); the line is left as found, DTR up.
 void close_links()
 {
-    for (Port& p : port) {
-        if (!p.link)
+    for (int i = 0; i < 4; i++) {
+        auto* made = static_cast<Port*>(ports.made(i));
+        if (!made || !made->link)
             continue;
+        Port& p = *made;
         ports.end_thread(p);
-        const ULONGLONG deadline = GetTickCount64() + GIVE_BACK_MS;
+        const ULONGLONG deadline = GetTickCount64() + ENDING_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
-            const bool held = p.held;
+            const bool held = p.held.load();
             if (held ? hear_at_exit(p) : transmit(p))
                 continue;
             HANDLE waits[2];
@@ -262,23 +259,18 @@ void close_links()
 
 // ---- the registers ---------------------------------------------------------------
 
-uint8_t Port::reg_read(unsigned reg)
+// After the chip's answer, under the port's mutex.
+void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t fifo_before)
 {
-    std::lock_guard<std::mutex> g(mu);
-    const uint8_t v = real_hosts::ComPorts::read(*this, reg, filters.held());
+    Port& p = static_cast<Port&>(hp);
+    if (fifo_before + p.filters.held() >= RX_FIFO && p.chip->rx_count() < fifo_before)
+        p.poke();  // room again: the thread may read on
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
     if (reg == UART_LSR)
         wants_ticks = !(v & UART_LSR_THRE);
     else if (reg == UART_MSR)
         wants_ticks = !(v & UART_MSR_CTS);
-    return v;
-}
-
-void Port::reg_write(unsigned reg, uint8_t v)
-{
-    std::lock_guard<std::mutex> g(mu);
-    real_hosts::ComPorts::write(*this, reg, v);
 }
 
 // Under the mutex.
@@ -297,11 +289,26 @@ bool Port::bind(int com)
     return true;  // its thread starts now
 }
 
-std::string Port::title(int com) { return link_title(link_name(com)); }
+real_hosts::RecordRoom<Port> records;
 
-bool Port::speaks_telnet(int com) { return link_speaks_telnet(link_name(com)); }
-
-void Port::serve() { thread_main(this); }
+// Windows's operations for the shared binding.
+const real_hosts::PortOps win32_ports = {
+    .make = [](int com) { return records.make(win32_ports, com); },
+    .title = [](int com) { return link_title(link_name(com)); },
+    .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
+    .bind = [](real_hosts::HostPort& p, int com) { return static_cast<Port&>(p).bind(com); },
+    .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
+    .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
+    .after_read = after_read,
+    .after_write = [](real_hosts::HostPort&, unsigned) {},  // Windows keeps nothing beside the chip
+    .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
+        const Port& p = static_cast<const Port&>(hp);
+        return p.link ? p.link->modem_in() : 0;
+    },
+    .run_handler = run_handler,
+    .wake_up = wake_up,
+    .close_links = close_links,
+};
 
 }  // namespace
 
@@ -314,12 +321,6 @@ bool uart_wants_ticks() { return wants_ticks; }
 using namespace win32;
 
 // ---- the seam ---------------------------------------------------------------------
-
-void real_hosts::com_run_handler(isr_fn handler) { run_handler(handler); }
-
-void real_hosts::com_wake_up() { wake_up(); }
-
-void real_hosts::com_close_links() { close_links(); }
 
 uint8_t port_in(uint16_t addr) { return ports.in(addr); }
 

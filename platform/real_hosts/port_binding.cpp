@@ -1,4 +1,4 @@
-#include "platform/real_hosts/com_ports.h"
+#include "platform/real_hosts/port_binding.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,47 +8,43 @@
 #include "platform/uart_regs.h"
 
 namespace real_hosts {
-namespace {
-
-constexpr int STANDARD_IRQ[4] = {4, 3, 4, 3};
-
-}  // namespace
-
-int com_index(uint16_t addr)
+uint8_t HostPort::modem_in()
 {
-    for (int i = 0; i < 4; i++) {
-        if ((addr & ~(UART_REGS - 1)) == COM_BASES[i])
-            return i;
-    }
-    return -1;
-}
-
-uint8_t ComPort::modem_in()
-{
-    const uint8_t lines = link_modem_in();
+    const uint8_t lines = ops.link_modem_in(*this);
     return hung_up ? uint8_t(lines & ~UART_MSR_DCD) : lines;
 }
 
-bool ComPorts::bound(ComPort& p)
+HostPort& ComPorts::record(int i)
+{
+    if (HostPort* p = made(i))
+        return *p;
+    std::lock_guard<std::mutex> g(make_mutex_);
+    HostPort* p = ports_[i].load(std::memory_order_relaxed);
+    if (!p) {
+        p = ops_.make(i + 1);
+        ports_[i].store(p, std::memory_order_release);
+    }
+    return *p;
+}
+
+bool ComPorts::bound(HostPort& p)
 {
     if (!p.tried.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> g(p.mu);
         if (!p.tried) {
-            int com = 1;
-            while (ports_[com - 1] != &p)
-                com++;
-            p.irq = STANDARD_IRQ[com - 1];
-            p.device = p.title(com);
+            const int com = p.com;
+            p.irq = COM_IRQS[com - 1];
+            p.device = ops_.title(com);
             // The caller's terminal's needs are known before the line is
             // opened: a setting that cannot be met leaves it closed.
-            p.linked = caller_filters_from_env(p.speaks_telnet(com), &p.filters, &p.refusal) && p.bind(com);
+            p.linked = caller_filters_from_env(ops_.speaks_telnet(com), &p.filters, &p.refusal) && ops_.bind(p, com);
             if (p.linked) {
                 // The first port's thread has the links closed at exit.
                 if (!closing_registered_) {
                     closing_registered_ = true;
-                    atexit(com_close_links);
+                    atexit(ops_.close_links);
                 }
-                p.thread = std::thread([&p] { p.serve(); });
+                p.thread = std::thread([&p] { p.ops.serve(p); });
             }
             p.tried.store(true, std::memory_order_release);
         }
@@ -60,7 +56,7 @@ int ComPorts::link_open(int com, int irq, PortLinkError* err)
 {
     if (com < 1 || com > 4)
         return 0;
-    ComPort& p = *ports_[com - 1];
+    HostPort& p = record(com - 1);
     const bool usable = bound(p);
     std::lock_guard<std::mutex> g(p.mu);
     if (irq)
@@ -74,28 +70,47 @@ int ComPorts::places_rows(int com) const
 {
     if (com < 1 || com > 4)
         return 0;
-    const ComPort& p = *ports_[com - 1];
-    return p.tried.load(std::memory_order_acquire) && p.linked && p.filters.places_rows() ? 1 : 0;
+    const HostPort* p = made(com - 1);
+    return p && p->tried.load(std::memory_order_acquire) && p->linked && p->filters.places_rows() ? 1 : 0;
 }
 
 uint8_t ComPorts::in(uint16_t addr)
 {
-    if (ComPort* p = at(addr))
-        return bound(*p) ? p->reg_read(addr % UART_REGS) : PORT_NOTHING;  // no UART answers
+    if (const int i = com_index(addr); i >= 0) {
+        HostPort& p = record(i);
+        if (!bound(p))
+            return PORT_NOTHING;  // no UART answers
+        const unsigned reg = addr % UART_REGS;
+        std::lock_guard<std::mutex> g(p.mu);
+        const size_t before = p.chip->rx_count();
+        const uint8_t v = p.chip->read(reg);
+        ops_.after_read(p, reg, v, before);
+        return v;
+    }
     return pic_read(addr);
 }
 
 void ComPorts::out(uint16_t addr, uint8_t v)
 {
-    if (ComPort* p = at(addr)) {
-        if (bound(*p))
-            p->reg_write(addr % UART_REGS, v);
+    if (const int i = com_index(addr); i >= 0) {
+        HostPort& p = record(i);
+        if (!bound(p))
+            return;
+        const unsigned reg = addr % UART_REGS;
+        std::lock_guard<std::mutex> g(p.mu);
+        const uint8_t ier = p.chip->ier(), mcr = p.chip->mcr();
+        p.chip->write(reg, v);
+        if (p.chip->ier() != ier || p.chip->mcr() != mcr) {
+            p.stalled = false;
+            ops_.poke(p);  // the interrupt may be deliverable now
+        }
+        ops_.after_write(p, reg);
     } else {
         pic_write(addr, v);
     }
 }
 
-bool ComPorts::interrupt_due(ComPort& p)
+bool ComPorts::interrupt_due(HostPort& p)
 {
     if (p.stalled)
         return false;
@@ -103,7 +118,7 @@ bool ComPorts::interrupt_due(ComPort& p)
     return model::interrupt_reaches(*p.chip, pic_, p.irq);
 }
 
-void ComPorts::raise_interrupt(ComPort& p, std::unique_lock<std::mutex>& g)
+void ComPorts::raise_interrupt(HostPort& p, std::unique_lock<std::mutex>& g)
 {
     const size_t before = p.chip->rx_taken();  // the binding may refill the FIFO meanwhile
     g.unlock();
@@ -113,19 +128,19 @@ void ComPorts::raise_interrupt(ComPort& p, std::unique_lock<std::mutex>& g)
         handler = model::interrupt_take(pic_, p.irq);
     }
     if (handler)
-        com_run_handler(handler);
+        ops_.run_handler(handler);
     g.lock();
     if (!handler || !model::interrupt_served(*p.chip, before))
         p.stalled = true;  // nothing taken: wait for the driver to change something
-    com_wake_up();
+    ops_.wake_up();
 }
 
-void ComPorts::end_thread(ComPort& p)
+void ComPorts::end_thread(HostPort& p)
 {
     {
         std::lock_guard<std::mutex> g(p.mu);
         p.stop = true;
-        p.poke();
+        p.ops.poke(p);
     }
     p.thread.join();
     // The caller's terminal gets its whole screen back where the window's
@@ -135,31 +150,6 @@ void ComPorts::end_thread(ComPort& p)
     const size_t n = p.filters.farewell(bye);
     for (size_t i = 0; i < n && !p.hung_up && p.tx_room(); i++)
         p.tx(bye[i]);
-}
-
-uint8_t ComPorts::read(ComPort& p, unsigned reg, size_t held_back)
-{
-    const size_t held = p.chip->rx_count();
-    const uint8_t v = p.chip->read(reg);
-    if (held + held_back >= RX_FIFO && p.chip->rx_count() < held)
-        p.poke();  // room again: the thread may read on
-    return v;
-}
-
-void ComPorts::write(ComPort& p, unsigned reg, uint8_t v)
-{
-    const uint8_t ier = p.chip->ier(), mcr = p.chip->mcr();
-    p.chip->write(reg, v);
-    if (p.chip->ier() != ier || p.chip->mcr() != mcr) {
-        p.stalled = false;
-        p.poke();  // the interrupt may be deliverable now
-    }
-}
-
-ComPort* ComPorts::at(uint16_t addr) const
-{
-    const int i = com_index(addr);
-    return i < 0 ? nullptr : ports_[i];
 }
 
 uint8_t ComPorts::pic_read(uint16_t addr)
@@ -176,12 +166,13 @@ void ComPorts::pic_write(uint16_t addr, uint8_t v)
         std::lock_guard<std::mutex> g(pic_mutex_);
         pic_.write(addr, v);
     }
-    for (ComPort* p : ports_) {
-        if (!p->tried.load(std::memory_order_acquire) || !p->linked)
+    for (const auto& made : ports_) {
+        HostPort* p = made.load(std::memory_order_acquire);
+        if (!p || !p->tried.load(std::memory_order_acquire) || !p->linked)
             continue;
         std::lock_guard<std::mutex> g(p->mu);
         p->stalled = false;
-        p->poke();  // the line may be open now
+        p->ops.poke(*p);  // the line may be open now
     }
 }
 
