@@ -56,7 +56,11 @@ struct Port final : real_hosts::ComPort, FastRegs {
     std::unique_ptr<Link> link;
     int event = -1;  // wakes the thread
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
-    bool flush = false;    // send what is queued, batch or not
+    // Send what is queued, batch or not: up to flush_to, the head when it
+    // was asked for, so that a flow still writing does not turn every
+    // later byte into a write of its own.
+    bool flush = false;
+    size_t flush_to = 0;
 
     std::atomic<bool> cts_off{false};     // as MSR last read
     bool fixed_lines = false;             // the link has no modem lines
@@ -76,6 +80,7 @@ struct Port final : real_hosts::ComPort, FastRegs {
     // sends what it finds when the timer runs out.
     int linger = -1;
     std::atomic<bool> linger_set{false};
+    std::atomic<int64_t> batch_sent_us{0};  // the driver's flow last sent a whole batch then
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     // The caller's bytes behind the FIFO (rx_backlog, last), under the mutex.
