@@ -114,6 +114,11 @@ void term_take_over()
     typeahead(-1);  // a paint runs to its end: no poll of the keyboard between lines
     term_keys_start();
     term_paint_start();
+    // ncurses flushes its output at each cursor move until the screen has
+    // once been suspended and resumed: both now, before anything is drawn,
+    // so that each update is one write.
+    endwin();
+    doupdate();
 }
 
 void term_end_screen()
