@@ -27,7 +27,7 @@ using real_hosts::TX_QUEUE;
 // device, a quarter of a second at the line's speed, so that little is
 // still on its way when the driver stops for CTS or the door ends.
 constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
-constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
+constexpr size_t TX_BATCH = 8192;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
 // The caller's bytes on their way in. Every byte the caller sends leaves

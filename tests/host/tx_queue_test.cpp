@@ -168,8 +168,8 @@ bool in_order(const std::string& got, size_t n)
     return same;
 }
 
-// A long run goes to the line in whole batches (4 KiB), not in the
-// pieces the line has just made room for, nor byte by byte behind a
+// A long run goes to the line in whole batches (4 KiB at least), not in
+// the pieces the line has just made room for, nor byte by byte behind a
 // flush; every write of the process counts, the thread's wake-ups too.
 // The caller comes late, so that the driver first waits for a full
 // transmitter at its idle point, as a long display does.
@@ -187,7 +187,8 @@ TEST(TransmitQueue, ALongRunLeavesInWholeBatches)
             platform_idle();  // the last short run goes at an idle point
         const long writes = writes_so_far() - before;
         ASSERT_TRUE(in_order(caller.got, n));
-        // 256 batches, and room for the stalls of a busy machine.
+        // 256 batches of 4 KiB at the most, and room for the stalls of a
+        // busy machine.
         EXPECT_LE(writes, long(n / 2048)) << "bytes per write: " << n / size_t(std::max(1L, writes));
         com_close();
     });
