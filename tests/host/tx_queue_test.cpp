@@ -146,17 +146,14 @@ struct FastCaller {
     std::thread reader;
 };
 
-// The driver's bytes as fast as the transmitter takes them: a FIFO's
-// worth (16) for each THRE.
+// The driver's bytes as fast as the transmitter takes them.
 void send_through_the_driver(size_t n)
 {
     for (size_t i = 0; i < n;) {
-        if (!(port_in(COM1_BASE + UART_LSR) & UART_LSR_THRE)) {
+        if (port_in(COM1_BASE + UART_LSR) & UART_LSR_THRE)
+            port_out(COM1_BASE + UART_TX, door_byte(i++));
+        else
             platform_idle();  // until THRE is back
-            continue;
-        }
-        for (const size_t end = std::min(n, i + 16); i < end; i++)
-            port_out(COM1_BASE + UART_TX, door_byte(i));
     }
 }
 
@@ -186,7 +183,7 @@ TEST(TransmitQueue, ALongRunLeavesInWholeBatches)
         while (!caller.done)
             platform_idle();  // the last short run goes at an idle point
         const long writes = writes_so_far() - before;
-        ASSERT_TRUE(in_order(caller.got, n));
+        ASSERT_TRUE(in_order(caller.got, n)) << caller.got.size() << " of " << n << " came";
         // 256 batches of 4 KiB at the most, and room for the stalls of a
         // busy machine.
         EXPECT_LE(writes, long(n / 2048)) << "bytes per write: " << n / size_t(std::max(1L, writes));
