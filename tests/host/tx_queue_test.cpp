@@ -118,12 +118,14 @@ long writes_so_far()
 }
 
 // A caller on a pseudo-terminal who reads as fast as it can, after a
-// pause of `late_ms` (the line fills meanwhile): what came, in order.
+// pause of `late_ms` (the line fills meanwhile), or `chunk` bytes at a
+// time with a pause of `pause_us` after each, slower than the door
+// writes: what came, in order.
 struct FastCaller {
-    explicit FastCaller(const PtyPair& pty, size_t expected, int late_ms = 0)
-        : reader([this, &pty, expected, late_ms] {
+    explicit FastCaller(const PtyPair& pty, size_t expected, int late_ms = 0, size_t chunk = 65536, int pause_us = 0)
+        : reader([this, &pty, expected, late_ms, chunk, pause_us] {
               usleep(useconds_t(late_ms) * 1000);
-              std::vector<char> buf(65536);
+              std::vector<char> buf(chunk);
               const auto give_up = Clock::now() + std::chrono::seconds(60);
               while (got.size() < expected && Clock::now() < give_up) {
                   pollfd p = {pty.master, POLLIN, 0};
@@ -133,6 +135,8 @@ struct FastCaller {
                           break;
                       got.append(buf.data(), size_t(n));
                       arrived = Clock::now();
+                      if (pause_us)
+                          usleep(useconds_t(pause_us));
                   }
               }
               done = true;
@@ -167,16 +171,30 @@ bool in_order(const std::string& got, size_t n)
 
 // A long run goes to the line in whole batches (4 KiB at least), not in
 // the pieces the line has just made room for, nor byte by byte behind a
-// flush; every write of the process counts, the thread's wake-ups too.
-// The caller comes late, so that the driver first waits for a full
-// transmitter at its idle point, as a long display does.
-TEST(TransmitQueue, ALongRunLeavesInWholeBatches)
+// flush. Every write of the process counts, the wake-ups that tell the
+// driver's flow that THRE is back too (one for each batch while the
+// transmitter is full). Callers: one who comes late (the driver first
+// waits for a full transmitter at its idle point, as a long display does),
+// and one slower than the door, who takes 4 KiB at a time, so that the
+// line stays full and its room opens a little at a time.
+struct CallerPace {
+    const char* name;
+    int late_ms;
+    size_t chunk;
+    int pause_us;
+    long most_writes_per_mib;  // with room for the stalls of a busy machine
+};
+
+class WholeBatches : public ::testing::TestWithParam<CallerPace> {};
+
+TEST_P(WholeBatches, ALongRunLeavesInWholeBatches)
 {
-    in_child([] {
+    const CallerPace pace = GetParam();
+    in_child([pace] {
         PtyPair pty;
         open_com1(pty);
         const size_t n = 1 << 20;
-        FastCaller caller(pty, n, 300);
+        FastCaller caller(pty, n, pace.late_ms, pace.chunk, pace.pause_us);
         const long before = writes_so_far();
         ASSERT_GE(before, 0);
         send_through_the_driver(n);
@@ -184,12 +202,15 @@ TEST(TransmitQueue, ALongRunLeavesInWholeBatches)
             platform_idle();  // the last short run goes at an idle point
         const long writes = writes_so_far() - before;
         ASSERT_TRUE(in_order(caller.got, n)) << caller.got.size() << " of " << n << " came";
-        // 256 batches of 4 KiB at the most, and room for the stalls of a
-        // busy machine.
-        EXPECT_LE(writes, long(n / 2048)) << "bytes per write: " << n / size_t(std::max(1L, writes));
+        EXPECT_LE(writes, pace.most_writes_per_mib) << "bytes per write: " << n / size_t(std::max(1L, writes));
         com_close();
     });
 }
+
+// 1 MiB: 256 batches of 4 KiB, and for the slow caller as many wake-ups.
+INSTANTIATE_TEST_SUITE_P(Callers, WholeBatches,
+                         ::testing::Values(CallerPace{"late", 300, 65536, 0, 512}, CallerPace{"slow", 0, 4096, 200, 683}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A short run that no idle point follows still leaves, alone or behind a
 // whole batch; the driver's flow does nothing meanwhile but wait.
