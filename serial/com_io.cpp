@@ -119,9 +119,15 @@ bool wait_to_send(PortHold& uart, Wait from)
 
 // The port is held for the byte's steps: its base is read once, and the
 // platform may answer each step from what it looked up for the first. A
-// byte that need not wait goes straight through. Kept whole (noipa): split
-// at its time-out test, every byte would pay a second call.
-[[gnu::noipa]] int16_t com_putc(int16_t ch)
+// byte that need not wait goes straight through. Kept whole: GCC would
+// split it at its time-out test, and every byte would pay a second call
+// (clang has no such split, nor the attribute).
+#if defined(__clang__)
+#define KEPT_WHOLE
+#else
+#define KEPT_WHOLE [[gnu::noipa]]
+#endif
+KEPT_WHOLE int16_t com_putc(int16_t ch)
 {
     if (com.timed_out)  // not waited for again, byte by byte
         return 0;

@@ -28,7 +28,7 @@ using real_hosts::TX_QUEUE;
 // device, a quarter of a second at the line's speed, so that little is
 // still on its way when the driver stops for CTS or the door ends.
 constexpr long TX_LIMIT_DIVISOR = 40;  // bit/s to bytes in a quarter second
-constexpr size_t TX_BATCH = 4096;   // handed to the link in runs of this
+constexpr size_t TX_BATCH = 8192;   // handed to the link in runs of this
 constexpr int TX_LINGER_MS = 2;     // or after this long, however few
 constexpr size_t NO_POKE = SIZE_MAX;
 
@@ -40,7 +40,11 @@ struct Port final : real_hosts::HostPort, FastRegs {
     std::unique_ptr<Link> link;
     int event = -1;  // wakes the thread
     std::atomic<bool> on_stdio{false};  // the caller is on the door's standard input/output
-    bool flush = false;    // send what is queued, batch or not
+    // Send what is queued, batch or not: up to flush_to, the head when it
+    // was asked for, so that a flow still writing does not turn every
+    // later byte into a write of its own.
+    bool flush = false;
+    size_t flush_to = 0;
 
     std::atomic<bool> cts_off{false};     // as MSR last read
     bool fixed_lines = false;             // the link has no modem lines
@@ -60,6 +64,7 @@ struct Port final : real_hosts::HostPort, FastRegs {
     // sends what it finds when the timer runs out.
     int linger = -1;
     std::atomic<bool> linger_set{false};
+    std::atomic<int64_t> batch_sent_us{0};  // the driver's flow last sent a whole batch then
     std::atomic<bool> direct_stuck{false};  // the link was full: the thread's turn
     std::atomic<bool> sending{false};       // in transmit(): one writer at a time
     // The caller's bytes behind the FIFO (rx_backlog, last; platform/linux/rx_backlog.h), under the mutex.

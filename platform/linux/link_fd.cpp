@@ -8,6 +8,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -100,7 +102,18 @@ public:
         bool socket = false;
         bool waits = false;    // shares the BBS's blocking description: written only when it has room
     };
-    FdLink(End in, End out, TtySavedPtr saved) : in_(in), out_(out), saved_(std::move(saved)) {}
+    // Nagle's rule held each short run (a prompt behind a page) until the
+    // far side acknowledged the last, as long as its delayed ACK: the
+    // binding sends whole batches or what an idle point leaves, so a TCP
+    // line goes without it while the door runs, and gets it back after.
+    FdLink(End in, End out, TtySavedPtr saved) : in_(in), out_(out), saved_(std::move(saved))
+    {
+        int on = 0;
+        socklen_t len = sizeof on;
+        const int one = 1;
+        nagle_ = out_.socket && getsockopt(out_.fd, IPPROTO_TCP, TCP_NODELAY, &on, &len) == 0 && !on &&
+                 setsockopt(out_.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) == 0;
+    }
     ~FdLink() override
     {
         close(in_.fd);
@@ -137,11 +150,15 @@ public:
     {
         if (saved_)
             tty_restore(in_.fd, *saved_);
+        const int off = 0;
+        if (nagle_)
+            setsockopt(out_.fd, IPPROTO_TCP, TCP_NODELAY, &off, sizeof off);
     }
 
 private:
     End in_, out_;
     TtySavedPtr saved_;
+    bool nagle_ = false;  // the socket had Nagle's rule on: given back with it
 };
 
 // A terminal or pipe of the door's own, that does not wait: reopened

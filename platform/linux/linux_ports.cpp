@@ -217,12 +217,12 @@ void thread_main(Port* pp)
             // cost more than the byte. A short run still goes out on its
             // own after the linger, as a UART's would.
             const size_t used = p.tx_used();
-            if (used == 0)
+            if (used == 0 || int64_t(p.tx_tail.load(std::memory_order_relaxed) - p.flush_to) >= 0)
                 p.flush = false;
             if (p.held) {
                 p.poke_at = NO_POKE;  // nothing goes until the caller's XON
-            } else if (used >= TX_BATCH || (used && p.flush)) {
-                out.events |= POLLOUT;
+            } else if ((used && p.flush) || (p.direct ? p.direct_stuck && used : used >= TX_BATCH)) {
+                out.events |= POLLOUT;  // on a link that never waits, only what the driver's flow could not send
             } else if (p.direct) {
                 // a short run is the driver's flow's to send, at its idle point
             } else if (used || streaming) {
@@ -235,6 +235,7 @@ void thread_main(Port* pp)
                 timeout = int(std::max<int64_t>(0, waiting_since + TX_LINGER_MS - now));
                 if (timeout == 0) {
                     p.flush = used != 0;
+                    p.flush_to = p.tx_head.load(std::memory_order_relaxed);
                     streaming = false;
                     waiting_since = -1;
                     continue;
@@ -272,8 +273,7 @@ void thread_main(Port* pp)
             uint64_t v;
             if (::read(p.linger, &v, sizeof v) < 0) {
             }
-            p.linger_set.store(false, std::memory_order_relaxed);
-            p.flush = p.tx_used() != 0;
+            linger_over(p);
         }
         if (two && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
             hang_up(p);  // a broken pipe: the caller's side stopped reading
@@ -281,6 +281,8 @@ void thread_main(Port* pp)
             g.unlock();
             send_waiting(p);
             g.lock();
+            if (p.direct)
+                linger_after_stuck(p);
             streaming = true;
             waiting_since = -1;
         }
@@ -453,6 +455,7 @@ bool uart_flush()
         std::lock_guard<std::mutex> g(p.mu);
         if (p.tx_used() && !p.flush) {
             p.flush = true;
+            p.flush_to = p.tx_head.load(std::memory_order_relaxed);
             p.poke();
         }
     }

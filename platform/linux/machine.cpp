@@ -72,6 +72,7 @@ namespace {
 bool idle_point_news(int* screen_due)
 {
     host::check_signal();
+    host::term_check_stop();
     host::uart_door_idle();  // it has read what it takes now
     const bool room = host::uart_flush();  // a transmitter with room again is news too
     host::signals_finish();  // once, after the first bytes have gone
@@ -105,7 +106,9 @@ void platform_idle()
     // A negative descriptor (no keyboard) is left out by poll.
     pollfd fds[2 + host::WATCH_POLL_FDS] = {{host::wake_fd(), POLLIN, 0}, {host::term_key_fd(), POLLIN, 0}};
     const int watched = host::watch_poll_fds(fds + 2, host::WATCH_POLL_FDS);
-    poll(fds, 2 + nfds_t(watched), int(timeout));
+    const int ready = poll(fds, 2 + nfds_t(watched), int(timeout));
+    if (ready <= 0 || (fds[1].revents & POLLIN))
+        host::term_keys_maybe();  // a key, or a signal (a resize) or time: ncurses looks
     host::watch_polled(fds + 2, watched);
     if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
         host::term_keyboard_gone();  // or every later idle would return at once

@@ -6,6 +6,7 @@
 #include <term.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <langinfo.h>
 #include <termios.h>
@@ -40,7 +41,53 @@ void add_restore(const char* seq)
     }
 }
 
+// SIGTSTP (the sysop's ^Z) is the door's own, not ncurses': ncurses would
+// set two signal actions around every update to hold it off. Its handler
+// only asks; the main flow gives the terminal back at its next idle point
+// (between two updates, so never inside an escape sequence), stops, and
+// takes the terminal back when continued.
+volatile sig_atomic_t stop_asked = 0;
+bool own_tstp = false;
+
+void on_tstp(int)
+{
+    stop_asked = 1;
+    wake_up();
+}
+
+void tstp_action(void (*handler)(int))
+{
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// Before ncurses starts: one that SIGTSTP was ignored for stays so.
+void take_tstp()
+{
+    struct sigaction was;
+    if (own_tstp || sigaction(SIGTSTP, nullptr, &was) != 0 || was.sa_handler != SIG_DFL)
+        return;
+    own_tstp = true;
+    tstp_action(on_tstp);
+}
+
 }  // namespace
+
+void term_check_stop()
+{
+    if (!stop_asked)
+        return;
+    stop_asked = 0;
+    const bool had = term_suspend();  // painted, cooked as found, the normal screen
+    tstp_action(SIG_DFL);
+    raise(SIGTSTP);  // stopped here until continued
+    tstp_action(on_tstp);
+    if (had)
+        term_resume();
+}
 
 void term_take_over()
 {
@@ -52,6 +99,7 @@ void term_take_over()
         setlocale(LC_CTYPE, "C.UTF-8");  // the glyphs need a UTF-8 locale
     have_tio = tcgetattr(sysop_tty.in, &saved_tio) == 0;
     set_escdelay(25);
+    take_tstp();
     scr = newterm(nullptr, sysop_tty.out_file, sysop_tty.in_file);
     if (!scr)
         return;
@@ -66,6 +114,11 @@ void term_take_over()
     typeahead(-1);  // a paint runs to its end: no poll of the keyboard between lines
     term_keys_start();
     term_paint_start();
+    // ncurses flushes its output at each cursor move until the screen has
+    // once been suspended and resumed: both now, before anything is drawn,
+    // so that each update is one write.
+    endwin();
+    doupdate();
 }
 
 void term_end_screen()
@@ -119,6 +172,7 @@ void term_resume()
     if (write(sysop_tty.out, sane_modes, sizeof sane_modes - 1) < 0) {
     }
     term_paint_again();
+    term_keys_maybe();  // typed meanwhile
 }
 
 }  // namespace host

@@ -28,6 +28,10 @@ bool term_key_news();
 bool term_key_typed(uint16_t code);
 // The keyboard has room for a key.
 bool term_key_room();
+// The terminal may hold a key: its descriptor polled readable, or a
+// signal or time ended the wait. Async-signal-safe. Until then a look for
+// keys asks ncurses nothing.
+void term_keys_maybe();
 // The descriptor to poll for keys; -1 while the keyboard is full, or when
 // no key can ever come.
 int term_key_fd();
@@ -52,6 +56,10 @@ void term_crash_restore();
 // state the program left it, to be painted whole at the next paint.
 bool term_suspend();
 void term_resume();
+// The sysop asked to stop the door (SIGTSTP): the terminal given back as
+// for a program, the door stopped, and the terminal taken back when it
+// is continued. Called between two updates (the idle points).
+void term_check_stop();
 void term_bell();
 
 // Console text: straight out before and after the take-over, held while

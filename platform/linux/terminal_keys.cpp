@@ -5,6 +5,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 
@@ -20,6 +21,11 @@ namespace {
 std::deque<uint16_t>& keys = real_hosts::key_buffer;
 uint64_t keys_typed = 0, keys_seen = 0;
 bool keyboard_gone = false;
+// ncurses is asked for a key only when the terminal may hold one: its
+// descriptor was found readable, a signal came (a resize is a key too),
+// or the wait ran its whole course; each ask is a system call, and the
+// door looks for keys many times between two of them.
+volatile sig_atomic_t may_have_keys = 1;
 
 // Typed: false, and the key not taken, when the buffer is full.
 bool typed(uint16_t code)
@@ -51,13 +57,15 @@ void term_keys_pump()
     watch_pump();
     if (term_state == Term::NotYet)
         term_take_over();
-    if (term_state != Term::Active)
+    if (term_state != Term::Active || !may_have_keys)
         return;
     while (keys.size() < real_hosts::KEY_BUFFER) {
         wint_t wc;
         const int r = wget_wch(stdscr, &wc);
-        if (r == ERR)
+        if (r == ERR) {
+            may_have_keys = 0;  // until the next sign of one
             return;
+        }
         if (r == KEY_CODE_YES) {
             if (wc == KEY_RESIZE)
                 term_paint_resized();
@@ -81,6 +89,8 @@ void term_keys_pump()
         typed(key_from_char(wc));
     }
 }
+
+void term_keys_maybe() { may_have_keys = 1; }
 
 bool term_key_news()
 {

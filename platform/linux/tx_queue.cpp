@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <sys/timerfd.h>
 
+#include "platform/linux/mono_clock.h"
 #include "platform/linux/wake.h"
 
 namespace host {
 
-void linger_arm(Port& p, int ms)
+void linger_arm(Port& p, int ms) { linger_arm_us(p, int64_t(ms) * 1000); }
+
+void linger_arm_us(Port& p, int64_t us)
 {
-    const itimerspec t = {{0, 0}, {0, long(ms) * 1000000}};
+    const itimerspec t = {{0, 0}, {time_t(us / 1000000), long(us % 1000000) * 1000}};
     timerfd_settime(p.linger, 0, &t, nullptr);
 }
 
@@ -31,10 +34,13 @@ bool send_now(Port& p)
 namespace {
 
 // A whole batch is sent by the driver's own flow; when the link is full
-// the thread is woken to wait for room.
+// the thread is woken to wait for room, and sends until less than a batch
+// waits. The linger of what the flow queues next counts from this batch.
 [[gnu::noinline]] void send_batch(Port& p)
 {
-    if (!send_now(p) && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
+    const bool all = send_now(p);
+    p.batch_sent_us.store(mono_us(), std::memory_order_relaxed);
+    if (!all && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
         !p.direct_stuck.exchange(true, std::memory_order_relaxed))
         p.poke();
 }
@@ -43,9 +49,9 @@ namespace {
 
 // Where the link never waits, the driver's flow sends: a whole batch at
 // once, a shorter run at its next idle point (uart_flush), so that a key's
-// answer wakes no thread. Elsewhere the thread is woken only at the count
-// it asked for: the first byte of a run when it sleeps with nothing
-// queued.
+// answer wakes no thread; the linger sends a short run that no idle
+// point follows. Elsewhere the thread is woken only at the count it asked
+// for: the first byte of a run when it sleeps with nothing queued.
 void Port::tx(uint8_t b)
 {
     if (hung_up.load(std::memory_order_relaxed))
@@ -55,10 +61,12 @@ void Port::tx(uint8_t b)
     tx_head.store(next, std::memory_order_release);
     const size_t tail = tx_tail.load(std::memory_order_relaxed);
     if (direct) {
-        if (next - tail >= TX_BATCH)
-            send_batch(*this);
-        else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed))
+        if (next - tail >= TX_BATCH) {
+            if (!direct_stuck.load(std::memory_order_relaxed))
+                send_batch(*this);
+        } else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed)) {
             linger_arm(*this, TX_LINGER_MS);
+        }
         return;
     }
     // Into an empty queue: the thread may be going to sleep for good (see
@@ -110,18 +118,54 @@ size_t transmit(Port& p)
     return 0;
 }
 
+// All that waits, in as few writes as the link takes: the part before the
+// ring's end and the part after it. Where the driver's flow found the
+// link full, the line stays the thread's until less than a batch waits,
+// so that neither flow writes the few bytes the link has just made room
+// for: each write is a whole run, or all there is.
 void send_waiting(Port& p)
 {
     const bool full = p.tx_full();
     if (p.sending.exchange(true, std::memory_order_acquire))
         return;  // the driver is sending
-    const size_t sent = transmit(p);
+    size_t sent = 0;
+    for (int part = 0; part < 2 && p.tx_used(); part++) {
+        const size_t offered = p.tx_ring.waiting(p.tx_head, p.tx_tail).n;
+        const size_t n = transmit(p);
+        sent += n;
+        if (n < offered)
+            break;  // the link took less than it was offered: it is full
+    }
     p.sending.store(false, std::memory_order_release);
     if (sent) {
-        p.direct_stuck.store(false, std::memory_order_relaxed);
+        if (p.tx_used() < TX_BATCH)
+            p.direct_stuck.store(false, std::memory_order_relaxed);
         if (full)
             wake_up();  // THRE is back
     }
+}
+
+// A short run's linger is counted from when it began: where the driver's
+// flow is streaming, from its last whole batch, so that the run it is
+// filling now is not cut short.
+void linger_over(Port& p)
+{
+    const int64_t due = p.batch_sent_us.load(std::memory_order_relaxed) + TX_LINGER_MS * 1000;
+    const int64_t left = due - mono_us();
+    if (p.direct && p.tx_used() < TX_BATCH && left > 0 && left <= TX_LINGER_MS * 1000) {
+        linger_arm_us(p, left);
+        return;
+    }
+    p.linger_set.store(false, std::memory_order_relaxed);
+    p.flush = p.tx_used() != 0;
+    p.flush_to = p.tx_head.load(std::memory_order_relaxed);
+}
+
+void linger_after_stuck(Port& p)
+{
+    if (!p.direct_stuck.load(std::memory_order_relaxed) && p.tx_used() &&
+        !p.linger_set.exchange(true, std::memory_order_relaxed))
+        linger_arm(p, TX_LINGER_MS);
 }
 
 bool sleep_until(Port& p, size_t count)

@@ -3,7 +3,9 @@
 // to the link: the driver's own where the link never waits, else the
 // port's thread.
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/linux/com_port.h"
 
@@ -11,6 +13,7 @@ namespace host {
 
 // The linger timer, due in `ms` (0: not at all).
 void linger_arm(Port& p, int ms);
+void linger_arm_us(Port& p, int64_t us);
 // What the link takes now of the queue, sent by whichever flow calls it;
 // false when the caller's XOFF, a full link or another sender leaves the
 // rest to the thread.
@@ -24,6 +27,13 @@ void send_answers(Port& p);
 size_t transmit(Port& p);
 // The thread's send, when the link has room.
 void send_waiting(Port& p);
+// The linger timer ran out: the short run goes now, unless the driver's
+// flow sent a whole batch less than a linger ago (the run is still new).
+// The caller is the thread.
+void linger_over(Port& p);
+// After the thread's send on a link that never waits: less than a batch
+// left, the driver's flow's again, with the linger behind it.
+void linger_after_stuck(Port& p);
 // Asks the driver to poke at `count` queued bytes; false when the queue
 // holds that many already, so that the thread must not sleep. With the
 // fence in Port::tx, a first byte queued meanwhile is never missed.

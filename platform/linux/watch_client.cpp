@@ -269,11 +269,13 @@ int watch(int fd, const std::string& whose)
                 break;  // the door is gone: its end is read next
         }
         pollfd fds[3] = {{fd, POLLIN, 0}, {term_key_fd(), POLLIN, 0}, {wake_fd(), POLLIN, 0}};
-        poll(fds, 3, -1);
+        if (poll(fds, 3, -1) < 0 || (fds[1].revents & POLLIN))
+            term_keys_maybe();
         if (fds[1].fd >= 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
             term_keyboard_gone();
         wake_drain();
         check_signal();
+        term_check_stop();
     }
 }
 

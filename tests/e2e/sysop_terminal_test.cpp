@@ -6,7 +6,12 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "tests/support/door_run.h"
@@ -86,6 +91,107 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSignal,
     [](const auto& info) { return std::string(info.param.name); });
 
 // `trap '' HUP` before the door: the BBS wants it to outlive a hang-up.
+// The process's state letter in /proc (R, S, T...), or '?' once it is gone.
+char state_of(pid_t pid)
+{
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t at = all.rfind(") ");
+    return at == std::string::npos || at + 2 >= all.size() ? '?' : all[at + 2];
+}
+
+bool until_state(pid_t pid, bool stopped)
+{
+    for (int tries = 0; tries < 200; tries++) {
+        if ((state_of(pid) == 'T') == stopped)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+// The local modes of the pane's terminal.
+tcflag_t lflag_of(Tmux& pane)
+{
+    const int fd = open(pane.format("#{pane_tty}").c_str(), O_RDWR | O_NOCTTY);
+    termios t = {};
+    const bool ok = fd >= 0 && tcgetattr(fd, &t) == 0;
+    if (fd >= 0)
+        close(fd);
+    return ok ? t.c_lflag : tcflag_t(~0u);
+}
+
+// As a job-control shell runs the door: in a process group of its own,
+// in the foreground, beside a parent in the session that waits for its
+// end (a stop of a group with no such parent is discarded).
+std::string job_of(const TempDir& dir)
+{
+    const std::string path = dir.write("job", "#!/usr/bin/perl\n"
+                                              "use POSIX;\n"
+                                              "$SIG{TTOU} = 'IGNORE';\n"
+                                              "my $pid = fork();\n"
+                                              "if ($pid == 0) {\n"
+                                              "    setpgid(0, 0);\n"
+                                              "    tcsetpgrp(0, getpgrp());\n"
+                                              "    $SIG{TTOU} = 'DEFAULT';\n"
+                                              "    exec('" KELVANE_BIN "', @ARGV) or POSIX::_exit(127);\n"
+                                              "}\n"
+                                              "waitpid($pid, 0);\n"
+                                              "my $st = $?;\n"
+                                              "tcsetpgrp(0, getpgrp());\n"
+                                              "exit($st & 127 ? 128 + ($st & 127) : $st >> 8);\n");
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// The job's door: the one child of the job's process.
+pid_t door_of(pid_t job)
+{
+    for (int tries = 0; tries < 100; tries++, usleep(50000)) {
+        std::ifstream f("/proc/" + std::to_string(job) + "/task/" + std::to_string(job) + "/children");
+        pid_t p = 0;
+        if (f >> p && p > 0)
+            return p;
+    }
+    return -1;
+}
+
+// The sysop's ^Z (SIGTSTP) stops the door with its terminal given back
+// first, as for a program: cooked, the normal screen, the keypad modes
+// off; continued, the door takes it back and paints it whole, and the
+// session goes on.
+TEST(StoppedDoor, GivesTheTerminalBackThenTakesItAgain)
+{
+    DoorRun door(KELVANE_BIN);
+    door.bin = job_of(door.dir);
+    door.start_remote(door_sys("COM1:", "2400"));
+    ASSERT_TRUE(door.until("Press any key to Continue...")) << door.received;
+    ASSERT_TRUE(door.sysop->wait_for("Jane Caller")) << door.sysop->screen_text();
+    ASSERT_EQ(door.sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "1 1 1");
+    EXPECT_EQ(lflag_of(*door.sysop) & (ICANON | ECHO), tcflag_t(0)) << "raw while the door has it";
+    const pid_t pid = door_of(door.pid());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, SIGTSTP), 0);
+    ASSERT_TRUE(until_state(pid, true)) << "the door did not stop";
+    EXPECT_EQ(door.sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}"), "0 0 0")
+        << "the terminal given back before the stop";
+    EXPECT_EQ(lflag_of(*door.sysop) & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << "cooked as found";
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(until_state(pid, false));
+    bool back = false;
+    for (int tries = 0; tries < 100 && !back; tries++, usleep(50000))
+        back = door.sysop->format("#{alternate_on} #{keypad_cursor_flag} #{keypad_flag}") == "1 1 1";
+    EXPECT_TRUE(back) << "taken back when continued";
+    EXPECT_EQ(lflag_of(*door.sysop) & (ICANON | ECHO), tcflag_t(0)) << "raw again";
+    EXPECT_TRUE(door.sysop->wait_for("Jane Caller")) << door.sysop->screen_text();
+    door.caller.write_all("x");
+    EXPECT_TRUE(door.until("Of these, you need")) << door.received;
+    door.sysop->keys("F9");  // the sysop's keys are read again: this one ends the session
+    const std::string text = door.ended_text();
+    EXPECT_NE(text.find("EXIT=0"), std::string::npos) << text;
+    EXPECT_NE(text.find("TTY-RESTORED"), std::string::npos) << text;
+}
+
 TEST(IgnoredSignal, StaysIgnored)
 {
     DoorRun door(KELVANE_BIN);

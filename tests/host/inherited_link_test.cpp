@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <random>
 #include <sys/ioctl.h>
@@ -524,6 +525,41 @@ TEST(InheritedTerminal, RawThenGivenBackAsFound)
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(fcntl(slave, F_GETFL) & O_NONBLOCK, 0) << "the BBS's descriptor keeps its flags";
     close(slave);
+}
+
+// A TCP line goes without Nagle's rule while the door has it (a short
+// run, such as a prompt behind a page, would otherwise wait for the far
+// side's delayed acknowledgement), and gets its own setting back after.
+TEST(InheritedSocket, NoNagleWhileTheDoorRunsThenGivenBackAsFound)
+{
+    const int l = tcp_socket();
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t alen = sizeof a;
+    ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(l, 1), 0);
+    ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &alen), 0);
+    const int caller = tcp_socket();
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int door = accept(l, nullptr, nullptr);
+    ASSERT_GE(door, 0);
+    close(l);
+    const auto nodelay = [door] {
+        int v = -1;
+        socklen_t len = sizeof v;
+        return getsockopt(door, IPPROTO_TCP, TCP_NODELAY, &v, &len) == 0 ? v : -1;
+    };
+    ASSERT_EQ(nodelay(), 0) << "as a BBS's socket starts";
+    in_child_to_exit([&] {
+        dup2(door, STDIN_FILENO);
+        open_com1_on("telnet:0");
+        EXPECT_NE(nodelay(), 0) << "every short run goes at once";
+        exit(::testing::Test::HasFailure() ? 1 : 0);  // the exit gives the line back
+    });
+    EXPECT_EQ(nodelay(), 0) << "the BBS's socket as it was";
+    close(door);
+    close(caller);
 }
 
 TEST(TelnetLink, FarSideClosingIsCarrierLoss)
