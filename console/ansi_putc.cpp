@@ -36,9 +36,22 @@ void repair_screen()
         bar_repair();
 }
 
+// ansi_is_control as a table, one look for the usual byte.
+struct ControlTable {
+    bool is[256] = {};
+};
+constexpr ControlTable control_table()
+{
+    ControlTable t;
+    for (int b = 0; b < 256; b++)
+        t.is[b] = ansi_is_control(uint8_t(b));
+    return t;
+}
+constexpr ControlTable CONTROLS = control_table();
+
 void idle_char(uint8_t ch)
 {
-    if (!ansi_is_control(ch)) {
+    if (!CONTROLS.is[ch]) {
         scr_putc(ch);  // painted as its glyph
         return;
     }
