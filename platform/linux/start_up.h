@@ -1,0 +1,12 @@
+// The end of start-up: the door's first idle point, after the caller's
+// first bytes have gone. What the first byte does not need waits for it.
+#pragma once
+
+namespace host {
+
+// At every idle point; only the first does anything.
+void start_up_over();
+// The first idle point has come.
+bool start_up_done();
+
+}  // namespace host
