@@ -1,5 +1,7 @@
 // The end of start-up: the door's first idle point, after the caller's
-// first bytes have gone. What the first byte does not need waits for it.
+// first bytes have gone (a delay or a full batch sends them) and before
+// the rest of the first page does. What the first byte does not need
+// waits for it.
 #pragma once
 
 namespace host {
