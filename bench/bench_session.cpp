@@ -516,8 +516,13 @@ struct Syscalls {
             dup2(null, 2);
             const std::string p = std::to_string(pid), control = "fifo:" + c.string() + "," + a.string(),
                               out = (dir / "perf.out").string();
-            execlp("perf", "perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-p", p.c_str(), "--control",
-                   control.c_str(), "-D", "-1", "-o", out.c_str(), static_cast<char*>(nullptr));
+            // Every call, and the write calls of every kind on the way
+            // (a socket's send is none of /proc/PID/io's writes).
+            execlp("perf", "perf", "stat", "-x,", "-e",
+                   "raw_syscalls:sys_enter,syscalls:sys_enter_write,syscalls:sys_enter_writev,"
+                   "syscalls:sys_enter_sendto,syscalls:sys_enter_sendmsg",
+                   "-p", p.c_str(), "--control", control.c_str(), "-D", "-1", "-o", out.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         // Neither open waits for perf: it may never start.
@@ -545,20 +550,33 @@ struct Syscalls {
             command("disable");
         io_calls_seen = io_calls(target) - io_start;
     }
-    // The count, and what was counted.
-    std::pair<long, const char*> result()
+    // The count, and what was counted; `writes` the write calls of every
+    // kind where perf counted them, else -1.
+    std::pair<long, const char*> result(long* writes = nullptr)
     {
         if (perf > 0) {
             kill(perf, SIGINT);
             waitpid(perf, nullptr, 0);
+            perf = -1;
         }
+        long all = -1, wrote = 0;
+        bool wrote_counted = false;
         if (by_perf) {
             std::ifstream in(dir / "perf.out");
             std::string l;
-            while (std::getline(in, l))
+            while (std::getline(in, l)) {
                 if (l.find("raw_syscalls:sys_enter") != std::string::npos)
-                    return {atol(l.c_str()), "syscalls"};
+                    all = atol(l.c_str());
+                else if (l.find("syscalls:sys_enter_") != std::string::npos && l[0] >= '0' && l[0] <= '9') {
+                    wrote += atol(l.c_str());
+                    wrote_counted = true;
+                }
+            }
         }
+        if (writes)
+            *writes = wrote_counted ? wrote : -1;
+        if (all >= 0)
+            return {all, "syscalls"};
         return {io_calls_seen, "read_write_calls"};
     }
 };
@@ -686,12 +704,15 @@ int display(const std::string& link_name, const std::string& who_arg, const std:
         fail("the display never ended");
     const double wall = since(t0);
     const double cpu = cpu_seconds(s.pid) - cpu0;
-    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0,
-               writes = io_calls(s.pid, true) - writes0;
+    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0;
+    long writes = io_calls(s.pid, true) - writes0;
     calls.disable();
     const long peak = status_kb(s.pid, "VmHWM");
     end_session(door, s, line, r);
-    const auto [count, what] = calls.result();
+    long perf_writes = -1;
+    const auto [count, what] = calls.result(&perf_writes);
+    if (perf_writes >= 0)
+        writes = perf_writes;  // sends on a socket too
     const char* who = door ? "kelvane" : who_arg == "floor" ? "floor" : "relay";
     const char* f = link.prefix.c_str();
     const double mb = bytes / 1e6;
