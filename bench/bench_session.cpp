@@ -516,11 +516,10 @@ struct Syscalls {
             dup2(null, 2);
             const std::string p = std::to_string(pid), control = "fifo:" + c.string() + "," + a.string(),
                               out = (dir / "perf.out").string();
-            // Every call, and the write calls of every kind on the way
-            // (a socket's send is none of /proc/PID/io's writes).
+            // Every call, and the sends on a socket, which /proc/PID/io
+            // does not count among its writes.
             execlp("perf", "perf", "stat", "-x,", "-e",
-                   "raw_syscalls:sys_enter,syscalls:sys_enter_write,syscalls:sys_enter_writev,"
-                   "syscalls:sys_enter_sendto,syscalls:sys_enter_sendmsg",
+                   "raw_syscalls:sys_enter,syscalls:sys_enter_sendto,syscalls:sys_enter_sendmsg",
                    "-p", p.c_str(), "--control", control.c_str(), "-D", "-1", "-o", out.c_str(),
                    static_cast<char*>(nullptr));
             _exit(127);
@@ -550,9 +549,9 @@ struct Syscalls {
             command("disable");
         io_calls_seen = io_calls(target) - io_start;
     }
-    // The count, and what was counted; `writes` the write calls of every
-    // kind where perf counted them, else -1.
-    std::pair<long, const char*> result(long* writes = nullptr)
+    // The count, and what was counted; `sends` the send calls where perf
+    // counted them, else -1.
+    std::pair<long, const char*> result(long* sends = nullptr)
     {
         if (perf > 0) {
             kill(perf, SIGINT);
@@ -573,8 +572,8 @@ struct Syscalls {
                 }
             }
         }
-        if (writes)
-            *writes = wrote_counted ? wrote : -1;
+        if (sends)
+            *sends = wrote_counted ? wrote : -1;
         if (all >= 0)
             return {all, "syscalls"};
         return {io_calls_seen, "read_write_calls"};
@@ -709,10 +708,10 @@ int display(const std::string& link_name, const std::string& who_arg, const std:
     calls.disable();
     const long peak = status_kb(s.pid, "VmHWM");
     end_session(door, s, line, r);
-    long perf_writes = -1;
-    const auto [count, what] = calls.result(&perf_writes);
-    if (perf_writes >= 0)
-        writes = perf_writes;  // sends on a socket too
+    long sends = -1;
+    const auto [count, what] = calls.result(&sends);
+    if (sends > 0)
+        writes += sends;  // on a socket, writes are sends too
     const char* who = door ? "kelvane" : who_arg == "floor" ? "floor" : "relay";
     const char* f = link.prefix.c_str();
     const double mb = bytes / 1e6;
