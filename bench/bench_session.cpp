@@ -27,9 +27,13 @@
 //       context switches per key.
 //   bench_session startup DOOR C-PROGRAM RUNS
 //       From exec to the first byte on the line, alternating the two.
+//   bench_session startup-calls STRACE DOOR C-PROGRAM
+//       The system calls from exec to the first byte on the line, counted
+//       by strace -f; what they are goes to standard error.
 //   bench_session waiting DOOR C-PROGRAM POLL-PROGRAM SESSIONS
-//       That many sessions waiting at a prompt: memory per session (PSS),
-//       and processor time and wake-ups over ten seconds.
+//       That many sessions waiting at a prompt: memory per session (PSS)
+//       and each one's private pages by mapping, and processor time and
+//       wake-ups over ten seconds.
 //
 // The door runs with SOURCE_DIR's remote DOOR.SYS sample in a directory of
 // its own; the relay is bench_relay, the floor bench_floor. System calls
@@ -310,6 +314,11 @@ Subject start(const std::vector<std::string>& argv, const Line& line, const fs::
             setenv("KELVANE_COM1", "fd:3", 1);
         else
             setenv("KELVANE_COM1", line.com1.c_str(), 1);
+        // Watch sockets of their own, apart from every other door's on the machine.
+        const fs::path run = dir.parent_path() / "run";
+        if (mkdir(run.c_str(), 0700) != 0 && errno != EEXIST)
+            _exit(126);
+        setenv("KELVANE_RUN_DIR", run.c_str(), 0);
         for (const std::string& e : env)
             putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args{const_cast<char*>(program.c_str())};
@@ -416,6 +425,75 @@ long pss_kb(pid_t pid)
     return -1;
 }
 
+// A process's private pages (clean and dirty), in kB, by what each
+// mapping holds: its main stack, the heap, thread stacks (a mapping above
+// its guard page), malloc arenas (the part in use of a 64 MiB
+// reservation), data (a file's writable mappings, the relocated part of
+// its read-only ones, the zeroed data after them) and code (a file's
+// read-only mappings); the rest is "other".
+struct Private {
+    static constexpr const char* kinds[] = {"stack", "heap", "thread_stack", "arena", "data", "code", "other"};
+    long kb[7] = {};
+};
+
+Private private_by_mapping(pid_t pid)
+{
+    struct Map {
+        unsigned long from, to;
+        std::string perm, name;
+        long priv = 0, dirty = 0;
+    };
+    std::vector<Map> maps;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string first;
+        l >> first;
+        const size_t dash = first.find('-');
+        if (dash != std::string::npos && first.back() != ':') {
+            Map m;
+            m.from = std::stoul(first.substr(0, dash), nullptr, 16);
+            m.to = std::stoul(first.substr(dash + 1), nullptr, 16);
+            std::string offset, dev, inode;
+            l >> m.perm >> offset >> dev >> inode;
+            std::getline(l >> std::ws, m.name);
+            maps.push_back(m);
+        } else if (!maps.empty() && (first == "Private_Clean:" || first == "Private_Dirty:")) {
+            long kb = 0;
+            l >> kb;
+            maps.back().priv += kb;
+            if (first == "Private_Dirty:")
+                maps.back().dirty += kb;
+        }
+    }
+    Private p;
+    for (size_t i = 0; i < maps.size(); i++) {
+        const Map& m = maps[i];
+        const bool file = !m.name.empty() && m.name[0] == '/';
+        const bool writable = m.perm[1] == 'w';
+        const Map* before = i > 0 ? &maps[i - 1] : nullptr;
+        const Map* after = i + 1 < maps.size() ? &maps[i + 1] : nullptr;
+        int kind = 6;
+        if (m.name == "[stack]")
+            kind = 0;
+        else if (m.name == "[heap]")
+            kind = 1;
+        else if (file)
+            kind = writable || m.dirty ? 4 : 5;
+        else if (m.name.empty() && writable && after && after->perm == "---p" && after->name.empty() &&
+                 after->to - m.from == 64ul << 20)
+            kind = 3;
+        else if (m.name.empty() && writable && before && before->perm == "---p" && before->to == m.from)
+            kind = 2;
+        else if (m.name.empty() && writable && before && before->to == m.from && before->name.size() &&
+                 before->name[0] == '/')
+            kind = 4;  // the zeroed data after a file's
+        p.kb[kind] += m.priv;
+    }
+    return p;
+}
+
 // System calls of a process and its threads, counted by perf between
 // enable() and disable() only.
 struct Syscalls {
@@ -438,8 +516,12 @@ struct Syscalls {
             dup2(null, 2);
             const std::string p = std::to_string(pid), control = "fifo:" + c.string() + "," + a.string(),
                               out = (dir / "perf.out").string();
-            execlp("perf", "perf", "stat", "-x,", "-e", "raw_syscalls:sys_enter", "-p", p.c_str(), "--control",
-                   control.c_str(), "-D", "-1", "-o", out.c_str(), static_cast<char*>(nullptr));
+            // Every call, and the sends on a socket, which /proc/PID/io
+            // does not count among its writes.
+            execlp("perf", "perf", "stat", "-x,", "-e",
+                   "raw_syscalls:sys_enter,syscalls:sys_enter_sendto,syscalls:sys_enter_sendmsg",
+                   "-p", p.c_str(), "--control", control.c_str(), "-D", "-1", "-o", out.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         // Neither open waits for perf: it may never start.
@@ -467,20 +549,33 @@ struct Syscalls {
             command("disable");
         io_calls_seen = io_calls(target) - io_start;
     }
-    // The count, and what was counted.
-    std::pair<long, const char*> result()
+    // The count, and what was counted; `sends` the send calls where perf
+    // counted them, else -1.
+    std::pair<long, const char*> result(long* sends = nullptr)
     {
         if (perf > 0) {
             kill(perf, SIGINT);
             waitpid(perf, nullptr, 0);
+            perf = -1;
         }
+        long all = -1, wrote = 0;
+        bool wrote_counted = false;
         if (by_perf) {
             std::ifstream in(dir / "perf.out");
             std::string l;
-            while (std::getline(in, l))
+            while (std::getline(in, l)) {
                 if (l.find("raw_syscalls:sys_enter") != std::string::npos)
-                    return {atol(l.c_str()), "syscalls"};
+                    all = atol(l.c_str());
+                else if (l.find("syscalls:sys_enter_") != std::string::npos && l[0] >= '0' && l[0] <= '9') {
+                    wrote += atol(l.c_str());
+                    wrote_counted = true;
+                }
+            }
         }
+        if (sends)
+            *sends = wrote_counted ? wrote : -1;
+        if (all >= 0)
+            return {all, "syscalls"};
         return {io_calls_seen, "read_write_calls"};
     }
 };
@@ -608,12 +703,15 @@ int display(const std::string& link_name, const std::string& who_arg, const std:
         fail("the display never ended");
     const double wall = since(t0);
     const double cpu = cpu_seconds(s.pid) - cpu0;
-    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0,
-               writes = io_calls(s.pid, true) - writes0;
+    const long wake = wakeups(s.pid) - wake0, switched = switches(s.pid, true) - switch0;
+    long writes = io_calls(s.pid, true) - writes0;
     calls.disable();
     const long peak = status_kb(s.pid, "VmHWM");
     end_session(door, s, line, r);
-    const auto [count, what] = calls.result();
+    long sends = -1;
+    const auto [count, what] = calls.result(&sends);
+    if (sends > 0)
+        writes += sends;  // on a socket, writes are sends too
     const char* who = door ? "kelvane" : who_arg == "floor" ? "floor" : "relay";
     const char* f = link.prefix.c_str();
     const double mb = bytes / 1e6;
@@ -794,6 +892,74 @@ int startup(const std::string& door, const std::string& c_prog, int runs)
     return 0;
 }
 
+// The system calls from exec to the first byte on the line, of every
+// thread, as strace -f saw them: through the first write to the
+// descriptor that opening the line returned. The names of those calls
+// and how often each came go to standard error, most first.
+long calls_to_first_byte(const std::string& strace, const std::vector<std::string>& argv, const fs::path& dir,
+                         const char* who)
+{
+    Line line;
+    Reader r(line);
+    const fs::path log = dir / "strace.log";
+    std::vector<std::string> traced{strace, "-f", "-qq", "-o", log.string(), fs::absolute(argv[0]).string()};
+    traced.insert(traced.end(), argv.begin() + 1, argv.end());
+    Subject s = start(traced, line, dir);
+    pollfd p = {line.in, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0)
+        fail("nothing came on the line under strace");
+    usleep(100000);  // the write's line is in the log
+    finish(s, SIGKILL);
+    std::ifstream in(log);
+    std::string l, line_fd;
+    long n = 0;
+    std::vector<std::pair<std::string, long>> names;
+    const std::string opened = "\"" + line.com1 + "\"";
+    bool seen_exec = false;
+    while (std::getline(in, l)) {
+        if (l.find("resumed>") != std::string::npos || l.find("+++") != std::string::npos ||
+            l.find("---") != std::string::npos)
+            continue;  // the rest of a call already counted, an exit, a signal
+        const size_t name_at = l.find_first_not_of("0123456789 ");
+        const size_t paren = l.find('(', name_at);
+        if (name_at == std::string::npos || paren == std::string::npos)
+            continue;
+        const std::string name = l.substr(name_at, paren - name_at);
+        if (!seen_exec) {  // strace's own start before the subject's exec
+            seen_exec = name == "execve" && l.find(argv[0].substr(argv[0].rfind('/') + 1)) != std::string::npos;
+            if (!seen_exec)
+                continue;
+        }
+        n++;
+        auto it = std::find_if(names.begin(), names.end(), [&](const auto& e) { return e.first == name; });
+        if (it == names.end())
+            names.push_back({name, 1});
+        else
+            it->second++;
+        if (line_fd.empty() && (name == "openat" || name == "open") && l.find(opened) != std::string::npos &&
+            l.find("= ") != std::string::npos)
+            line_fd = l.substr(l.rfind("= ") + 2);
+        if (!line_fd.empty() && (name == "write" || name == "writev" || name == "sendto" || name == "sendmsg") &&
+            l.compare(paren + 1, line_fd.size() + 1, line_fd + ",") == 0)
+            break;
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    fprintf(stderr, "%s, %ld system calls before the first byte:", who, n);
+    for (const auto& [name, count] : names)
+        fprintf(stderr, " %s %ld", name.c_str(), count);
+    fprintf(stderr, "\n");
+    return n;
+}
+
+int startup_calls(const std::string& strace, const std::string& door, const std::string& c_prog)
+{
+    Work w;
+    const fs::path dir = door_dir(w.dir, "");
+    printf("startup_syscalls kelvane %ld\n", calls_to_first_byte(strace, {door, "door.cfg"}, dir, "kelvane"));
+    printf("startup_syscalls c_program %ld\n", calls_to_first_byte(strace, {c_prog}, dir, "C program"));
+    return 0;
+}
+
 // A caller's key to the first byte of the answer, `n` keys typed one at a
 // time, each answer let finish before the next key. The door answers in
 // its chat, which the sysop starts with F10 on a terminal of its own (the
@@ -886,16 +1052,22 @@ int waiting(const std::string& door, const std::string& c_prog, const std::strin
         }
         usleep(500000);
         long pss = 0, rss = 0;
+        Private priv;
         double cpu0 = 0;
         long wake0 = 0;
         for (const Subject& s : subjects) {
             pss += pss_kb(s.pid);
+            const Private one = private_by_mapping(s.pid);
+            for (size_t k = 0; k < 7; k++)
+                priv.kb[k] += one.kb[k];
             rss = std::max(rss, status_kb(s.pid, "VmHWM"));
             cpu0 += cpu_seconds(s.pid);
             wake0 += wakeups(s.pid);
         }
         const char* who = names[kind];
         printf("waiting_pss_kb_per_session %s %ld\n", who, pss / n);
+        for (size_t k = 0; k < 7; k++)
+            printf("waiting_private_kb_%s %s %.1f\n", Private::kinds[k], who, double(priv.kb[k]) / n);
         printf("waiting_peak_rss_kb %s %ld\n", who, rss);
         if (kind != 1) {
             const double window = 10;
@@ -937,6 +1109,8 @@ int main(int argc, char** argv)
     }
     if (a.size() == 4 && a[0] == "startup")
         return startup(a[1], a[2], atoi(a[3].c_str()));
+    if (a.size() == 4 && a[0] == "startup-calls")
+        return startup_calls(a[1], a[2], a[3]);
     if (a.size() == 5 && a[0] == "waiting")
         return waiting(a[1], a[2], a[3], atoi(a[4].c_str()));
     if (a.size() == 4 && a[0] == "keys")

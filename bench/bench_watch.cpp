@@ -41,6 +41,7 @@ int attach_watcher()
         abort();
     setenv("KELVANE_RUN_DIR", dir, 1);
     platform_session(7, 0, 0, "Bench Caller");
+    host::watch_start();  // as the end of start-up does
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un a = {};
     a.sun_family = AF_UNIX;

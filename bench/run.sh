@@ -130,6 +130,14 @@ if want waiting; then
     say "$waiting sessions waiting"
     "$session" waiting "$build/kelvane" "$build/first_byte" "$build/poll_echo" "$waiting" | puts
 fi
+if want startup; then
+    if command -v strace >/dev/null; then
+        say "system calls before the first byte (strace)"
+        "$session" startup-calls "$(command -v strace)" "$build/kelvane" "$build/first_byte" | puts
+    else
+        say "no strace: the system calls before the first byte are not counted"
+    fi
+fi
 if want idle && command -v tmux >/dev/null; then
     say "a door waiting at a prompt, local and remote"
     "$top/bench/idle_measure.sh" "$build/kelvane" 2>/dev/null | awk -f "$top/bench/idle_figures.awk" | puts

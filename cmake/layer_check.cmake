@@ -27,6 +27,8 @@ set(STD "${STD_PORTABLE}|${STD_THREADS}")
 set(C_STD "(assert|ctype|errno|float|inttypes|limits|locale|math|setjmp|signal|stdarg|stdbool|stddef|stdint|stdio|stdlib|string|time|wchar)\\.h")
 # Either host's own.
 set(POSIX "(sys|arpa|netinet|linux|asm)/[a-z_0-9]+\\.h|(unistd|fcntl|poll|termios|dirent|pthread|syslog|langinfo|strings|time|curses|term)\\.h")
+# glibc's own, beside POSIX: the allocator's arenas and trimming.
+set(GLIBC "malloc\\.h")
 set(WINDOWS "windows\\.h|winsock2\\.h|ws2tcpip\\.h|io\\.h")
 
 # The project's headers, as regular expressions over the include path.
@@ -80,9 +82,11 @@ rule(ROOM platform/files      "platform/files/.*|${SEAM}"              "${STD_PO
 rule(EXCEPTION platform/files/posix_files.cpp   "${NONE}"              "${POSIX}")
 rule(EXCEPTION platform/files/dos_path.cpp      "${NONE}"              "${POSIX}")
 rule(EXCEPTION platform/files/windows_files.cpp "${NONE}"              "${WINDOWS}")
+# stat(), which both systems give
+rule(EXCEPTION platform/files/path_kind.cpp     "${NONE}"              "sys/stat\\.h")
 rule(ROOM platform/real_hosts "platform/(real_hosts|model|common)/.*|${SEAM}" "${STD}")
 rule(ROOM platform/sim        "platform/(sim|model|common|files)/.*|${SEAM}" "${STD}")
-rule(ROOM platform/linux      "platform/(linux|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${POSIX}")
+rule(ROOM platform/linux      "platform/(linux|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${POSIX}|${GLIBC}")
 rule(ROOM platform/win32      "platform/(win32|real_hosts|model|common|files)/.*|${SEAM}" "${STD}|${WINDOWS}")
 
 # The tools run the door layer on the simulated PC.

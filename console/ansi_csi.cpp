@@ -33,19 +33,40 @@ struct Final {
     void (*run)();
 };
 
+// Each final character once, and ASCII: the index below has room for it.
 template <size_t N>
-constexpr bool sorted(const Final (&t)[N])
+constexpr bool one_action_each(const Final (&t)[N])
 {
-    return std::is_sorted(t, t + N, [](const Final& a, const Final& b) { return a.ch < b.ch; });
+    for (size_t i = 0; i < N; i++) {
+        if (t[i].ch >= 128)
+            return false;
+        for (size_t j = 0; j < i; j++)
+            if (t[i].ch == t[j].ch)
+                return false;
+    }
+    return true;
 }
 
+// A table's actions by final character, made from it at compile time: one
+// look per sequence instead of a search.
+struct ByFinal {
+    void (*run[128])() = {};
+};
 template <size_t N>
-int run(const Final (&t)[N], uint8_t ch)
+constexpr ByFinal by_final(const Final (&t)[N])
 {
-    const Final* f = std::lower_bound(t, t + N, ch, [](const Final& a, uint8_t c) { return a.ch < c; });
-    if (f == t + N || f->ch != ch)
+    ByFinal index;
+    for (const Final& f : t)
+        index.run[f.ch] = f.run;
+    return index;
+}
+
+int run(const ByFinal& index, uint8_t ch)
+{
+    void (*const action)() = ch < 128 ? index.run[ch] : nullptr;
+    if (!action)
         return 0;
-    f->run();
+    action();
     return 1;
 }
 
@@ -67,7 +88,8 @@ constexpr Final bare_finals[] = {
      }},
     {'u', [] { scr_set_cursor(ansi_state.saved_row, ansi_state.saved_col); }},  // RCP
 };
-static_assert(sorted(bare_finals));
+static_assert(one_action_each(bare_finals));
+constexpr ByFinal bare_index = by_final(bare_finals);
 
 // CUP: row;col or a row alone. A ';' with no digit after it drops the
 // sequence; numbers below 1 (0, or one that wrapped negative) place at 1.
@@ -115,10 +137,11 @@ constexpr Final param_finals[] = {
              scr_set_cursor(ansi_state.saved_row, ansi_state.saved_col);
      }},
 };
-static_assert(sorted(param_finals));
+static_assert(one_action_each(param_finals));
+constexpr ByFinal param_index = by_final(param_finals);
 }  // namespace
 
-int ansi_run_bare(uint8_t final) { return run(bare_finals, final); }
-int ansi_run_params(uint8_t final) { return run(param_finals, final); }
+int ansi_run_bare(uint8_t final) { return run(bare_index, final); }
+int ansi_run_params(uint8_t final) { return run(param_index, final); }
 
 void ansi_clear_window() { clear_window(); }

@@ -36,9 +36,22 @@ void repair_screen()
         bar_repair();
 }
 
+// ansi_is_control as a table, one look for the usual byte.
+struct ControlTable {
+    bool is[256] = {};
+};
+constexpr ControlTable control_table()
+{
+    ControlTable t;
+    for (int b = 0; b < 256; b++)
+        t.is[b] = ansi_is_control(uint8_t(b));
+    return t;
+}
+constexpr ControlTable CONTROLS = control_table();
+
 void idle_char(uint8_t ch)
 {
-    if (!ansi_is_control(ch)) {
+    if (!CONTROLS.is[ch]) {
         scr_putc(ch);  // painted as its glyph
         return;
     }
@@ -114,10 +127,22 @@ static_assert(ANSI_IDLE == 0 && ANSI_ESCAPE == 1 && ANSI_BRACKET == 2);
 
 void ansi_on_bar_repair(AnsiBarRepair repair) { bar_repair = repair; }
 
+namespace {
+void dispatch(uint8_t ch) { state_handlers[ansi_state.esc_len > ANSI_BRACKET ? ANSI_BRACKET + 1 : ansi_state.esc_len](ch); }
+
+// Out of line, so that the usual byte keeps nothing across a call.
+[[gnu::noinline]] void repair_then(uint8_t ch)
+{
+    repair_screen();
+    dispatch(ch);
+}
+}  // namespace
+
 void ansi_local_putc(int16_t ch16)
 {
     const uint8_t ch = uint8_t(ch16);
     if (scr_get_row() > SCR_WINDOW_BOTTOM) [[unlikely]]
-        repair_screen();
-    state_handlers[ansi_state.esc_len > ANSI_BRACKET ? ANSI_BRACKET + 1 : ansi_state.esc_len](ch);
+        repair_then(ch);
+    else
+        dispatch(ch);
 }

@@ -1,4 +1,6 @@
 // Showing a screen file with a more-prompt every 22 lines.
+#include <cstring>
+
 #include "door/display.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -38,10 +40,13 @@ int16_t door_display_file(const char* path)
     bool nonstop = false;
     unsigned char buf[512];
     while (const size_t n = dos_fread_some(buf, sizeof buf, f)) {
-        for (size_t i = 0; i < n; i++) {
-            const int ch = buf[i];
-            door_putc(ch);
-            if (ch == '\n' && !nonstop && ++lines == PAGE) {
+        // Up to and with each line feed in one write: a page ends only there.
+        for (const unsigned char *at = buf, *end = buf + n; at < end;) {
+            const void* lf = nonstop ? nullptr : memchr(at, '\n', size_t(end - at));
+            const unsigned char* stop = lf ? static_cast<const unsigned char*>(lf) + 1 : end;
+            door_write(at, size_t(stop - at));
+            at = stop;
+            if (lf && ++lines == PAGE) {
                 lines = 0;
                 nonstop = more_prompt();
             }

@@ -8,7 +8,8 @@
 #include "door/session.h"
 #include "serial/com.h"
 
-void door_putc(int ch)
+namespace {
+inline void put_one(int ch)
 {
     ansi_local_putc(int16_t(ch));
     if (!door.baud_rate)
@@ -22,11 +23,20 @@ void door_putc(int ch)
     if (com.timed_out)
         exit(0);  // as on lost carrier: the exit handler tells the console
 }
+}  // namespace
+
+void door_putc(int ch) { put_one(ch); }
+
+void door_write(const unsigned char* s, size_t n)
+{
+    for (const unsigned char* end = s + n; s < end; s++)
+        put_one(*s);
+}
 
 void door_puts(const char* s)
 {
     for (; *s; s++)
-        door_putc(uint8_t(*s));
+        put_one(uint8_t(*s));
 }
 
 // The whole text goes out however long: past the usual 1024 bytes a buffer

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/common/link_name.h"
 #include "platform/common/printable.h"
 #include "platform/common/settings_file.h"
+#include "platform/path_kind.h"
 
 #ifdef _WIN32
 #define LINE_FORMS                                   \
@@ -115,18 +115,14 @@ int read_node(const char* text)
 // FIFO there is refused before anything reads from it.
 std::string drop_problem(const char* path, int* is_file)
 {
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(path, ec);
-    if (st.type() == std::filesystem::file_type::not_found)
+    std::string why;
+    const PathKind kind = path_kind(path, &why);
+    if (kind == PathKind::Missing)
         return "no such file or directory";
-    if (ec)
-        return ec.message();
-    if (std::filesystem::is_regular_file(st)) {
-        *is_file = 1;
-        return "";
-    }
-    *is_file = 0;
-    return std::filesystem::is_directory(st) ? "" : "neither a drop file nor a directory";
+    if (kind == PathKind::Unknown)
+        return why;
+    *is_file = kind == PathKind::Regular ? 1 : 0;
+    return kind == PathKind::Regular || kind == PathKind::Directory ? "" : "neither a drop file nor a directory";
 }
 
 struct Parsed {

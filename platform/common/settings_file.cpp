@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "platform/common/charset_env.h"
 #include "platform/common/printable.h"
 #include "platform/options.h"
+#include "platform/path_kind.h"
 
 namespace {
 
@@ -16,15 +16,15 @@ namespace {
 std::string read_all(const char* path, bool named, const char* label, std::string* text, bool* missing)
 {
     const std::string who = std::string(label) + " " + printable(path) + ": ";
-    std::error_code ec;
-    const std::filesystem::file_status st = std::filesystem::status(path, ec);
-    *missing = st.type() == std::filesystem::file_type::not_found;
+    std::string why;
+    const PathKind kind = path_kind(path, &why);
+    *missing = kind == PathKind::Missing;
     if (*missing)
         return named ? who + "no such file" : "";
-    if (ec)
-        return who + ec.message();
+    if (kind == PathKind::Unknown)
+        return who + why;
     // Looked at before it is opened: a FIFO no one writes would hang the door.
-    if (!std::filesystem::is_regular_file(st))
+    if (kind != PathKind::Regular)
         return who + "not a regular file";
     const std::unique_ptr<FILE, int (*)(FILE*)> f(fopen(path, "rb"), fclose);
     if (!f)

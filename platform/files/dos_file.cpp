@@ -136,6 +136,8 @@ size_t dos_fread(void* buf, size_t size, DosFile* f)
     return n;
 }
 
+// Text mode copies the runs between carriage returns whole, up to the
+// Ctrl-Z if the stretch has one.
 size_t dos_fread_some(void* buf, size_t size, DosFile* f)
 {
     auto* out = static_cast<unsigned char*>(buf);
@@ -150,18 +152,21 @@ size_t dos_fread_some(void* buf, size_t size, DosFile* f)
             f->pos += take;
             return take;
         }
-        size_t i = 0;
-        for (; i < take; i++) {
-            const unsigned char c = at[i];
-            if (c == 26) {
-                f->eof = true;
-                f->pos += i + 1;
-                return n;
-            }
-            out[n] = c;
-            n += c != '\r';
+        const auto* z = static_cast<const unsigned char*>(memchr(at, 26, take));
+        const unsigned char* end = z ? z : at + take;
+        for (const unsigned char* p = at; p < end;) {
+            const auto* cr = static_cast<const unsigned char*>(memchr(p, '\r', size_t(end - p)));
+            const unsigned char* stop = cr ? cr : end;
+            memcpy(out + n, p, size_t(stop - p));
+            n += size_t(stop - p);
+            p = cr ? cr + 1 : end;
         }
-        f->pos += i;
+        f->pos += size_t(end - at);
+        if (z) {
+            f->eof = true;
+            f->pos++;
+            return n;
+        }
     }
     return n;
 }

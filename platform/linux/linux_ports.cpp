@@ -26,6 +26,7 @@
 #include "platform/linux/mono_clock.h"
 #include "platform/linux/rx_backlog.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/small_threads.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/tx_queue.h"
 #include "platform/linux/wake.h"
@@ -103,6 +104,7 @@ bool open_link(Port& p, int com)
         p.linger = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     fast_ports[COM_BASES[com - 1] / UART_REGS].store(&p, std::memory_order_release);
     wake_fd();
+    small_threads();
     return true;  // its thread starts now
 }
 

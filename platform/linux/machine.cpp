@@ -14,6 +14,7 @@
 #include "platform/dos.h"
 #include "platform/linux/day_clock.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/start_up.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/ticks.h"
 #include "platform/linux/com_ports.h"
@@ -74,8 +75,8 @@ bool idle_point_news(int* screen_due)
     host::check_signal();
     host::term_check_stop();
     host::uart_door_idle();  // it has read what it takes now
+    host::start_up_over();  // once: a door whose first page has come can be watched
     const bool room = host::uart_flush();  // a transmitter with room again is news too
-    host::signals_finish();  // once, after the first bytes have gone
     const bool news = host::term_key_news();  // before the paint: a resize is taken in here
     host::term_paint();
     *screen_due = host::watch_screen();

@@ -141,13 +141,36 @@ bool link_same_line(int a, int b)
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && line_same(sa, sb);
 }
 
+namespace {
+// The door's standard input, output and error, looked at once: the door
+// never puts another file there (a descriptor it opens while one is closed
+// is not its own), and each line it is handed is asked about them during
+// start-up. A child looks again.
+struct Standard {
+    bool open[3];
+    struct stat st[3];
+};
+
+const Standard& standard_descriptors()
+{
+    static Standard s;
+    static bool known = false;
+    if (!known) {
+        static const bool reset_in_child = pthread_atfork(nullptr, nullptr, [] { known = false; }) == 0;
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+            s.open[fd] = fstat(fd, &s.st[fd]) == 0;
+        known = reset_in_child;
+    }
+    return s;
+}
+}  // namespace
+
 bool line_is_doors_own(const struct stat& st)
 {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
-        struct stat own;
-        if (fstat(fd, &own) == 0 && line_same(st, own))
+    const Standard& own = standard_descriptors();
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (own.open[fd] && line_same(st, own.st[fd]))
             return true;
-    }
     const dev_t ctty = controlling_terminal();
     return ctty && S_ISCHR(st.st_mode) && line_terminal_of(st) == ctty;
 }

@@ -110,11 +110,18 @@ void on_signal(int sig, siginfo_t* info, void*)
     errno = saved_errno;
 }
 
-// Every signal whose default action ends the process.
-const int ending_signals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
-    SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
+// Every signal whose default action ends the process, in two parts. Set
+// before anything else: those that end a door during its start-up (the
+// BBS's SIGTERM or SIGHUP, the sysop's Ctrl-C or Ctrl-\, a CPU limit),
+// the backstop's alarm, and the program's own faults.
+const int start_signals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGXCPU, SIGALRM, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS,
 };
+// Held until the first idle point and set then, with the real-time ones:
+// nobody sends them to a door that is starting, and the kernel's own
+// (SIGPIPE, SIGXFSZ at a write) are still known for what they are when
+// they arrive then.
+const int later_signals[] = {SIGUSR1, SIGUSR2, SIGPIPE, SIGSTKFLT, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR};
 
 // One call a signal: set, and put back the few that were ignored. The
 // signals are blocked meanwhile, so an ignored one that comes in between
@@ -143,10 +150,10 @@ bool finished = true;
 
 }  // namespace
 
-// The signals the door is sent to end it, set before anything else; the
-// real-time ones, which no BBS sends at start-up, are held until the first
-// idle point (signals_finish), after the first byte has gone to the caller:
-// one that comes meanwhile waits and then ends the door as any other does.
+// The signals that end a starting door, set before anything else; the
+// others are held until the first idle point (signals_finish), after the
+// first byte has gone to the caller: one that comes meanwhile waits and
+// then ends the door as any other does.
 void signals_setup()
 {
     if (term_caller_on_stdio())
@@ -155,13 +162,14 @@ void signals_setup()
     sigset_t all, before;
     sigfillset(&all);
     sigprocmask(SIG_BLOCK, &all, &before);
-    for (int sig : ending_signals)
+    for (int sig : start_signals)
         handle(sig, sa);
     held_at_start = before;
     sigset_t still = before;
+    for (int sig : later_signals)
+        sigaddset(&still, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
-        if (!sigismember(&before, sig))
-            sigaddset(&still, sig);
+        sigaddset(&still, sig);
     finished = false;
     sigprocmask(SIG_SETMASK, &still, nullptr);
 }
@@ -172,6 +180,8 @@ void signals_finish()
         return;
     finished = true;
     const struct sigaction sa = ending_action();
+    for (int sig : later_signals)
+        handle(sig, sa);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         handle(sig, sa);
     sigprocmask(SIG_SETMASK, &held_at_start, nullptr);  // one that waited arrives now

@@ -7,8 +7,8 @@ namespace host {
 // Installs the handlers. A signal the door was started with ignored (nohup,
 // trap '' HUP) stays ignored.
 void signals_setup();
-// The rest of the handlers, at the first idle point: the real-time
-// signals, held until then.
+// The rest of the handlers, at the first idle point: the signals nobody
+// sends a starting door, and the real-time ones, held until then.
 void signals_finish();
 // A signal that ends the door has arrived: exit with 128 + it, unless the
 // door is ending already. Called at every idle point, delay and console read.

@@ -11,6 +11,7 @@
 
 #include "platform/common/cp437.h"
 #include "platform/linux/mono_clock.h"
+#include "platform/linux/start_up.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/terminal_state.h"
 #include "platform/linux/watch.h"
@@ -177,7 +178,8 @@ void term_bell()
 void host::term_touched()
 {
     host::watch_screen();
-    if (host::term_state == host::Term::NotYet)
+    // The locale and terminfo wait until the caller's first bytes have gone.
+    if (host::term_state == host::Term::NotYet && host::start_up_done())
         host::term_take_over();
     if (host::term_state == host::Term::Active && host::mono_ms(host::COARSE) - host::last_paint_ms >= 50)
         host::term_paint();

@@ -62,6 +62,8 @@ int watch_listen(const WatchDir& d, const std::string& name, std::string* path, 
 // starting together each take another.
 int watch_listen_node(const WatchDir& d, int* node, std::string* path, ino_t* ino, std::string* why);
 
+// The socket of a session whose node was given, at the end of start-up.
+void watch_start();
 // The door's side. Each is nothing when nobody watches.
 // Descriptors to poll at the idle point; returns how many were added.
 int watch_poll_fds(pollfd* fds, int room);

@@ -318,16 +318,18 @@ void watch_crash_cleanup()
         unlink(crash_path);
 }
 
-}  // namespace host
+namespace {
 
-using namespace host;
+// A session whose node is given listens once start-up is over.
+struct Later {
+    bool due = false;
+    int node = 0;
+    int local = 0;
+    std::string caller;
+} later;
 
-int platform_session(int node, int pick, int local, const char* caller)
+int listen_as(int node, int pick, int local, const char* caller)
 {
-    if (listen_fd >= 0) {
-        console_log_node(node);
-        return node;
-    }
     std::string why;
     if (!watch_dir(&run_dir, &why)) {
         console_log_node(node);
@@ -357,6 +359,37 @@ int platform_session(int node, int pick, int local, const char* caller)
     caller_name = caller ? caller : "";
     local_session = local != 0;
     started_ms = mono_ms(COARSE);
-    atexit(close_watch);
     return taken;
+}
+
+}  // namespace
+
+void watch_start()
+{
+    if (!later.due)
+        return;
+    later.due = false;
+    listen_as(later.node, 0, later.local, later.caller.c_str());
+}
+
+}  // namespace host
+
+using namespace host;
+
+// A node to pick is the socket's name taken; a node given does not wait
+// for the socket, which the caller's first bytes do not need.
+int platform_session(int node, int pick, int local, const char* caller)
+{
+    if (listen_fd >= 0 || later.due) {
+        console_log_node(node);
+        return node;
+    }
+    // Now, whenever the socket comes: the watchers are closed after the
+    // door's exit handler has had its last words.
+    atexit(close_watch);
+    if (pick)
+        return listen_as(node, pick, local, caller);
+    console_log_node(node);
+    later = {true, node, local, caller ? caller : ""};
+    return node;
 }

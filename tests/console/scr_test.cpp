@@ -267,6 +267,29 @@ TEST_F(CgaTiming, CellWritesWaitForRetraceWithInterruptsOff)
     EXPECT_EQ(sim_row_text(2).substr(0, 3), "abc");
 }
 
+// A painted character goes through the same timing, in the middle of a
+// row and in its last column, where the cursor goes on to the next row.
+TEST_F(CgaTiming, PaintedCharactersWaitForRetrace)
+{
+    struct Case {
+        int col, want_row, want_col;
+    };
+    for (const Case c : {Case{5, 3, 6}, Case{80, 4, 1}}) {
+        scr_set_cursor(3, int16_t(c.col));
+        sim_clear_port_log();
+        scr_putc('x');
+        int windows = 0;
+        for (const PortAccess& a : sim_port_log())
+            windows += a.addr == SIM_CPU && a.value == 0;
+        EXPECT_EQ(windows, 1) << c.col;
+        EXPECT_EQ(sim_char(3, c.col), 'x') << c.col;
+        int row, col;
+        sim_cursor(&row, &col);
+        EXPECT_EQ(row, c.want_row) << c.col;
+        EXPECT_EQ(col, c.want_col) << c.col;
+    }
+}
+
 TEST_F(Screen, MonochromeNeedsNoTiming)
 {
     sim_set_adapter(SimAdapter::MONO, 7);

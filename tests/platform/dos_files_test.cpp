@@ -222,6 +222,42 @@ TEST(DosFiles, ReadAheadAsByteByByte)
     sim_reset();
 }
 
+// Text mode's reads give what dos_fgetc gives, whatever size they are
+// asked for: carriage returns at either end of a read, in runs, and the
+// Ctrl-Z first, last or right after one.
+TEST(DosFiles, TextReadsOfEverySizeAsByteByByte)
+{
+    sim_reset();
+    TempDir dir;
+    const std::string files[] = {
+        std::string("\rAB\r\r\nC\rD\n\r"),
+        std::string("\x1a" "AB"),
+        std::string("AB\r\x1a" "CD\r"),
+        std::string("\r\r\r\nX\r\n\x1a"),
+        std::string("ABC\n"),
+    };
+    for (const std::string& bytes : files) {
+        const std::string path = dir.write("T.TXT", bytes);
+        std::string expected;
+        DosFile* f = dos_fopen(path.c_str(), "rt");
+        ASSERT_NE(f, nullptr);
+        for (int c; (c = dos_fgetc(f)) >= 0;)
+            expected += char(c);
+        dos_fclose(f);
+        for (size_t chunk = 1; chunk <= bytes.size() + 1; chunk++) {
+            f = dos_fopen(path.c_str(), "rt");
+            ASSERT_NE(f, nullptr);
+            std::string got, buf(chunk, 0);
+            while (const size_t n = dos_fread_some(buf.data(), chunk, f))
+                got.append(buf, 0, n);
+            EXPECT_EQ(got, expected) << chunk;
+            EXPECT_EQ(dos_feof(f), 1) << chunk;
+            dos_fclose(f);
+        }
+    }
+    sim_reset();
+}
+
 char32_t decode_utf8(const char* s, int n)
 {
     if (n == 1)

@@ -1,0 +1,10 @@
+// What every thread the door makes is given: a small stack, and no malloc
+// arena of its own.
+#pragma once
+
+namespace host {
+
+// Before the first thread is made; once is enough, later calls do nothing.
+void small_threads();
+
+}  // namespace host
