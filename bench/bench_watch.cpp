@@ -41,27 +41,26 @@ int attach_watcher()
         abort();
     setenv("KELVANE_RUN_DIR", dir, 1);
     platform_session(7, 0, 0, "Bench Caller");
-    host::watch_start();  // as the end of start-up does
     const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un a = {};
     a.sun_family = AF_UNIX;
     snprintf(a.sun_path, sizeof a.sun_path, "%s/node7", dir);
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
         abort();
-    pollfd fds[host::WATCH_POLL_FDS];
-    const int n = host::watch_poll_fds(fds, host::WATCH_POLL_FDS);
+    pollfd fds[linux_host::WATCH_POLL_FDS];
+    const int n = linux_host::watch_poll_fds(fds, linux_host::WATCH_POLL_FDS);
     poll(fds, nfds_t(n), 1000);
-    host::watch_polled(fds, n);
+    linux_host::watch_polled(fds, n);
     return fd;
 }
 
 int64_t drain(int fd)
 {
     int64_t screens = 0;
-    uint8_t buf[host::WATCH_SCREEN_SIZE + 16];
+    uint8_t buf[linux_host::WATCH_SCREEN_SIZE + 16];
     ssize_t got;
     while ((got = recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
-        screens += buf[0] == host::WATCH_SCREEN;
+        screens += buf[0] == linux_host::WATCH_SCREEN;
     return screens;
 }
 

@@ -71,17 +71,17 @@ public:
     // ---- from the caller; the line's reader only
 
     // Filters `n` bytes read from the line, arrived at `now`: the door's
-    // bytes go to `out`, which needs room for n + held(); `wire` is
+    // bytes go to `out`, which needs room for n + undecided(); `wire` is
     // overwritten on the way. Answers the far side is owed wait in the
     // chain for the sender (replies()). A run of XON and XOFF comes out as
     // its last byte: the driver ends as that one alone would leave it.
     FromLine from_caller(uint8_t* wire, size_t n, int64_t now, uint8_t* out);
     // How many more bytes than the next k read may come out of them (and
     // of expire()): the room they need beyond their own.
-    size_t held() const { return from_.held(); }
+    size_t undecided() const { return from_.undecided(); }
     // When expire() has something to do; FromCaller::NEVER while nothing waits.
     int64_t due(int64_t now) { return from_.due(now); }
-    // What time has settled by `now`, at most held() bytes, to `out`.
+    // What time has settled by `now`, at most undecided() bytes, to `out`.
     size_t expire(int64_t now, uint8_t* out) { return from_.expire(now, out); }
     // The question to the caller's terminal has gone out and the reader has
     // not looked since: a sender in another flow wakes it, so that the

@@ -262,7 +262,7 @@ size_t ToCaller::step(uint8_t b, uint8_t* out)
 
 // ---- the caller's bytes ----------------------------------------------------------------
 
-size_t FromCaller::held() const
+size_t FromCaller::undecided() const
 {
     return (need_ > 0 ? 1 : 0) + answer_len_;
 }

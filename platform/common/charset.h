@@ -123,14 +123,14 @@ public:
     size_t put(uint8_t b, uint8_t* out, int64_t now = 0);
     // How many more bytes than the next k take may come out of those k
     // (and of expire()): the room they need beyond their own.
-    size_t held() const;
+    size_t undecided() const;
     // When expire() has something to do; NEVER while nothing waits. The
     // first look (or byte) after the door has asked starts the answer's
     // bound, so the link's thread looks on every pass.
     int64_t due(int64_t now);
     // What time has settled by `now`: an unfinished UTF-8 sequence's '?',
-    // keys held while they might have been the answer, the question
-    // unanswered. Writes at most held() bytes.
+    // keys undecided while they might have been the answer, the question
+    // unanswered. Writes at most undecided() bytes.
     size_t expire(int64_t now, uint8_t* out);
 
 private:
@@ -154,7 +154,7 @@ private:
     int64_t asked_at_ = NEVER;  // when the question was first seen asked
     bool listening_ = false;    // asked, and no answer yet
     uint8_t answer_[2 + ANSWER_MAX] = {};
-    size_t answer_len_ = 0;     // held while it may be the answer
+    size_t answer_len_ = 0;     // undecided while it may be the answer
     int64_t answer_at_ = 0;     // when its ESC came
     bool skipping_ = false;     // a malformed answer's rest, up to its R
 };

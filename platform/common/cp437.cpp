@@ -52,7 +52,7 @@ unsigned long cp437_from_utf8(const char* in, unsigned long n, char* out)
     unsigned long o = 0;
     for (unsigned long i = 0; i < n; i++)
         o += decode.put(static_cast<uint8_t>(in[i]), reinterpret_cast<uint8_t*>(out) + o);
-    if (decode.held())
+    if (decode.undecided())
         out[o++] = '?';  // cut short by the end
     return o;
 }

@@ -20,7 +20,7 @@ Start take_start()
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    const int64_t mono = host::mono_us() / 10000;
+    const int64_t mono = linux_host::mono_us() / 10000;
     tm local;
     localtime_r(&ts.tv_sec, &local);
     return {(int64_t(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 100 + ts.tv_nsec / 10000000, mono};
@@ -38,7 +38,7 @@ int64_t day_cs_at(int64_t mono_us) { return start().day_cs + mono_us / 10000 - s
 
 void dos_get_time(DosTime* t)
 {
-    const int64_t cs = day_cs_at(host::mono_us()) % DAY_CS;  // midnight wraps to 0
+    const int64_t cs = day_cs_at(linux_host::mono_us()) % DAY_CS;  // midnight wraps to 0
     t->hour = uint8_t(cs / 360000);
     t->minute = uint8_t(cs / 6000 % 60);
     t->second = uint8_t(cs / 100 % 60);
@@ -48,7 +48,7 @@ void dos_get_time(DosTime* t)
 // From this clock's own hundredths, not the system's time: the two round
 // apart by up to two hundredths, and a wait that ends at the system's
 // second may find this one's not yet come and wait a whole second more.
-int64_t host::ms_to_next_second()
+int64_t linux_host::ms_to_next_second()
 {
     const int64_t now = mono_us();
     const int64_t next_cs = (day_cs_at(now) / 100 + 1) * 100;

@@ -19,7 +19,7 @@
 #include "platform/log.h"
 #include "platform/options.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 int node_number = 0;
@@ -166,16 +166,16 @@ void console_err(const std::string& utf8) { console_to(STDERR_FILENO, utf8); }
 
 void console_log_node(int node) { node_number = node; }
 
-}  // namespace host
+}  // namespace linux_host
 
 void platform_usage_error(const char* text)
 {
-    host::term_caller_on_stdio();  // the lines the sysop named are noted as the caller's
-    host::console_err(text);
+    linux_host::term_caller_on_stdio();  // the lines the sysop named are noted as the caller's
+    linux_host::console_err(text);
 }
 
 void platform_log(const char* text)
 {
-    if (host::log_path())
-        host::log_line(cp437_text_utf8(text, strlen(text)), false);
+    if (linux_host::log_path())
+        linux_host::log_line(cp437_text_utf8(text, strlen(text)), false);
 }

@@ -6,7 +6,7 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace linux_host {
 
 // Console text in UTF-8, as much as the door wrote at once.
 void console_out(const std::string& utf8);
@@ -16,4 +16,4 @@ void console_err(const std::string& utf8);
 // The node that log lines name; 0 or less: none known.
 void console_log_node(int node);
 
-}  // namespace host
+}  // namespace linux_host

@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
-namespace host {
+namespace linux_host {
 
 // Milliseconds until the time of day reads its next second, rounded up:
 // a wait of this long never ends before it.
 int64_t ms_to_next_second();
 
-}  // namespace host
+}  // namespace linux_host

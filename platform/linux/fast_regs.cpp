@@ -2,7 +2,7 @@
 
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 
 void fast_refresh(FastRegs& f, const model::Uart& chip)
 {
@@ -28,4 +28,4 @@ uint8_t port_in_slow(uint16_t base, unsigned reg) { return port_in_slow(uint16_t
 
 void port_out_slow(uint16_t base, unsigned reg, uint8_t value) { port_out_slow(uint16_t(base + reg), value); }
 
-}  // namespace host
+}  // namespace linux_host

@@ -8,7 +8,7 @@
 #include "platform/model/uart.h"
 #include "platform/ports.h"
 
-namespace host {
+namespace linux_host {
 
 // MCR, and whether LSR is the transmitter's alone (no byte received, no
 // line error), as the model stands.
@@ -21,4 +21,4 @@ void fast_after_read(FastRegs& f, const model::Uart& chip, unsigned reg, uint8_t
 // into the queue until DLAB or the THRE interrupt is set.
 void fast_after_write(FastRegs& f, const model::Uart& chip, unsigned reg);
 
-}  // namespace host
+}  // namespace linux_host

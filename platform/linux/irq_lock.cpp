@@ -6,7 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace host {
+namespace linux_host {
 namespace {
 // The other side holds on for a few register accesses: spin a little, then
 // give the processor up.
@@ -80,4 +80,4 @@ void IrqLock::leave_handler()
     handlers_.unlock();
 }
 
-}  // namespace host
+}  // namespace linux_host

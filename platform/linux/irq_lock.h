@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <mutex>
 
-namespace host {
+namespace linux_host {
 
 class IrqLock {
 public:
@@ -47,4 +47,4 @@ private:
     std::mutex handlers_;              // one handler at a time
 };
 
-}  // namespace host
+}  // namespace linux_host

@@ -5,7 +5,7 @@
 
 #include "platform/keys.h"
 
-namespace host {
+namespace linux_host {
 
 const KeySequence extra_sequences[] = {
     {"\033[1~", KEY_HOME},
@@ -55,4 +55,4 @@ uint16_t key_from_curses(int key)
     return 0;
 }
 
-}  // namespace host
+}  // namespace linux_host

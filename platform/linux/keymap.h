@@ -5,7 +5,7 @@
 
 #include "platform/common/key_char.h"
 
-namespace host {
+namespace linux_host {
 
 // Sequences that some terminal descriptions do not map (xterm's has no
 // `\e[1~` for Home), told to ncurses at take-over.
@@ -22,4 +22,4 @@ uint16_t key_from_curses(int key);
 using ::key_from_alt;
 using ::key_from_char;
 
-}  // namespace host
+}  // namespace linux_host

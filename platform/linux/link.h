@@ -12,7 +12,7 @@
 #include "platform/linux/own_line.h"
 #include "platform/model/uart_link.h"
 
-namespace host {
+namespace linux_host {
 
 class Link {
 public:
@@ -104,4 +104,4 @@ bool link_names_doors_own(const LinkName& n);
 // local.
 bool link_names_callers(const LinkName& n);
 
-}  // namespace host
+}  // namespace linux_host

@@ -14,7 +14,7 @@
 #include "platform/linux/tty_line.h"
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 constexpr int64_t MODEM_CACHE_MS = 5;  // the driver polls MSR for every byte
@@ -186,4 +186,4 @@ std::unique_ptr<Link> link_open_device(const std::string& path, const std::strin
     return std::make_unique<DeviceLink>(fd, std::move(saved), modem_lines);
 }
 
-}  // namespace host
+}  // namespace linux_host

@@ -20,7 +20,7 @@
 #include "platform/linux/tty_line.h"
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // The descriptors open when the program was loaded, before the door opened
@@ -271,4 +271,4 @@ std::unique_ptr<Link> link_socket(int fd)
     return std::make_unique<FdLink>(e, e, nullptr);
 }
 
-}  // namespace host
+}  // namespace linux_host

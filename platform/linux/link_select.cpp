@@ -8,7 +8,7 @@
 #include "platform/linux/link.h"
 #include "platform/linux/terminal.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 constexpr char STDIO[] = "stdio";
@@ -137,4 +137,4 @@ std::unique_ptr<Link> link_open(const LinkName& n, LinkRefusal* why)
     return link;
 }
 
-}  // namespace host
+}  // namespace linux_host

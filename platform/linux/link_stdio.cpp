@@ -5,7 +5,7 @@
 
 #include "platform/linux/link.h"
 
-namespace host {
+namespace linux_host {
 
 std::unique_ptr<Link> link_open_stdio(LinkRefusal* why)
 {
@@ -14,4 +14,4 @@ std::unique_ptr<Link> link_open_stdio(LinkRefusal* why)
     return link_open_pair(STDIN_FILENO, STDOUT_FILENO, why);
 }
 
-}  // namespace host
+}  // namespace linux_host

@@ -13,7 +13,7 @@
 #include "platform/linux/link.h"
 #include "platform/linux/mono_clock.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // Start-up ends within five seconds however the BBS answers, or fails to.
@@ -143,4 +143,4 @@ std::unique_ptr<Link> link_open_tcp(const std::string& where, LinkRefusal* why)
     return nullptr;
 }
 
-}  // namespace host
+}  // namespace linux_host

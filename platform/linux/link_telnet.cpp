@@ -3,8 +3,8 @@
 // in the binding, as every host's do.
 #include "platform/linux/link.h"
 
-namespace host {
+namespace linux_host {
 
 std::unique_ptr<Link> link_open_telnet(int fd, LinkRefusal* why) { return link_open_fd(fd, true, why); }
 
-}  // namespace host
+}  // namespace linux_host

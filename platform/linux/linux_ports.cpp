@@ -19,8 +19,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include "platform/linux/com_port.h"
-#include "platform/linux/com_ports.h"
+#include "platform/linux/port_record.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/fast_regs.h"
 #include "platform/linux/irq_lock.h"
 #include "platform/linux/mono_clock.h"
@@ -34,7 +34,7 @@
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // ---- 1. the ports -------------------------------------------------------------------
@@ -167,7 +167,7 @@ int settle(Port& p)
         return -1;
     if (due > now)
         return int(due - now);
-    if (rx_space(p) < p.filters.held())
+    if (rx_space(p) < p.filters.undecided())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.filters.expire(now, in);
@@ -213,7 +213,7 @@ void thread_main(Port* pp)
         if (!p.hung_up) {
             if (rx_readable(p))
                 fds[1].events |= POLLIN;
-            if (p.filters.replying() && !p.held)
+            if (p.filters.replying() && !p.xoff_hold)
                 out.events |= POLLOUT;  // answers the link had no room for
             // Writes go out in batches: one system call per byte would
             // cost more than the byte. A short run still goes out on its
@@ -221,7 +221,7 @@ void thread_main(Port* pp)
             const size_t used = p.tx_used();
             if (used == 0 || int64_t(p.tx_tail.load(std::memory_order_relaxed) - p.flush_to) >= 0)
                 p.flush = false;
-            if (p.held) {
+            if (p.xoff_hold) {
                 p.poke_at = NO_POKE;  // nothing goes until the caller's XON
             } else if ((used && p.flush) || (p.direct ? p.direct_stuck && used : used >= TX_BATCH)) {
                 out.events |= POLLOUT;  // on a link that never waits, only what the driver's flow could not send
@@ -279,7 +279,7 @@ void thread_main(Port* pp)
         }
         if (two && !p.hung_up && (out.revents & (POLLHUP | POLLERR)))
             hang_up(p);  // a broken pipe: the caller's side stopped reading
-        if ((out.revents & POLLOUT) && p.tx_used() && !p.held) {
+        if ((out.revents & POLLOUT) && p.tx_used() && !p.xoff_hold) {
             g.unlock();
             send_waiting(p);
             g.lock();
@@ -303,7 +303,7 @@ void close_links()
             continue;
         ports.end_thread(p);
         while (p.tx_used() && !p.hung_up && mono_ms() < deadline) {
-            pollfd f = {p.held ? p.link->fd() : p.link->out_fd(), short(p.held ? POLLIN : POLLOUT), 0};
+            pollfd f = {p.xoff_hold ? p.link->fd() : p.link->out_fd(), short(p.xoff_hold ? POLLIN : POLLOUT), 0};
             if (poll(&f, 1, 100) <= 0)
                 continue;
             if (f.revents & POLLIN) {
@@ -320,7 +320,7 @@ void close_links()
         }
         // The device's own buffer too, but not a caller who takes nothing:
         // a draining close would wait for it without a limit.
-        while (!p.hung_up && !p.held && p.link->queued() && mono_ms() < deadline)
+        while (!p.hung_up && !p.xoff_hold && p.link->queued() && mono_ms() < deadline)
             usleep(10000);
         p.link->give_back();
     }
@@ -333,10 +333,10 @@ void close_links()
 void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t)
 {
     Port& p = static_cast<Port&>(hp);
-    const size_t held = p.filters.held();
-    const bool had_room = rx_space(p) > held;
+    const size_t undecided = p.filters.undecided();
+    const bool had_room = rx_space(p) > undecided;
     rx_top_up(p);
-    if (!had_room && rx_space(p) > held)
+    if (!had_room && rx_space(p) > undecided)
         p.poke();  // room again: the thread may read on
     if (reg == UART_MSR)
         p.cts_off.store(!(v & UART_MSR_CTS), std::memory_order_relaxed);
@@ -388,14 +388,14 @@ const real_hosts::PortOps linux_ports = {
 
 IrqLock& interrupt_lock() { return irq_mutex; }
 
-void uart_drain()
+void tx_queues_drain()
 {
-    uart_flush();
+    tx_queues_flush();
     const int64_t deadline = ending_deadline_ms();
     for (Port& p : MadePorts()) {
         if (!p.link)
             continue;
-        while (!p.hung_up && !p.held.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
+        while (!p.hung_up && !p.xoff_hold.load(std::memory_order_relaxed) && (p.tx_used() || p.link->queued()) &&
                mono_ms() < deadline)
             usleep(5000);  // the port's thread sends
     }
@@ -422,10 +422,10 @@ void uart_stdio_hung_up()
 // Only time or the far side can end the driver's wait: a full transmitter
 // that the caller's XOFF does not hold, or CTS off when MSR was last read
 // (the fast path of MSR answers what that read found).
-bool uart_wants_ticks()
+bool tx_queues_want_ticks()
 {
     for (Port& p : MadePorts()) {
-        if (p.link && ((p.tx_full() && !p.held) || p.cts_off.load(std::memory_order_relaxed)))
+        if (p.link && ((p.tx_full() && !p.xoff_hold) || p.cts_off.load(std::memory_order_relaxed)))
             return true;
     }
     return false;
@@ -440,7 +440,7 @@ std::string uart_line_title()
     return "";
 }
 
-bool uart_flush()
+bool tx_queues_flush()
 {
     bool room = false;
     for (Port& p : MadePorts()) {
@@ -464,9 +464,9 @@ bool uart_flush()
     return room;
 }
 
-}  // namespace host
+}  // namespace linux_host
 
-using namespace host;
+using namespace linux_host;
 
 // ---- 5. the seam ---------------------------------------------------------------------
 
@@ -474,14 +474,14 @@ using namespace host;
 // reads of MCR, MSR and LSR and its writes of MCR and THR for every byte
 // while the model's answer cannot differ and the access changes nothing in
 // it; what it cannot answer comes here.
-std::atomic<FastRegs*> host::fast_ports[FAST_BLOCKS];
+std::atomic<FastRegs*> linux_host::fast_ports[FAST_BLOCKS];
 
 // A port's first access, a port without a link, and every other port.
-uint8_t host::port_in_slow(uint16_t addr) { return ports.in(addr); }
+uint8_t linux_host::port_in_slow(uint16_t addr) { return ports.in(addr); }
 
-void host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value); }
+void linux_host::port_out_slow(uint16_t addr, uint8_t value) { ports.out(addr, value); }
 
-void host::port_queue(FastRegs& f, uint8_t value) { static_cast<Port&>(f).tx(value); }
+void linux_host::port_queue(FastRegs& f, uint8_t value) { static_cast<Port&>(f).tx(value); }
 
 int port_link_open(int com, int irq, PortLinkError* err) { return ports.link_open(com, irq, err); }
 

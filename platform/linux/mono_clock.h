@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <time.h>
 
-namespace host {
+namespace linux_host {
 
 inline timespec mono_now(bool coarse = false)
 {
@@ -30,4 +30,4 @@ inline int64_t mono_ms(bool coarse = false)
 // The kernel's last tick: see above.
 constexpr bool COARSE = true;
 
-}  // namespace host
+}  // namespace linux_host

@@ -10,7 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // The controlling terminal's device number from the kernel's own word for
@@ -208,4 +208,4 @@ bool line_fd_is_callers(int fd)
     return false;
 }
 
-}  // namespace host
+}  // namespace linux_host

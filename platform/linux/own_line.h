@@ -4,7 +4,7 @@
 #pragma once
 #include <sys/stat.h>
 
-namespace host {
+namespace linux_host {
 
 // The terminal a device stands for: /dev/tty the controlling terminal,
 // /dev/tty0 the foreground virtual console, /dev/console the console's
@@ -27,4 +27,4 @@ bool line_fd_is_doors_own(int fd);
 void line_note_callers(const struct stat& st, int fd = -1);
 bool line_fd_is_callers(int fd);
 
-}  // namespace host
+}  // namespace linux_host

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/linux/com_port.h"
+#include "platform/linux/port_record.h"
 #include "platform/linux/mono_clock.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // The main flow's idle waits so far: each lets the receiver hand over
@@ -42,10 +42,10 @@ size_t rx_space(const Port& p) { return RX_BACKLOG - backlog_used(p); }
 
 size_t rx_readable(Port& p, bool gone)
 {
-    const size_t room = rx_space(p), held = p.filters.held();
-    if (room <= held)
+    const size_t room = rx_space(p), undecided = p.filters.undecided();
+    if (room <= undecided)
         return 0;
-    return gone ? room - held : std::min(room - held, rx_allowance(p));
+    return gone ? room - undecided : std::min(room - undecided, rx_allowance(p));
 }
 
 void rx_spent(Port& p, size_t n) { p.rx_allowed -= std::min(p.rx_allowed, n); }
@@ -101,4 +101,4 @@ void rx_top_up(Port& p)
 
 void rx_door_idle() { door_idles.fetch_add(1); }
 
-}  // namespace host
+}  // namespace linux_host

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+namespace linux_host {
 
 constexpr size_t RX_BACKLOG = 8192;
 constexpr size_t RX_BURST = 512;
@@ -52,4 +52,4 @@ void rx_top_up(Port& p);
 // RX_UNREAD (rx_gated) may go on once its thread is poked.
 void rx_door_idle();
 
-}  // namespace host
+}  // namespace linux_host

@@ -18,7 +18,7 @@
 #include "platform/linux/shell.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/wake.h"
 #include "platform/linux/watch.h"
 
@@ -96,7 +96,7 @@ void wait_for(pid_t pid)
             kill(-pid, SIGCONT);
             continue;
         }
-        if (!host::signal_pending())
+        if (!linux_host::signal_pending())
             continue;
         if (steps < 0) {
             kill(-pid, SIGHUP);
@@ -113,7 +113,7 @@ void wait_for(pid_t pid)
 }
 }  // namespace
 
-namespace host {
+namespace linux_host {
 // The program on the door's terminal: see dos_run_shell.
 int shell_run(const char* program)
 {
@@ -160,17 +160,17 @@ int watcher_shell()
         program = getenv("SHELL");
     return shell_run(program && *program ? program : "/bin/sh");
 }
-}  // namespace host
+}  // namespace linux_host
 
 int dos_shell_enabled() { return shell_setting() ? 1 : 0; }
 
 int dos_run_shell()
 {
-    host::uart_flush();  // the caller's last words before the wait
+    linux_host::tx_queues_flush();  // the caller's last words before the wait
     const char* program = shell_setting();
     if (!program)
         return 0;
-    if (host::watch_run_shell())
+    if (linux_host::watch_run_shell())
         return 0;  // the watcher that asked runs it, in its own terminal
-    return host::shell_run(program);
+    return linux_host::shell_run(program);
 }

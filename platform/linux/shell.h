@@ -2,7 +2,7 @@
 // for a watcher, whose terminal is the sysop's by its nature.
 #pragma once
 
-namespace host {
+namespace linux_host {
 // Runs `program` (no arguments) interactively on the terminal, as
 // dos_run_shell says.
 int shell_run(const char* program);
@@ -10,4 +10,4 @@ int shell_run(const char* program);
 // asked for it: KELVANE_SHELL as the watcher has it, else its $SHELL, else
 // /bin/sh.
 int watcher_shell();
-}  // namespace host
+}  // namespace linux_host

@@ -13,14 +13,14 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/mono_clock.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/wake.h"
 #include "platform/linux/watch.h"
 #include "platform/idle.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 // A door that has not ended this long after a signal is stuck somewhere
@@ -213,15 +213,15 @@ int64_t ending_left_ms()
     return left > 0 ? left : 0;
 }
 
-}  // namespace host
+}  // namespace linux_host
 
 void platform_ending()
 {
-    if (host::ending_since_ms < 0)
-        host::ending_since_ms = host::mono_ms();
-    host::ending = 1;
+    if (linux_host::ending_since_ms < 0)
+        linux_host::ending_since_ms = linux_host::mono_ms();
+    linux_host::ending = 1;
 }
 
-int platform_end_signal() { return host::end_signal; }
+int platform_end_signal() { return linux_host::end_signal; }
 
-int platform_ending_over() { return host::ending_left_ms() == 0 ? 1 : 0; }
+int platform_ending_over() { return linux_host::ending_left_ms() == 0 ? 1 : 0; }

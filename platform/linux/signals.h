@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace host {
+namespace linux_host {
 // Installs the handlers. A signal the door was started with ignored (nohup,
 // trap '' HUP) stays ignored.
 void signals_setup();
@@ -21,4 +21,4 @@ void signals_hup_is_carrier();
 void terminal_hung_up();
 // Milliseconds left of the ending's bound; -1 when the door is not ending.
 int64_t ending_left_ms();
-}  // namespace host
+}  // namespace linux_host

@@ -8,7 +8,7 @@
 #include <malloc.h>
 #include <pthread.h>
 
-namespace host {
+namespace linux_host {
 namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t THREAD_STACK = size_t(2) << 20;  // the sanitizers' frames are several times larger
@@ -38,4 +38,4 @@ void small_threads()
     pthread_attr_destroy(&attr);
 }
 
-}  // namespace host
+}  // namespace linux_host

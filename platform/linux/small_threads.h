@@ -2,9 +2,9 @@
 // arena of its own.
 #pragma once
 
-namespace host {
+namespace linux_host {
 
 // Before the first thread is made; once is enough, later calls do nothing.
 void small_threads();
 
-}  // namespace host
+}  // namespace linux_host

@@ -4,11 +4,11 @@
 // waits for it.
 #pragma once
 
-namespace host {
+namespace linux_host {
 
 // At every idle point; only the first does anything.
 void start_up_over();
 // The first idle point has come.
 bool start_up_done();
 
-}  // namespace host
+}  // namespace linux_host

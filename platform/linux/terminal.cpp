@@ -17,7 +17,7 @@
 #include "platform/linux/terminal_state.h"
 #include "platform/linux/wake.h"
 
-namespace host {
+namespace linux_host {
 
 volatile Term term_state = Term::NotYet;
 
@@ -175,30 +175,30 @@ void term_resume()
     term_keys_maybe();  // typed meanwhile
 }
 
-}  // namespace host
+}  // namespace linux_host
 
-void host::term_give_back()
+void linux_host::term_give_back()
 {
-    host::term_end_screen();
-    if (host::term_state != host::Term::None)
-        host::term_state = host::Term::Released;
-    host::term_text_release();
+    linux_host::term_end_screen();
+    if (linux_host::term_state != linux_host::Term::None)
+        linux_host::term_state = linux_host::Term::Released;
+    linux_host::term_text_release();
 }
 
-void host::term_handlers()
+void linux_host::term_handlers()
 {
-    host::signals_setup();
-    host::wake_fd();
+    linux_host::signals_setup();
+    linux_host::wake_fd();
 }
 
 // The terminal's operations for the shared BIOS.
 namespace {
 constexpr real_hosts::LocalOps terminal_ops = {
-    .give_back = host::term_give_back,
-    .handlers = host::term_handlers,
-    .touched = host::term_touched,
-    .keys_in = host::term_keys_pump,
-    .present = host::term_present,
+    .give_back = linux_host::term_give_back,
+    .handlers = linux_host::term_handlers,
+    .touched = linux_host::term_touched,
+    .keys_in = linux_host::term_keys_pump,
+    .present = linux_host::term_present,
 };
 const real_hosts::LocalHost terminal_host(terminal_ops);
 }  // namespace

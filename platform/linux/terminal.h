@@ -9,7 +9,7 @@
 
 #include "platform/real_hosts/local.h"
 
-namespace host {
+namespace linux_host {
 
 // The door's terminal is the caller's line: the sysop's screen is never
 // painted on it (it is kept in memory) and no key from it is the sysop's.
@@ -62,7 +62,7 @@ void term_resume();
 void term_check_stop();
 void term_bell();
 
-// Console text: straight out before and after the take-over, held while
+// Console text: straight out before and after the take-over, kept back while
 // the screen is taken over and shown once the terminal is given back.
 void term_console_write(const char* text, unsigned long len);
 // The same for text from another process (a watched door): every control
@@ -70,4 +70,4 @@ void term_console_write(const char* text, unsigned long len);
 // act on this terminal.
 void term_console_glyphs(const char* text, unsigned long len);
 
-}  // namespace host
+}  // namespace linux_host

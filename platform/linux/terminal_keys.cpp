@@ -15,7 +15,7 @@
 #include "platform/linux/terminal_state.h"
 #include "platform/linux/watch.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 std::deque<uint16_t>& keys = real_hosts::key_buffer;
@@ -125,4 +125,4 @@ void term_keyboard_gone()
     term_state = Term::None;
 }
 
-}  // namespace host
+}  // namespace linux_host

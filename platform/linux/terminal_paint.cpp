@@ -17,7 +17,7 @@
 #include "platform/linux/watch.h"
 #include "platform/real_hosts/local_screen.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 using real_hosts::TEXT_COLS;
@@ -173,14 +173,14 @@ void term_bell()
         beep();
 }
 
-}  // namespace host
+}  // namespace linux_host
 
-void host::term_touched()
+void linux_host::term_touched()
 {
-    host::watch_screen();
+    linux_host::watch_screen();
     // The locale and terminfo wait until the caller's first bytes have gone.
-    if (host::term_state == host::Term::NotYet && host::start_up_done())
-        host::term_take_over();
-    if (host::term_state == host::Term::Active && host::mono_ms(host::COARSE) - host::last_paint_ms >= 50)
-        host::term_paint();
+    if (linux_host::term_state == linux_host::Term::NotYet && linux_host::start_up_done())
+        linux_host::term_take_over();
+    if (linux_host::term_state == linux_host::Term::Active && linux_host::mono_ms(linux_host::COARSE) - linux_host::last_paint_ms >= 50)
+        linux_host::term_paint();
 }

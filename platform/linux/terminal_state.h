@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdio>
 
-namespace host {
+namespace linux_host {
 
 // Not taken over yet (start-up text is plain terminal text), the door's
 // screen, given back at the end, or no terminal to show it on.
@@ -53,8 +53,8 @@ void term_paint_again();
 void term_keys_start();
 void term_keys_pump();
 
-// terminal_text.cpp: console text held while the screen was taken over,
+// terminal_text.cpp: console text kept back while the screen was taken over,
 // out now.
 void term_text_release();
 
-}  // namespace host
+}  // namespace linux_host

@@ -22,7 +22,7 @@
 #include "platform/linux/terminal.h"
 #include "platform/linux/terminal_state.h"
 
-namespace host {
+namespace linux_host {
 
 SysopTty sysop_tty = {STDIN_FILENO, STDOUT_FILENO, stdin, stdout, false};
 
@@ -139,10 +139,10 @@ bool term_caller_on_stdio()
 
 int term_tty() { return sysop_tty.in; }
 
-}  // namespace host
+}  // namespace linux_host
 
-bool host::term_present()
+bool linux_host::term_present()
 {
     real_hosts::local_setup();
-    return host::term_console_check();
+    return linux_host::term_console_check();
 }

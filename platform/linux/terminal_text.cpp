@@ -1,6 +1,6 @@
 // The door's terminal: console text. The door speaks CP437 ("\xfe" is its
 // bullet); the console speaks UTF-8, both ways. Text goes straight out
-// before and after the take-over and is held while the screen is taken
+// before and after the take-over and is kept back while the screen is taken
 // over; a typed line comes from standard input.
 #include <cerrno>
 #include <cstdio>
@@ -12,25 +12,25 @@
 #include "platform/linux/signals.h"
 #include "platform/linux/terminal.h"
 #include "platform/linux/terminal_state.h"
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/watch.h"
 #include "platform/real_hosts/console_line.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
-std::string held;  // console text written while the screen was taken over
+std::string kept_back;  // console text written while the screen was taken over
 
 void console_put(const std::string& utf8)
 {
     if (term_state == Term::Active) {
-        held += utf8;
+        kept_back += utf8;
         return;
     }
     // The caller's last bytes go before the ending's words, wherever
     // those go.
     if (ending_left_ms() >= 0)
-        uart_drain();
+        tx_queues_drain();
     console_out(utf8);
 }
 
@@ -68,20 +68,20 @@ void term_console_glyphs(const char* text, unsigned long len)
 
 void term_text_release()
 {
-    if (held.empty())
+    if (kept_back.empty())
         return;
-    console_out(held);
-    held.clear();
+    console_out(kept_back);
+    kept_back.clear();
 }
 
-}  // namespace host
+}  // namespace linux_host
 
 // A typed line arrives in UTF-8 and is kept in CP437, as the door shows it.
 char* dos_console_gets(char* buf, size_t size)
 {
     std::string bytes;
     int c;
-    while ((c = host::console_getc()) != EOF && c != '\n')
+    while ((c = linux_host::console_getc()) != EOF && c != '\n')
         bytes += char(c);
     if (c == EOF && bytes.empty())
         return nullptr;

@@ -16,13 +16,13 @@ int tick_reads_left = 0;
 uint16_t ticks_now()
 {
     constexpr uint64_t PIT_HZ = 1193182, NS = 1000000000;
-    const timespec ts = host::mono_now(host::COARSE);
+    const timespec ts = linux_host::mono_now(linux_host::COARSE);
     const uint64_t whole = uint64_t(ts.tv_sec) * PIT_HZ;
     return uint16_t((whole >> 16) + ((whole & 0xFFFF) * NS + uint64_t(ts.tv_nsec) * PIT_HZ) / (NS << 16));
 }
 }  // namespace
 
-void host::ticks_after_wait() { tick_reads_left = 0; }
+void linux_host::ticks_after_wait() { tick_reads_left = 0; }
 
 uint16_t bios_ticks()
 {

@@ -4,7 +4,7 @@
 // that does not wait costs no clock read.
 #pragma once
 
-namespace host {
+namespace linux_host {
 // An idle pass or a delay has passed: the next read takes the clock.
 void ticks_after_wait();
-}  // namespace host
+}  // namespace linux_host

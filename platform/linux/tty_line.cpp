@@ -5,7 +5,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-namespace host {
+namespace linux_host {
 
 struct TtySaved {
     termios2 t;
@@ -80,4 +80,4 @@ void tty_give_back(int fd, const TtySaved& saved)
 
 void tty_restore(int fd, const TtySaved& saved) { ioctl(fd, TCSETS2, &saved.t); }
 
-}  // namespace host
+}  // namespace linux_host

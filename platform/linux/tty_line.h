@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-namespace host {
+namespace linux_host {
 
 struct LineFormat {
     unsigned long bps;  // 0: the device keeps its speed
@@ -29,4 +29,4 @@ void tty_give_back(int fd, const TtySaved& saved);
 // Exactly as found, at once: a line the door was handed and hands back.
 void tty_restore(int fd, const TtySaved& saved);
 
-}  // namespace host
+}  // namespace linux_host

@@ -7,7 +7,7 @@
 #include "platform/linux/mono_clock.h"
 #include "platform/linux/wake.h"
 
-namespace host {
+namespace linux_host {
 
 void linger_arm(Port& p, int ms) { linger_arm_us(p, int64_t(ms) * 1000); }
 
@@ -19,7 +19,7 @@ void linger_arm_us(Port& p, int64_t us)
 
 bool send_now(Port& p)
 {
-    if (p.direct_stuck.load(std::memory_order_relaxed) || p.held.load(std::memory_order_relaxed) ||
+    if (p.direct_stuck.load(std::memory_order_relaxed) || p.xoff_hold.load(std::memory_order_relaxed) ||
         p.sending.exchange(true, std::memory_order_acquire))
         return false;
     while (p.tx_used() && transmit(p)) {
@@ -40,7 +40,7 @@ namespace {
 {
     const bool all = send_now(p);
     p.batch_sent_us.store(mono_us(), std::memory_order_relaxed);
-    if (!all && p.tx_used() >= TX_BATCH && !p.held.load(std::memory_order_relaxed) &&
+    if (!all && p.tx_used() >= TX_BATCH && !p.xoff_hold.load(std::memory_order_relaxed) &&
         !p.direct_stuck.exchange(true, std::memory_order_relaxed))
         p.poke();
 }
@@ -48,7 +48,7 @@ namespace {
 }  // namespace
 
 // Where the link never waits, the driver's flow sends: a whole batch at
-// once, a shorter run at its next idle point (uart_flush), so that a key's
+// once, a shorter run at its next idle point (tx_queues_flush), so that a key's
 // answer wakes no thread; the linger sends a short run that no idle
 // point follows. Elsewhere the thread is woken only at the count it asked
 // for: the first byte of a run when it sleeps with nothing queued.
@@ -179,4 +179,4 @@ bool sleep_until(Port& p, size_t count)
     return false;
 }
 
-}  // namespace host
+}  // namespace linux_host

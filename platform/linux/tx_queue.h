@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/linux/com_port.h"
+#include "platform/linux/port_record.h"
 
-namespace host {
+namespace linux_host {
 
 // The linger timer, due in `ms` (0: not at all).
 void linger_arm(Port& p, int ms);
@@ -39,4 +39,4 @@ void linger_after_stuck(Port& p);
 // fence in Port::tx, a first byte queued meanwhile is never missed.
 bool sleep_until(Port& p, size_t count);
 
-}  // namespace host
+}  // namespace linux_host

@@ -4,7 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-namespace host {
+namespace linux_host {
 namespace {
 int fd = -1;
 }  // namespace
@@ -31,4 +31,4 @@ void wake_drain()
         // nothing was pending
     }
 }
-}  // namespace host
+}  // namespace linux_host

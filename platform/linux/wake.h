@@ -2,8 +2,8 @@
 // signal handlers write to one eventfd.
 #pragma once
 
-namespace host {
+namespace linux_host {
 int wake_fd();
 void wake_up();      // async-signal-safe
 void wake_drain();
-}  // namespace host
+}  // namespace linux_host

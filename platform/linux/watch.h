@@ -10,7 +10,7 @@
 
 #include "platform/bios.h"
 
-namespace host {
+namespace linux_host {
 
 // Messages, one per packet. Door to watcher: INFO and the caller's name
 // (once, first), SCREEN and the TEXT_BYTES of the text buffer and the
@@ -62,8 +62,6 @@ int watch_listen(const WatchDir& d, const std::string& name, std::string* path, 
 // starting together each take another.
 int watch_listen_node(const WatchDir& d, int* node, std::string* path, ino_t* ino, std::string* why);
 
-// The socket of a session whose node was given, at the end of start-up.
-void watch_start();
 // The door's side. Each is nothing when nobody watches.
 // Descriptors to poll at the idle point; returns how many were added.
 int watch_poll_fds(pollfd* fds, int room);
@@ -83,4 +81,4 @@ void watch_console(const char* text, size_t len);
 // Removes the socket from a signal handler (a crash).
 void watch_crash_cleanup();
 
-}  // namespace host
+}  // namespace linux_host

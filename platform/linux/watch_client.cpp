@@ -25,7 +25,7 @@
 #include "platform/linux/watch.h"
 #include "platform/watch.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 constexpr uint8_t DETACH = 0x1D;  // Ctrl-], as telnet and ssh use it
@@ -250,7 +250,7 @@ int watch(int fd, const std::string& whose)
         // cannot start one here of its own accord.
         if (run_shell && asked_shell) {
             asked_shell = false;
-            host::watcher_shell();  // here, in this terminal: no door listens in this process
+            linux_host::watcher_shell();  // here, in this terminal: no door listens in this process
             const uint8_t done = WATCH_SHELL_DONE;
             send(fd, &done, 1, MSG_NOSIGNAL);
         }
@@ -280,9 +280,9 @@ int watch(int fd, const std::string& whose)
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace linux_host
 
-using namespace host;
+using namespace linux_host;
 
 int platform_watch(const char* node)
 {

@@ -13,7 +13,7 @@
 
 #include "platform/linux/watch.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 constexpr char SYSTEM_DIR[] = "/run/kelvane";
@@ -144,4 +144,4 @@ bool watch_peer_trusted(int fd, const WatchDir& d, ucred* cred)
            (d.group && watch_peer_in_group(fd, d.gid));
 }
 
-}  // namespace host
+}  // namespace linux_host

@@ -20,7 +20,7 @@
 
 #include "platform/linux/watch.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 constexpr int PLACE_TRIES = 4;  // a name that keeps being taken under us is given up
@@ -287,4 +287,4 @@ int watch_listen_node(const WatchDir& d, int* node, std::string* path, ino_t* in
     return listen_placed(d, "node1", node, path, ino, why);
 }
 
-}  // namespace host
+}  // namespace linux_host

@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/linux/console_out.h"
 #include "platform/linux/mono_clock.h"
 #include "platform/linux/signals.h"
@@ -25,7 +25,7 @@
 #include "platform/linux/watch.h"
 #include "platform/watch.h"
 
-namespace host {
+namespace linux_host {
 namespace {
 
 struct Watcher {
@@ -320,14 +320,6 @@ void watch_crash_cleanup()
 
 namespace {
 
-// A session whose node is given listens once start-up is over.
-struct Later {
-    bool due = false;
-    int node = 0;
-    int local = 0;
-    std::string caller;
-} later;
-
 int listen_as(int node, int pick, int local, const char* caller)
 {
     std::string why;
@@ -364,32 +356,20 @@ int listen_as(int node, int pick, int local, const char* caller)
 
 }  // namespace
 
-void watch_start()
-{
-    if (!later.due)
-        return;
-    later.due = false;
-    listen_as(later.node, 0, later.local, later.caller.c_str());
-}
+}  // namespace linux_host
 
-}  // namespace host
+using namespace linux_host;
 
-using namespace host;
-
-// A node to pick is the socket's name taken; a node given does not wait
-// for the socket, which the caller's first bytes do not need.
+// A node to pick is the socket's name taken. The socket comes before the
+// caller's first byte: a door the caller can see can be watched.
 int platform_session(int node, int pick, int local, const char* caller)
 {
-    if (listen_fd >= 0 || later.due) {
+    if (listen_fd >= 0) {
         console_log_node(node);
         return node;
     }
-    // Now, whenever the socket comes: the watchers are closed after the
-    // door's exit handler has had its last words.
+    // The watchers are closed after the door's exit handler has had its
+    // last words.
     atexit(close_watch);
-    if (pick)
-        return listen_as(node, pick, local, caller);
-    console_log_node(node);
-    later = {true, node, local, caller ? caller : ""};
-    return node;
+    return listen_as(node, pick, local, caller);
 }

@@ -101,13 +101,13 @@ public:
     // The model's in-band flow control: while the caller's XOFF holds, the
     // sender hands the link nothing of the door's queue (the telnet
     // answers still go).
-    model::XoffHold held;
+    model::XoffHold xoff_hold;
     // A read of the line came to `got`: the last of the caller's own bytes
     // decides; telnet commands alone change nothing.
     void heard(const FromLine& got)
     {
         if (got.data)
-            held.heard(got.last);
+            xoff_hold.heard(got.last);
     }
 
     uint8_t modem_in() final;

@@ -17,7 +17,7 @@ public:
     // The caller's XOFF holds what the UART is given in its transmitter,
     // as on every line; XON, any other byte or the carrier's loss lets it
     // go on.
-    model::XoffHold held;
+    model::XoffHold xoff_hold;
     std::string holding;
     model::LineParams line = {};
 
@@ -32,7 +32,7 @@ public:
     bool tx_empty() override { return !stuck && holding.empty(); }
     void tx(uint8_t b) override
     {
-        if (held)
+        if (xoff_hold)
             holding += char(b);
         else
             sent += char(b);
@@ -40,13 +40,13 @@ public:
     // The caller's bytes came, `last` the last of them.
     void heard(uint8_t last)
     {
-        held.heard(last);
-        if (!held)
+        xoff_hold.heard(last);
+        if (!xoff_hold)
             let_go();
     }
     void let_go()
     {
-        held.let_go();
+        xoff_hold.let_go();
         sent += holding;
         holding.clear();
     }

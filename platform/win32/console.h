@@ -31,7 +31,7 @@ bool con_suspend();
 void con_resume();
 void con_bell();
 
-// Console text (CP437): straight out before and after the take-over, held
+// Console text (CP437): straight out before and after the take-over, kept back
 // while the screen is taken over and shown once the console is given back.
 void con_write(const char* text, unsigned long len);
 // One line from the console or standard input, in CP437; false at the end

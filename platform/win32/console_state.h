@@ -35,7 +35,7 @@ void con_fit();
 void con_paint_forget();
 void con_paint_resized();
 
-// console_text.cpp: console text held while the screen was taken over,
+// console_text.cpp: console text kept back while the screen was taken over,
 // out now.
 void con_text_release();
 

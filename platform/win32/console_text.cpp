@@ -2,7 +2,7 @@
 // door speaks CP437 ("\xfe" is its bullet): a console is given the glyphs,
 // anything else (a pipe, a file) UTF-8, as on Linux; a typed line comes
 // back the same way. Text goes straight out before and after the
-// take-over and is held while the screen is taken over.
+// take-over and is kept back while the screen is taken over.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,7 +18,7 @@
 namespace win32 {
 namespace {
 
-std::string held;  // console text written while the screen was taken over
+std::string kept_back;  // console text written while the screen was taken over
 
 void emit(const char* text, size_t len)
 {
@@ -61,7 +61,7 @@ bool console_line(HANDLE h, std::string* line)
 void con_write(const char* text, unsigned long len)
 {
     if (con_state == Con::Active) {
-        held.append(text, len);
+        kept_back.append(text, len);
         return;
     }
     emit(text, len);
@@ -69,10 +69,10 @@ void con_write(const char* text, unsigned long len)
 
 void con_text_release()
 {
-    if (held.empty())
+    if (kept_back.empty())
         return;
-    emit(held.data(), held.size());
-    held.clear();
+    emit(kept_back.data(), kept_back.size());
+    kept_back.clear();
 }
 
 bool con_read_line(char* buf, unsigned long size)

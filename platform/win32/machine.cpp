@@ -13,7 +13,7 @@
 #include "platform/speaker.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/console.h"
-#include "platform/win32/com_ports.h"
+#include "platform/win32/windows_ports.h"
 #include "platform/win32/wake.h"
 
 namespace {
@@ -58,7 +58,7 @@ void platform_idle()
     if (bios_key_peek())
         return;
     int timeout = win32::ms_to_next_second();
-    if (win32::uart_wants_ticks() && timeout > 55)
+    if (win32::tx_queues_want_ticks() && timeout > 55)
         timeout = 55;  // a status bit that only time changes: count real ticks
     const HANDLE waits[2] = {win32::wake_event(), win32::con_key_handle()};
     WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, DWORD(timeout));

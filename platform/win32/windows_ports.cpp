@@ -17,7 +17,7 @@
 #include "platform/real_hosts/tx_ring.h"
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
-#include "platform/win32/com_ports.h"
+#include "platform/win32/windows_ports.h"
 #include "platform/win32/link.h"
 #include "platform/win32/wake.h"
 
@@ -102,7 +102,7 @@ bool receive(Port& p)
 {
     uint8_t buf[RX_FIFO], in[RX_FIFO];
     // A sequence still open may give one byte more than it takes.
-    const int n = p.link->read(buf, p.chip->rx_room() - p.filters.held());
+    const int n = p.link->read(buf, p.chip->rx_room() - p.filters.undecided());
     if (n > 0) {
         const FromLine got = p.filters.from_caller(buf, size_t(n), int64_t(GetTickCount64()), in);
         p.chip->rx_offer(in, got.out);  // all of it: only the receiver's room was read
@@ -128,7 +128,7 @@ DWORD settle(Port& p)
         return INFINITE;
     if (due > now)
         return DWORD(due - now);
-    if (p.chip->rx_room() < p.filters.held())
+    if (p.chip->rx_room() < p.filters.undecided())
         return 10;  // the driver is emptying the receiver
     uint8_t in[FromCaller::MAX_OUT];
     const size_t m = p.filters.expire(now, in);
@@ -159,7 +159,7 @@ bool transmit(Port& p)
         }
         return answered;
     }
-    if (p.held.load(std::memory_order_relaxed)) {
+    if (p.xoff_hold.load(std::memory_order_relaxed)) {
         p.link->sending();  // a write in flight is collected all the same
         return answered;
     }
@@ -192,7 +192,7 @@ void thread_main(Port* pp)
         }
         bool moved = false;
         const bool taking = !p.hung_up && p.taking_bytes();  // else the bytes wait in the line
-        if (taking && p.chip->rx_room() > p.filters.held())
+        if (taking && p.chip->rx_room() > p.filters.undecided())
             moved = receive(p);
         if (!p.hung_up && (p.tx_used() || p.link->sending() || p.filters.replying())) {
             g.unlock();
@@ -207,8 +207,8 @@ void thread_main(Port* pp)
         HANDLE waits[3] = {p.event};
         int n = 1;
         if (!p.hung_up)
-            n += p.link->events(waits + 1, taking && p.chip->rx_room() > p.filters.held(),
-                                (p.tx_used() > 0 && !p.held) || p.filters.replying());
+            n += p.link->events(waits + 1, taking && p.chip->rx_room() > p.filters.undecided(),
+                                (p.tx_used() > 0 && !p.xoff_hold) || p.filters.replying());
         g.unlock();
         WaitForMultipleObjects(DWORD(n), waits, FALSE, settle_ms);
         g.lock();
@@ -243,12 +243,12 @@ void close_links()
         ports.end_thread(p);
         const ULONGLONG deadline = GetTickCount64() + ENDING_MS;
         while (!p.hung_up && p.tx_used() && GetTickCount64() < deadline) {
-            const bool held = p.held.load();
-            if (held ? hear_at_exit(p) : transmit(p))
+            const bool stopped = p.xoff_hold.load();
+            if (stopped ? hear_at_exit(p) : transmit(p))
                 continue;
             HANDLE waits[2];
             const ULONGLONG now = GetTickCount64();
-            if (const int n = p.link->events(waits, held, !held); n && now < deadline)
+            if (const int n = p.link->events(waits, stopped, !stopped); n && now < deadline)
                 WaitForMultipleObjects(DWORD(n), waits, FALSE, DWORD(deadline - now));
         }
         const ULONGLONG now = GetTickCount64();
@@ -263,7 +263,7 @@ void close_links()
 void after_read(real_hosts::HostPort& hp, unsigned reg, uint8_t v, size_t fifo_before)
 {
     Port& p = static_cast<Port&>(hp);
-    if (fifo_before + p.filters.held() >= RX_FIFO && p.chip->rx_count() < fifo_before)
+    if (fifo_before + p.filters.undecided() >= RX_FIFO && p.chip->rx_count() < fifo_before)
         p.poke();  // room again: the thread may read on
     // A status bit that only time or the far side can change: idle counts
     // real ticks so that the driver's transmit budget is real time.
@@ -314,7 +314,7 @@ const real_hosts::PortOps win32_ports = {
 
 std::mutex& interrupt_lock() { return irq_mutex; }
 
-bool uart_wants_ticks() { return wants_ticks; }
+bool tx_queues_want_ticks() { return wants_ticks; }
 
 }  // namespace win32
 

@@ -148,19 +148,19 @@ Reading through_filter(Charset cs, const std::vector<Byte>& in)
         const int64_t due = f.due(at);
         if (due == FromCaller::NEVER || due > at)
             return;
-        const size_t held = f.held(), n = f.expire(at, out);
+        const size_t held = f.undecided(), n = f.expire(at, out);
         fuzz_check(n <= held, "expire() giving more than was held");
         r.keys.append(reinterpret_cast<const char*>(out), n);
     };
     for (const Byte& b : in) {
         now = b.at;
         settle(now);
-        const size_t held = f.held(), n = f.put(b.b, out, now);
+        const size_t held = f.undecided(), n = f.put(b.b, out, now);
         fuzz_check(n <= 1 + held, "a byte giving more than itself and what was held");
         r.keys.append(reinterpret_cast<const char*>(out), n);
     }
     settle(now + 60000);
-    fuzz_check(f.held() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
+    fuzz_check(f.undecided() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
     const uint8_t kind = TermProbe::kind(probe.phase);
     fuzz_check(kind == TermProbe::ANSI_BBS || kind == TermProbe::XTERM, "no verdict long after");
     r.phase = probe.phase;

@@ -114,7 +114,7 @@ std::string from_caller(FromCaller& f, const std::string& in)
     f.due(0);  // the link's thread looks before the first byte
     // Over every run of bytes from i to j: out(j) - j <= out(i) - i + held(i),
     // so the least of the right side so far bounds the left.
-    long bound = long(f.held());
+    long bound = long(f.undecided());
     int64_t now = 0;
     for (size_t j = 0; j < in.size(); j++) {
         uint8_t out[FromCaller::MAX_OUT];
@@ -123,14 +123,14 @@ std::string from_caller(FromCaller& f, const std::string& in)
         got.append(reinterpret_cast<const char*>(out), n);
         const long slack = long(got.size()) - long(j + 1);
         fuzz_check(slack <= bound, "a run of bytes giving more than its length and what was held");
-        bound = std::min(bound, slack + long(f.held()));
+        bound = std::min(bound, slack + long(f.undecided()));
     }
-    const size_t held = f.held();
+    const size_t held = f.undecided();
     uint8_t out[FromCaller::MAX_OUT];
     const size_t n = f.expire(now + 60000, out);
     fuzz_check(n <= held, "expire() giving more than was held");
     got.append(reinterpret_cast<const char*>(out), n);
-    fuzz_check(f.held() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
+    fuzz_check(f.undecided() == 0 && f.due(now + 60000) == FromCaller::NEVER, "something still held long after");
     return got;
 }
 

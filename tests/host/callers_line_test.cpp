@@ -126,7 +126,7 @@ dev_t terminal_of(dev_t rdev, const TtyClass& c)
     struct stat st = {};
     st.st_mode = S_IFCHR | 0600;
     st.st_rdev = rdev;
-    return host::line_terminal_of(st, c.dir.path().c_str());
+    return linux_host::line_terminal_of(st, c.dir.path().c_str());
 }
 
 TEST(TerminalNames, ConsoleAndForegroundConsoleStandForTheirTerminal)
@@ -172,10 +172,10 @@ TEST(TerminalNames, ThisMachinesConsole)
             continue;
         }
         SCOPED_TRACE(std::string(alias) + " on " + last);
-        EXPECT_TRUE(host::line_same(a, b));
+        EXPECT_TRUE(linux_host::line_same(a, b));
         struct stat null;
         ASSERT_EQ(stat("/dev/null", &null), 0);
-        EXPECT_FALSE(host::line_same(a, null));
+        EXPECT_FALSE(linux_host::line_same(a, null));
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 constexpr size_t WIDEST = 12;  // the most one byte may become for the caller's terminal
 
 // A port on a line whose transmit queue is FastRegs' own, as a host's is.
-struct Side : model::UartLink, host::FastRegs {
+struct Side : model::UartLink, linux_host::FastRegs {
     const bool fixed;  // the link has no modem lines: only the hang-up changes them
     uint8_t lines = UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD;
     std::atomic<bool> gone{false};
@@ -33,7 +33,7 @@ struct Side : model::UartLink, host::FastRegs {
         line_gone = &gone;
         tx_margin = WIDEST;
         tx_limit = limit;
-        host::fast_refresh(*this, chip);
+        linux_host::fast_refresh(*this, chip);
     }
     void line_changed(const model::LineParams&) override {}
     void modem_out_changed(uint8_t) override {}
@@ -52,24 +52,24 @@ struct Side : model::UartLink, host::FastRegs {
 // answers.
 uint8_t read_fast(Side& s, unsigned reg)
 {
-    if (const int v = s.answer(reg, s.run); v != host::FastRegs::NO_ANSWER)
+    if (const int v = s.answer(reg, s.run); v != linux_host::FastRegs::NO_ANSWER)
         return uint8_t(v);
     const uint8_t v = s.chip.read(reg);
-    host::fast_after_read(s, s.chip, reg, v, s.fixed);
+    linux_host::fast_after_read(s, s.chip, reg, v, s.fixed);
     return v;
 }
 
 void write_fast(Side& s, unsigned reg, uint8_t v)
 {
     switch (s.takes(reg, v, s.run)) {
-    case host::FastRegs::WRITE_NOTHING:
+    case linux_host::FastRegs::WRITE_NOTHING:
         return;
-    case host::FastRegs::WRITE_QUEUE:
+    case linux_host::FastRegs::WRITE_QUEUE:
         s.tx(v);
         return;
-    case host::FastRegs::WRITE_MODEL:
+    case linux_host::FastRegs::WRITE_MODEL:
         s.chip.write(reg, v);
-        host::fast_after_write(s, s.chip, reg);
+        linux_host::fast_after_write(s, s.chip, reg);
         return;
     }
 }
@@ -198,15 +198,15 @@ TEST(FastRegs, TheDriversStepsForAByteAnswerFromMemory)
     for (const char c : std::string("bcdefgh")) {
         const int mcr = s.answer(UART_MCR);
         ASSERT_EQ(mcr, UART_MCR_DTR | UART_MCR_RTS | UART_MCR_OUT2);
-        EXPECT_EQ(s.takes(UART_MCR, uint8_t(mcr | UART_MCR_DTR)), host::FastRegs::WRITE_NOTHING);
+        EXPECT_EQ(s.takes(UART_MCR, uint8_t(mcr | UART_MCR_DTR)), linux_host::FastRegs::WRITE_NOTHING);
         EXPECT_EQ(s.answer(UART_MSR), UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD);
         EXPECT_EQ(s.answer(UART_LSR), UART_LSR_THRE);
-        ASSERT_EQ(s.takes(UART_TX, uint8_t(c)), host::FastRegs::WRITE_QUEUE);
+        ASSERT_EQ(s.takes(UART_TX, uint8_t(c)), linux_host::FastRegs::WRITE_QUEUE);
         write_fast(s, UART_TX, uint8_t(c));
     }
     EXPECT_EQ(s.sent, "abcdefgh");
     s.gone = true;  // the hang-up: the model answers MSR again
-    EXPECT_EQ(s.answer(UART_MSR), host::FastRegs::NO_ANSWER);
+    EXPECT_EQ(s.answer(UART_MSR), linux_host::FastRegs::NO_ANSWER);
     EXPECT_EQ(read_fast(s, UART_MSR) & UART_MSR_DCD, 0);
 }
 

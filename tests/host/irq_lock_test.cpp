@@ -21,11 +21,11 @@ void stay_a_while(int spins)
 
 // Both ways of ordering the two sides: the shared barrier where the kernel
 // has it, and a fence on each side.
-struct IrqLockBoth : ::testing::TestWithParam<host::IrqLock::Barrier> {};
+struct IrqLockBoth : ::testing::TestWithParam<linux_host::IrqLock::Barrier> {};
 
 TEST_P(IrqLockBoth, HandlerNeverRunsWhileTheLockIsHeld)
 {
-    host::IrqLock lock(GetParam());
+    linux_host::IrqLock lock(GetParam());
     std::atomic<bool> door_inside{false}, handler_inside{false}, stop{false};
     std::atomic<long> overlaps{0}, handlers{0};
     std::thread link([&] {
@@ -63,7 +63,7 @@ TEST_P(IrqLockBoth, HandlerNeverRunsWhileTheLockIsHeld)
 
 TEST_P(IrqLockBoth, HandlerWaitsForTheUnlock)
 {
-    host::IrqLock lock(GetParam());
+    linux_host::IrqLock lock(GetParam());
     std::atomic<bool> ran{false};
     lock.lock();
     std::thread link([&] {
@@ -81,7 +81,7 @@ TEST_P(IrqLockBoth, HandlerWaitsForTheUnlock)
 }
 
 INSTANTIATE_TEST_SUITE_P(IrqLock, IrqLockBoth,
-                         ::testing::Values(host::IrqLock::SHARED_WHERE_THERE, host::IrqLock::FENCE_BOTH),
-                         [](const auto& info) { return info.param == host::IrqLock::FENCE_BOTH ? "FenceBoth" : "SharedBarrier"; });
+                         ::testing::Values(linux_host::IrqLock::SHARED_WHERE_THERE, linux_host::IrqLock::FENCE_BOTH),
+                         [](const auto& info) { return info.param == linux_host::IrqLock::FENCE_BOTH ? "FenceBoth" : "SharedBarrier"; });
 
 }  // namespace

@@ -20,9 +20,9 @@ class Keymap : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(Keymap, BiosCode)
 {
     const KeyCase& c = GetParam();
-    const uint16_t got = c.kind == From::Curses ? host::key_from_curses(c.in)
-                         : c.kind == From::Typed ? host::key_from_char(wint_t(c.in))
-                                                   : host::key_from_alt(wint_t(c.in));
+    const uint16_t got = c.kind == From::Curses ? linux_host::key_from_curses(c.in)
+                         : c.kind == From::Typed ? linux_host::key_from_char(wint_t(c.in))
+                                                   : linux_host::key_from_alt(wint_t(c.in));
     EXPECT_EQ(got, c.want);
 }
 
@@ -56,9 +56,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Keymap, ::testing::Values(
 TEST(Keymap, SequencesTheTerminalDescriptionsMiss)
 {
     bool home = false, end = false;
-    for (int i = 0; i < host::extra_sequence_count; i++) {
-        home |= std::string(host::extra_sequences[i].bytes) == "\033[1~" && host::extra_sequences[i].curses_key == KEY_HOME;
-        end |= std::string(host::extra_sequences[i].bytes) == "\033[4~" && host::extra_sequences[i].curses_key == KEY_END;
+    for (int i = 0; i < linux_host::extra_sequence_count; i++) {
+        home |= std::string(linux_host::extra_sequences[i].bytes) == "\033[1~" && linux_host::extra_sequences[i].curses_key == KEY_HOME;
+        end |= std::string(linux_host::extra_sequences[i].bytes) == "\033[4~" && linux_host::extra_sequences[i].curses_key == KEY_END;
     }
     EXPECT_TRUE(home) << "Home as tmux sends it under an xterm description";
     EXPECT_TRUE(end);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/linux/link.h"
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "serial/com.h"
 #include "tests/support/com1_pty.h"
 #include "tests/support/in_child.h"
@@ -43,7 +43,7 @@ int handed_over(int fd, int at)
 struct Kind {
     const char* name;
     // Opens the link (in the test's child); the far ends stay open.
-    std::function<std::unique_ptr<host::Link>(host::LinkRefusal*)> open;
+    std::function<std::unique_ptr<linux_host::Link>(linux_host::LinkRefusal*)> open;
     bool modem_lines;
 };
 
@@ -56,8 +56,8 @@ class LinkKind : public ::testing::TestWithParam<Kind> {};
 TEST_P(LinkKind, SaysWhetherItHasModemLinesAndNeverWaits)
 {
     in_child([] {
-        host::LinkRefusal why;
-        const std::unique_ptr<host::Link> link = GetParam().open(&why);
+        linux_host::LinkRefusal why;
+        const std::unique_ptr<linux_host::Link> link = GetParam().open(&why);
         ASSERT_TRUE(link) << why.reason;
         EXPECT_EQ(link->has_modem_lines(), GetParam().modem_lines);
         EXPECT_TRUE(link->write_never_waits());
@@ -65,31 +65,31 @@ TEST_P(LinkKind, SaysWhetherItHasModemLinesAndNeverWaits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LinkKind, ::testing::Values(
-    Kind{"inherited_socket", [](host::LinkRefusal* why) {
+    Kind{"inherited_socket", [](linux_host::LinkRefusal* why) {
         static SocketPair s;
-        return host::link_open_fd(handed_over(s.fd[1], STDIN_FILENO), false, why);
+        return linux_host::link_open_fd(handed_over(s.fd[1], STDIN_FILENO), false, why);
     }, false},
-    Kind{"telnet_socket", [](host::LinkRefusal* why) {
+    Kind{"telnet_socket", [](linux_host::LinkRefusal* why) {
         static SocketPair s;
-        return host::link_open_telnet(handed_over(s.fd[1], STDIN_FILENO), why);
+        return linux_host::link_open_telnet(handed_over(s.fd[1], STDIN_FILENO), why);
     }, false},
-    Kind{"own_socket", [](host::LinkRefusal*) {
+    Kind{"own_socket", [](linux_host::LinkRefusal*) {
         static SocketPair s;
-        return host::link_socket(s.fd[1]);
+        return linux_host::link_socket(s.fd[1]);
     }, false},
-    Kind{"two_pipes", [](host::LinkRefusal* why) {
+    Kind{"two_pipes", [](linux_host::LinkRefusal* why) {
         static int in[2], out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
             abort();
-        return host::link_open_pair(handed_over(in[0], STDIN_FILENO), handed_over(out[1], STDERR_FILENO), why);
+        return linux_host::link_open_pair(handed_over(in[0], STDIN_FILENO), handed_over(out[1], STDERR_FILENO), why);
     }, false},
-    Kind{"inherited_terminal", [](host::LinkRefusal* why) {
+    Kind{"inherited_terminal", [](linux_host::LinkRefusal* why) {
         static PtyPair pty;
-        return host::link_open_fd(handed_over(open(pty.slave.c_str(), O_RDWR | O_NOCTTY), STDIN_FILENO), false, why);
+        return linux_host::link_open_fd(handed_over(open(pty.slave.c_str(), O_RDWR | O_NOCTTY), STDIN_FILENO), false, why);
     }, false},
-    Kind{"pseudo_terminal_by_path", [](host::LinkRefusal* why) {
+    Kind{"pseudo_terminal_by_path", [](linux_host::LinkRefusal* why) {
         static PtyPair pty;
-        return host::link_open_device(pty.slave, "KELVANE_COM1", true, why);
+        return linux_host::link_open_device(pty.slave, "KELVANE_COM1", true, why);
     }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -99,8 +99,8 @@ TEST(BlockingSocket, KeepsItsFlagsAndIsNeverWaitedOn)
 {
     in_child([] {
         SocketPair s;
-        host::LinkRefusal why;
-        const std::unique_ptr<host::Link> link = host::link_open_fd(handed_over(s.fd[1], STDIN_FILENO), false, &why);
+        linux_host::LinkRefusal why;
+        const std::unique_ptr<linux_host::Link> link = linux_host::link_open_fd(handed_over(s.fd[1], STDIN_FILENO), false, &why);
         ASSERT_TRUE(link) << why.reason;
         EXPECT_EQ(fcntl(link->out_fd(), F_GETFL) & O_NONBLOCK, 0) << "the BBS's description keeps its flags";
         static uint8_t block[65536];
@@ -122,7 +122,7 @@ TEST(ShortRun, IsOnTheLineWhenTheFlushReturns)
         open_com1_on("fd:0");
         for (const char c : std::string("ok\r\n"))
             ASSERT_EQ(com_putc(uint8_t(c)), uint8_t(c));
-        host::uart_flush();
+        linux_host::tx_queues_flush();
         pollfd p = {s.fd[0], POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 0), 1) << "nothing on the line yet";
         char got[16];

@@ -20,11 +20,11 @@ class ModemLine : public ::testing::TestWithParam<Line> {};
 TEST_P(ModemLine, ReadsOnItsOwnBit)
 {
     const Line& l = GetParam();
-    EXPECT_EQ(host::link_modem_status(l.tiocm), l.msr);
+    EXPECT_EQ(linux_host::link_modem_status(l.tiocm), l.msr);
     // And with every other line on: only its own bit goes.
     const int all = TIOCM_CTS | TIOCM_DSR | TIOCM_RNG | TIOCM_CD | TIOCM_DTR | TIOCM_RTS;
     const uint8_t every = UART_MSR_CTS | UART_MSR_DSR | UART_MSR_RI | UART_MSR_DCD;
-    EXPECT_EQ(host::link_modem_status(all & ~l.tiocm), uint8_t(every & ~l.msr));
+    EXPECT_EQ(linux_host::link_modem_status(all & ~l.tiocm), uint8_t(every & ~l.msr));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModemLine,
@@ -34,6 +34,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModemLine,
                                            Line{"rts_is_an_output", TIOCM_RTS, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ModemLines, NoneIsNoCarrier) { EXPECT_EQ(host::link_modem_status(0), 0); }
+TEST(ModemLines, NoneIsNoCarrier) { EXPECT_EQ(linux_host::link_modem_status(0), 0); }
 
 }  // namespace

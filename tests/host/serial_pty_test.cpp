@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "door/session.h"
-#include "platform/linux/com_ports.h"
+#include "platform/linux/linux_ports.h"
 #include "platform/ports.h"
 #include "platform/dos.h"
 #include "platform/idle.h"

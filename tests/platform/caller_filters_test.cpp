@@ -30,7 +30,7 @@ std::string to_line(CallerFilters& f, const std::string& door)
 
 FromLine from_line(CallerFilters& f, std::string wire, std::string* door)
 {
-    std::vector<uint8_t> out(wire.size() + f.held());
+    std::vector<uint8_t> out(wire.size() + f.undecided());
     const FromLine r = f.from_caller(reinterpret_cast<uint8_t*>(wire.data()), wire.size(), 0, out.data());
     door->assign(reinterpret_cast<const char*>(out.data()), r.out);
     return r;

@@ -38,7 +38,7 @@ std::string from_caller(const std::vector<std::string>& reads)
     FromCaller f(Charset::utf8);
     std::string got;
     for (const std::string& r : reads) {
-        const size_t room = r.size() + f.held();
+        const size_t room = r.size() + f.undecided();
         std::string part;
         for (unsigned char b : r) {
             uint8_t out[FromCaller::MAX_OUT];
@@ -192,7 +192,7 @@ TEST(FromCaller, LoneLeadByteExpires)
     uint8_t out[FromCaller::MAX_OUT];
     EXPECT_EQ(f.due(5000), FromCaller::NEVER);
     EXPECT_EQ(f.put(0xE9, out, 5000), 0u);
-    EXPECT_EQ(f.held(), 1u);
+    EXPECT_EQ(f.undecided(), 1u);
     EXPECT_EQ(f.due(5000), 5000 + FromCaller::LEAD_MS);
     EXPECT_EQ(f.expire(5000 + FromCaller::LEAD_MS - 1, out), 0u);
     ASSERT_EQ(f.expire(5000 + FromCaller::LEAD_MS, out), 1u);
@@ -225,7 +225,7 @@ struct Probed {
     std::string read(const std::string& wire, int64_t now)
     {
         std::string got = settle(now);
-        const size_t room = wire.size() + from.held();
+        const size_t room = wire.size() + from.undecided();
         std::string part;
         for (unsigned char b : wire) {
             uint8_t out[FromCaller::MAX_OUT];
@@ -236,7 +236,7 @@ struct Probed {
     }
     std::string settle(int64_t now)
     {
-        const size_t room = from.held();
+        const size_t room = from.undecided();
         uint8_t out[FromCaller::MAX_OUT];
         const int64_t due = from.due(now);
         const size_t n = due != FromCaller::NEVER && due <= now ? from.expire(now, out) : 0;

@@ -1,7 +1,7 @@
 // The host's half of the port services (platform/ports.h). The registers
 // the driver touches for every byte it sends answer here, inline, from
 // plain memory that the port's side keeps current under the port's mutex
-// (platform/linux/com_ports.cpp, by the rules of platform/linux/fast_regs.h); a
+// (platform/linux/linux_ports.cpp, by the rules of platform/linux/fast_regs.h); a
 // THR write is a store into the transmit queue. Every other access, and
 // these whenever the memory cannot speak for the model, go to the model.
 #pragma once
@@ -11,7 +11,7 @@
 
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 
 // A bound port as the fast path sees it; a host's port is one. Each
 // register the fast path answers has its own field, read once a step.
@@ -146,16 +146,16 @@ template <class... Run>
     }
 }
 
-}  // namespace host
+}  // namespace linux_host
 
 [[gnu::always_inline]] inline uint8_t port_in(uint16_t addr)
 {
-    return host::fast_in(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS);
+    return linux_host::fast_in(linux_host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS);
 }
 
 [[gnu::always_inline]] inline void port_out(uint16_t addr, uint8_t value)
 {
-    host::fast_out(host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS, value);
+    linux_host::fast_out(linux_host::fast_port(addr), uint16_t(addr & ~(UART_REGS - 1)), addr % UART_REGS, value);
 }
 
 // The port record is looked up once for the run of accesses, and each
@@ -165,14 +165,14 @@ template <class... Run>
 class PortHold {
 public:
     [[gnu::always_inline]] explicit PortHold(uint16_t base)
-        : f_(base % UART_REGS == 0 ? host::fast_port(base) : nullptr), base_(base)
+        : f_(base % UART_REGS == 0 ? linux_host::fast_port(base) : nullptr), base_(base)
     {
     }
-    [[gnu::always_inline]] uint8_t in(uint16_t reg) { return host::fast_in(f_, base_, reg, run_); }
-    [[gnu::always_inline]] void out(uint16_t reg, uint8_t value) { host::fast_out(f_, base_, reg, value, run_); }
+    [[gnu::always_inline]] uint8_t in(uint16_t reg) { return linux_host::fast_in(f_, base_, reg, run_); }
+    [[gnu::always_inline]] void out(uint16_t reg, uint8_t value) { linux_host::fast_out(f_, base_, reg, value, run_); }
 
 private:
-    host::FastRegs* f_;
+    linux_host::FastRegs* f_;
     uint16_t base_;
-    host::FastRegs::Run run_;  // stays empty without f_
+    linux_host::FastRegs::Run run_;  // stays empty without f_
 };

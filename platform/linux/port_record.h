@@ -17,7 +17,7 @@
 #include "platform/ports.h"
 #include "platform/uart_regs.h"
 
-namespace host {
+namespace linux_host {
 
 using real_hosts::RX_FIFO;
 using real_hosts::TX_QUEUE;
@@ -102,4 +102,4 @@ struct Port final : real_hosts::HostPort, FastRegs {
 // and no byte waits for a taker who has left.
 void hang_up(Port& p);
 
-}  // namespace host
+}  // namespace linux_host

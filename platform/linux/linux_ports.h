@@ -5,7 +5,7 @@
 
 #include "platform/linux/irq_lock.h"
 
-namespace host {
+namespace linux_host {
 // Held while "interrupts are disabled", and by the link thread while it runs
 // the installed handler.
 IrqLock& interrupt_lock();
@@ -16,7 +16,7 @@ void run_handler(void (*handler)());
 // fills: called at every idle point and delay, and before the door waits
 // on anything else. True when a transmitter that was full has room again,
 // so that the driver's wait for THRE need not sleep.
-bool uart_flush();
+bool tx_queues_flush();
 // The main flow is about to wait in its idle point: it has looked at what
 // the driver's ring holds and found nothing it takes now. The receiver may
 // hand over another burst of the caller's bytes.
@@ -24,14 +24,14 @@ void uart_door_idle();
 // What the transmitters hold reaches the links (and leaves the devices'
 // own buffers) within the ending's bound, or two seconds when the ending
 // has not begun; a caller's XOFF or hang-up cuts the wait short.
-void uart_drain();
+void tx_queues_drain();
 // A transmitter is full (and not held by the caller's XOFF), or CTS was off
 // when last read: idle wakes at tick rate so the transmit budget is real.
-bool uart_wants_ticks();
+bool tx_queues_want_ticks();
 // SIGHUP to a door whose caller is on its standard input/output: the
 // caller hung up, and the line drops carrier. Async-signal-safe.
 void uart_stdio_hung_up();
 // The caller's line as start-up names it ("serial device /dev/ttyS0"):
 // the first port bound to one; empty when none is.
 std::string uart_line_title();
-}  // namespace host
+}  // namespace linux_host

@@ -9,5 +9,5 @@ namespace win32 {
 std::mutex& interrupt_lock();
 // The driver last found a status bit (THRE or CTS) that only time or the far
 // side can change: idle wakes at tick rate so the transmit budget is real.
-bool uart_wants_ticks();
+bool tx_queues_want_ticks();
 }  // namespace win32
