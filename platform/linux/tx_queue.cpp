@@ -47,25 +47,23 @@ namespace {
 
 }  // namespace
 
-// Where the link never waits, the driver's flow sends: a whole batch at
-// once, a shorter run at its next idle point (tx_queues_flush), so that a key's
-// answer wakes no thread; the linger sends a short run that no idle
-// point follows. Elsewhere the thread is woken only at the count it asked
-// for: the first byte of a run when it sleeps with nothing queued.
-void Port::tx(uint8_t b)
+namespace {
+
+// What a byte queued starts, once it is in (at `head`, the head now
+// `next`). Where the link never waits, the driver's flow sends: a whole
+// batch at once, a shorter run at its next idle point (tx_queues_flush),
+// so that a key's answer wakes no thread; the linger sends a short run
+// that no idle point follows. Elsewhere the thread is woken only at the
+// count it asked for: the first byte of a run when it sleeps with
+// nothing queued.
+[[gnu::noinline]] void after_queued(Port& p, size_t head, size_t next, size_t tail)
 {
-    if (hung_up.load(std::memory_order_relaxed))
-        return;
-    const size_t head = tx_head.load(std::memory_order_relaxed);
-    const size_t next = tx_ring.put(head, filters, b);
-    tx_head.store(next, std::memory_order_release);
-    const size_t tail = tx_tail.load(std::memory_order_relaxed);
-    if (direct) {
+    if (p.direct) {
         if (next - tail >= TX_BATCH) {
-            if (!direct_stuck.load(std::memory_order_relaxed))
-                send_batch(*this);
-        } else if (head == tail && !linger_set.exchange(true, std::memory_order_relaxed)) {
-            linger_arm(*this, TX_LINGER_MS);
+            if (!p.direct_stuck.load(std::memory_order_relaxed))
+                send_batch(p);
+        } else if (head == tail && !p.linger_set.exchange(true, std::memory_order_relaxed)) {
+            linger_arm(p, TX_LINGER_MS);
         }
         return;
     }
@@ -74,9 +72,42 @@ void Port::tx(uint8_t b)
     // tail seen here is never stale when it matters.
     if (head == tail)
         std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (next >= poke_at.load(std::memory_order_relaxed) &&
-        poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
-        poke();
+    if (next >= p.poke_at.load(std::memory_order_relaxed) &&
+        p.poke_at.exchange(NO_POKE, std::memory_order_relaxed) != NO_POKE)
+        p.poke();
+}
+
+// A byte that the caller's filters change (or double, or hold back).
+[[gnu::noinline]] void tx_filtered(Port& p, size_t head, uint8_t b)
+{
+    const size_t next = p.tx_ring.put(head, p.filters, b);
+    p.tx_head.store(next, std::memory_order_release);
+    after_queued(p, head, next, p.tx_tail.load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+// Small enough to go inline where the driver queues its byte: a byte that
+// the filters leave as it is goes into the ring, and only a byte that
+// starts something (a run, a batch, the thread's wake-up) goes further.
+void Port::tx(uint8_t b)
+{
+    if (hung_up.load(std::memory_order_relaxed))
+        return;
+    const size_t head = tx_head.load(std::memory_order_relaxed);
+    if (!filters.passes()) [[unlikely]] {
+        tx_filtered(*this, head, b);
+        return;
+    }
+    tx_ring.buf[head % TX_QUEUE] = b;
+    const size_t next = head + 1;
+    tx_head.store(next, std::memory_order_release);
+    const size_t tail = tx_tail.load(std::memory_order_relaxed);
+    // Within a run already started, short of a batch or of the count the
+    // thread asked to be woken at: nothing more to do.
+    if (head != tail && (direct ? next - tail < TX_BATCH : next < poke_at.load(std::memory_order_relaxed))) [[likely]]
+        return;
+    after_queued(*this, head, next, tail);
 }
 
 namespace {
