@@ -23,7 +23,7 @@ constexpr BbsType bbs_types[] = {
 };
 
 constexpr int CONFIG_LINES = 5;
-char config_host[DOOR_LINE];  // the configuration file, as the host names it
+char config_dos[DOOR_LINE];  // the configuration file's name, looked up again only for a message
 
 // What the word was, quoted so that a blank at either end shows, and the
 // words there are.
@@ -35,6 +35,8 @@ void type_note(const char* keyword, char* note, size_t size)
                          : first       ? " (a blank at its start)"
                          : last        ? " (a blank at its end)"
                                        : "";
+    char config_host[DOOR_LINE];
+    host_name(config_dos, config_host, sizeof config_host);
     int at = snprintf(note, size, "line 1 of %s is \"%s\"%s; the types are", config_host, keyword, blanks);
     const size_t count = sizeof bbs_types / sizeof bbs_types[0];
     for (size_t i = 0; i < count && at > 0 && size_t(at) < size; i++)
@@ -144,7 +146,7 @@ void read_config()
     copy_text(name, door_argv[1], sizeof name);
     upper_case(name);
     copy_text(path_buf, name, DOOR_LINE);
-    host_name(name, config_host, sizeof config_host);
+    copy_text(config_dos, name, DOOR_LINE);
     cur_file = dos_fopen(name, "rt");
     if (!cur_file) {
         char note[DOOR_NOTE];

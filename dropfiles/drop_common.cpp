@@ -20,17 +20,16 @@ void beside(const char* name)
 }
 
 // The message names the file as the door does; the note, as the host
-// found it and what stopped it.
+// found it and what stopped it. Only a file that did not open is looked
+// for again, to say which it was.
 void open_path(const char* mode)
 {
-    char note[DOOR_NOTE];
-    if (!file_exists(path_buf)) {
-        open_note(path_buf, note, sizeof note);
-        door_fail_noted(note, "\xfe ERROR: %s not found!\a\a\n", path_buf);
-    }
     cur_file = dos_fopen(path_buf, mode);
     if (!cur_file) {
+        char note[DOOR_NOTE];
         open_note(path_buf, note, sizeof note);
+        if (!file_exists(path_buf))
+            door_fail_noted(note, "\xfe ERROR: %s not found!\a\a\n", path_buf);
         door_fail_noted(note, "\xfe ERROR opening file: %s!\a\a\n", path_buf);
     }
     reading_begin(0);

@@ -47,6 +47,10 @@ uint8_t frame[WATCH_SCREEN_SIZE];
 bool frame_valid = false;
 int64_t last_frame_ms = -WATCH_FRAME_MS;
 int shell_from = -1;  // the watcher whose Alt-D the door has not acted on yet
+// A watcher who connects is let in when the idle point's poll shows one,
+// or, where the door is busy, at the screens' pace since that last looked.
+bool listen_polled = false;  // the idle point's poll is watching for one
+int64_t last_accept_ms = 0;
 constexpr uint16_t ALT_D = 0x2000;
 
 void close_watch()
@@ -185,6 +189,7 @@ int watch_poll_fds(pollfd* fds, int room_for)
         return 0;
     int n = 0;
     fds[n++] = {listen_fd, POLLIN, 0};
+    listen_polled = true;
     // A full keyboard takes no key: keys then wait unpolled, a hang-up is
     // seen once there is room again or a screen is due.
     const bool room = term_key_room();
@@ -197,8 +202,10 @@ int watch_poll_fds(pollfd* fds, int room_for)
 
 void watch_polled(const pollfd* fds, int n)
 {
+    listen_polled = false;
     if (n < 1)
         return;
+    last_accept_ms = mono_ms(COARSE);  // the poll has just looked
     bool keys = false;
     for (int i = 1; i < n; i++) {
         for (Watcher& w : watchers) {
@@ -220,11 +227,11 @@ void watch_polled(const pollfd* fds, int n)
 }
 
 // Also where the door never reaches its idle point (keys keep coming): a
-// watcher who connects meanwhile is let in, at the screens' pace.
+// watcher who connects meanwhile is let in, at the screens' pace. A
+// waiting door's wake asks nothing more: its poll has looked.
 void watch_pump()
 {
-    static int64_t last_accept_ms = 0;
-    if (listen_fd >= 0 && mono_ms(COARSE) - last_accept_ms >= WATCH_FRAME_MS) {
+    if (listen_fd >= 0 && !listen_polled && mono_ms(COARSE) - last_accept_ms >= WATCH_FRAME_MS) {
         last_accept_ms = mono_ms(COARSE);
         accept_watchers();
     }
