@@ -372,13 +372,10 @@ const real_hosts::PortOps linux_ports = {
     .speaks_telnet = [](int com) { return link_speaks_telnet(link_name(com)); },
     .bind = [](real_hosts::HostPort& p, int com) { return open_link(static_cast<Port&>(p), com); },
     .serve = [](real_hosts::HostPort& p) { thread_main(&static_cast<Port&>(p)); },
-    .poke = [](real_hosts::HostPort& p) { static_cast<Port&>(p).poke(); },
+    .poke = real_hosts::HostPortOps<Port>::poke,
     .after_read = after_read,
     .after_write = after_write,
-    .link_modem_in = [](real_hosts::HostPort& hp) -> uint8_t {
-        const Port& p = static_cast<const Port&>(hp);
-        return p.link ? p.link->modem_in() : 0;
-    },
+    .link_modem_in = real_hosts::HostPortOps<Port>::link_modem_in,
     .run_handler = run_handler,
     .wake_up = wake_up,
     .close_links = close_links,

@@ -116,6 +116,18 @@ protected:
     ~HostPort() override = default;
 };
 
+// The operations each host's record type P answers alike, for its table:
+// P derives from HostPort, with a `link` that has the modem lines, and
+// its own poke.
+template <class P> struct HostPortOps {
+    static void poke(HostPort& p) { static_cast<P&>(p).poke(); }
+    static uint8_t link_modem_in(HostPort& hp)
+    {
+        const P& p = static_cast<const P&>(hp);
+        return p.link ? p.link->modem_in() : 0;
+    }
+};
+
 // The room for a host's four records of type P (a HostPort), each made in
 // place by `make` (PortOps::make): the room's pages are written only once
 // its port is first used, so that only the port the door opens costs
