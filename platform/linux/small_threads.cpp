@@ -10,14 +10,17 @@
 
 namespace linux_host {
 namespace {
+// The sanitizers' frames are several times larger (GCC says so by a macro,
+// clang by a feature).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t THREAD_STACK = size_t(2) << 20;  // the sanitizers' frames are several times larger
+#define SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr size_t THREAD_STACK = size_t(2) << 20;
-#else
-constexpr size_t THREAD_STACK = size_t(128) << 10;
+#define SANITIZED 1
 #endif
+#endif
+#ifdef SANITIZED
+constexpr size_t THREAD_STACK = size_t(2) << 20;
 #else
 constexpr size_t THREAD_STACK = size_t(128) << 10;  // the deepest path uses about a fifth of it
 #endif

@@ -1,7 +1,6 @@
-// The end of start-up: the door's first idle point, after the caller's
-// first bytes have gone (a delay or a full batch sends them) and before
-// the rest of the first page does. What the first byte does not need
-// waits for it.
+// The end of start-up: the door's first idle point, once the caller's
+// first bytes are on their way. What the first byte does not need waits
+// for it.
 #pragma once
 
 namespace linux_host {
